@@ -1,0 +1,28 @@
+#pragma once
+// Local time as the panel sees it. Setting the clock tries the system clock and,
+// without the right to, keeps an offset that every reading of this program applies.
+#include <cstdint>
+
+namespace platform {
+
+struct LocalTime {
+    int year;   // e.g. 2026
+    int month;  // 1 to 12
+    int day;    // 1 to 31
+    int hour;   // 0 to 23
+    int minute; // 0 to 59
+    int second; // 0 to 59
+    int dayOfWeek; // 0 = Sunday
+};
+
+LocalTime localTime();
+// Returns true when the time was applied (to the system clock or as an offset).
+bool setLocalTime(const LocalTime& t);
+// The system clock is only set when this was allowed (a panel that owns its clock);
+// otherwise, and when the system refuses, the time is kept as an offset.
+void allowSystemClock(bool allowed);
+// For tests: the offset in seconds applied to the system clock.
+int64_t clockOffsetSeconds();
+void setClockOffsetSeconds(int64_t seconds);
+
+} // namespace platform

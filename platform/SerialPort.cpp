@@ -1,0 +1,106 @@
+#include "SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class TermiosPort final : public SerialPort {
+public:
+    explicit TermiosPort(int fd) : fd_(fd) {}
+    ~TermiosPort() override { ::close(fd_); }
+
+    long read(uint8_t* buffer, size_t capacity) override
+    {
+        size_t total = 0;
+        // One call may return a partial burst; keep reading what is already there,
+        // as the panel driver's read with MAXDWORD interval time-out does.
+        while (total < capacity) {
+            ssize_t n = ::read(fd_, buffer + total, capacity - total);
+            if (n > 0) {
+                total += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EIO && total == 0)
+                return -1;
+            break;
+        }
+        return static_cast<long>(total);
+    }
+
+    void purge() override { ::tcflush(fd_, TCIOFLUSH); }
+
+    long write(const uint8_t* data, size_t length) override
+    {
+        size_t total = 0;
+        while (total < length) {
+            ssize_t n = ::write(fd_, data + total, length - total);
+            if (n > 0) {
+                total += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break; // a full or closed line: short writes are not retried
+        }
+        return static_cast<long>(total);
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+bool configureSerialDescriptor(int fd, std::string* error)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    tio.c_cflag &= ~(CSIZE | CSTOPB | PARODD | CRTSCTS);
+    tio.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
+    // Parity is checked; bytes with a parity error are dropped, NUL bytes are kept.
+    tio.c_iflag |= INPCK;
+    tio.c_iflag &= ~(IGNBRK | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::string* error)
+{
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return nullptr;
+    }
+    // No sharing, as the panel opens its port: a second opener gets EBUSY.
+    ::ioctl(fd, TIOCEXCL);
+    if (!configureSerialDescriptor(fd, error)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TermiosPort>(fd);
+}
+
+} // namespace platform
