@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace link {
+namespace dryer {
 
 namespace {
 constexpr std::array<uint16_t, 256> makeTable()
@@ -27,4 +27,4 @@ uint16_t crc16(const uint8_t* data, size_t length)
     return crc;
 }
 
-} // namespace link
+} // namespace dryer

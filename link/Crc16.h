@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace link {
+namespace dryer {
 
 uint16_t crc16(const uint8_t* data, size_t length);
 
@@ -23,4 +23,4 @@ inline bool crcMatches(const uint8_t* data, size_t length)
     return data[length] == static_cast<uint8_t>(crc & 0xFF) && data[length + 1] == static_cast<uint8_t>(crc >> 8);
 }
 
-} // namespace link
+} // namespace dryer

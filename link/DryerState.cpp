@@ -1,6 +1,6 @@
 #include "DryerState.h"
 
-namespace link {
+namespace dryer {
 
 DryerState& dryerState()
 {
@@ -20,4 +20,4 @@ LinkState& linkState()
     return state;
 }
 
-} // namespace link
+} // namespace dryer

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace link {
+namespace dryer {
 
 constexpr size_t kStatusFrameSize = 331;
 constexpr size_t kImageSize = 331;
@@ -440,4 +440,4 @@ LinkState& linkState();
 // Fahrenheit to Celsius: (F - 32) * 5 / 9, truncated toward zero.
 constexpr int fahrenheitToCelsius(int f) { return (f - 32) * 5 / 9; }
 
-} // namespace link
+} // namespace dryer
