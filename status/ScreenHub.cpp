@@ -1,0 +1,11 @@
+#include "ScreenHub.h"
+
+namespace screens {
+
+Hub& hub()
+{
+    static Hub instance;
+    return instance;
+}
+
+} // namespace screens
