@@ -5,6 +5,7 @@
 #include "SerialPort.h"
 
 #include <QPainter>
+#include <cstdio>
 #include <QProcess>
 #include <QPushButton>
 
@@ -76,8 +77,10 @@ void BootWindow::start()
     port_ = platform::openSerialPort(options_.port, &error);
     session_.setPort(port_.get());
     timer_.start();
-    if (!port_)
+    if (!port_) {
+        std::fprintf(stderr, "Bootloader: cannot open %s: %s\n", options_.port.c_str(), error.c_str());
         showMessage(this, " ERROR", "COULD NOT OPEN SERIAL PORT");
+    }
     if (options_.splash) {
         SplashDialog splash(this);
         splash_ = &splash;
