@@ -168,7 +168,7 @@ inline constexpr std::array<std::string_view, kButtonBitmapCount> kButtonBitmapN
     "GRAPHIC_075_REAR_DISCHARGE_IMAGE_2.BMP",
     "GRAPHIC_076_REAR_DISCHARGE_IMAGE_3.BMP",
     "GRAPHIC_077_REAR_DISCHARGE_IMAGE_4.BMP",
-}};
+};
 
 // The screen help files read with readHelpFile.
 inline constexpr std::array<std::string_view, 13> kScreenHelpFiles = {
