@@ -1,0 +1,47 @@
+#include "PlainScreen.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QPainter>
+
+namespace shell {
+
+void paintCaptionBar(QPainter& p, int width, const QString& caption)
+{
+    const QRect bar(0, 0, width, kCaptionHeight);
+    p.fillRect(bar, QColor(0x00, 0x00, 0x80));
+    p.setPen(QColor(0xFF, 0xFF, 0xFF));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    p.drawText(bar.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+}
+
+PlainScreen::PlainScreen(const ChildWindowDef& def, QWidget* parent)
+    : QWidget(parent), captioned_(def.captioned), background_(backgroundColour(def.background))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect PlainScreen::clientRect() const
+{
+    return rect().adjusted(0, captioned_ ? kCaptionHeight : 0, 0, 0);
+}
+
+bool PlainScreen::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowTitleChange && captioned_)
+        update(0, 0, width(), kCaptionHeight);
+    return QWidget::event(e);
+}
+
+void PlainScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(clientRect(), background_);
+    if (captioned_)
+        paintCaptionBar(p, width(), windowTitle());
+}
+
+} // namespace shell
