@@ -6,10 +6,10 @@
 #include "Messages.h"
 #include "PlainScreen.h"
 #include "Preferences.h"
-#include "QsFace.h"
 #include "ViewSelection.h"
 
 #include "DryerState.h"
+#include "Pictures.h"
 #include "ScreenHub.h"
 #include "Text.h"
 
@@ -96,7 +96,7 @@ void MainWindow::createScreens()
     for (int i = 0; i < 6; ++i) {
         auto* b = new FaceButton(kMainButtonIds[i], this);
         if (i == qsButton)
-            b->setFace(quickStatusFace());
+            b->setFace(pictures::bitmap(pictures::res::qsFace));
         else
             b->setFaceEntry(i + 1);
         b->setGeometry(mainButtonRect(i, false));

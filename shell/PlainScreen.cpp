@@ -1,5 +1,7 @@
 #include "PlainScreen.h"
 
+#include "RightPanelViews.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QPainter>
@@ -8,14 +10,8 @@ namespace shell {
 
 void paintCaptionBar(QPainter& p, int width, const QString& caption)
 {
-    const QRect bar(0, 0, width, kCaptionHeight);
-    p.fillRect(bar, QColor(0x00, 0x00, 0x80));
-    p.setPen(QColor(0xFF, 0xFF, 0xFF));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    font.setWeight(QFont::Bold);
-    p.setFont(font);
-    p.drawText(bar.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    // The same bar as every other screen's.
+    screens::drawCaptionBar(p, width, caption);
 }
 
 PlainScreen::PlainScreen(const ChildWindowDef& def, QWidget* parent)

@@ -15,28 +15,28 @@ class Ticks;
 class EffectRouter;
 class DeferredRequests;
 
-class Terminal {
+class RunningTerminal {
 public:
-    ~Terminal();
+    ~RunningTerminal();
     MainWindow* window() const { return window_.get(); }
     Ticks& ticks() const { return *ticks_; }
     EffectRouter& router() const { return *router_; }
     DeferredRequests& requests() const { return *requests_; }
 
 private:
-    friend std::unique_ptr<Terminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show);
-    Terminal() = default;
+    friend std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show);
+    RunningTerminal() = default;
     std::unique_ptr<MainWindow> window_;
     Ticks* ticks_ = nullptr;
     EffectRouter* router_ = nullptr;
     DeferredRequests* requests_ = nullptr;
 };
 
-// Installs the factories and hooks of every screen this build has. Idempotent.
+// Installs the factories and hooks of every screen this build has (again each time).
 void installScreens();
 
 // Builds and starts the terminal on a port (null: no link; the lost connection shows
 // after 10 s). Needs a QApplication. The main window is shown when `show` is set.
-std::unique_ptr<Terminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true);
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true);
 
 } // namespace shell

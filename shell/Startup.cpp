@@ -1,4 +1,4 @@
-#include "Terminal.h"
+#include "Startup.h"
 
 #include "DeferredRequests.h"
 #include "EffectRouter.h"
@@ -15,17 +15,17 @@
 
 namespace shell {
 
-Terminal::~Terminal()
+RunningTerminal::~RunningTerminal()
 {
     // The link thread must stop handing effects to a router that is going away.
     dryer::setEffectsSink(nullptr);
     dryer::closeLink();
 }
 
-std::unique_ptr<Terminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show)
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show)
 {
     installScreens();
-    std::unique_ptr<Terminal> t(new Terminal);
+    std::unique_ptr<RunningTerminal> t(new RunningTerminal);
     t->window_ = std::make_unique<MainWindow>();
     MainWindow* w = t->window_.get();
 
