@@ -22,10 +22,6 @@ constexpr int second = 0x9002;
 constexpr int fast = 0x901E;
 } // namespace timerId
 
-// Bit 0: blinkPhase; bit 1: the warning window's cable-step flag.
-std::atomic<uint32_t>& blinkWord();
-inline bool blinkPhase() { return (blinkWord().load(std::memory_order_relaxed) & 1u) != 0; }
-
 // Raised by the hardware setup when it changed something; the 175 ms tick redraws
 // the plenum view about 4.4 s later.
 std::atomic<uint8_t>& hardwareSetupChanged();
