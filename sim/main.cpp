@@ -1,9 +1,9 @@
 // dryer-sim: plays the dryer's Display I/O on a pseudo-terminal.
-#include <cstdio>
+//   dryer-sim --link PATH ...   the link protocol (status frames, command items)
+//   dryer-sim --boot PATH ...   the boot loader protocol (node network, firmware)
 #include <cstring>
 
-// The link side; weak until it is built into this program, so the boot side builds alone.
-[[gnu::weak]] int runLinkSimulator(int argc, char** argv);
+int runLinkSimulator(int argc, char** argv);
 int runBootSimulator(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -11,9 +11,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--boot") == 0)
             return runBootSimulator(argc, argv);
-    if (!runLinkSimulator) {
-        std::fprintf(stderr, "dryer-sim: the link side is not built into this program; use --boot PATH\n");
-        return 2;
-    }
     return runLinkSimulator(argc, argv);
 }
