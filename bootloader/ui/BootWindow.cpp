@@ -197,7 +197,7 @@ void BootWindow::exitToDryer()
         b->setEnabled(false);
     closePort();
     // The terminal opens the same line; give the driver time to let it go.
-    QTimer::singleShot(2500, this, &BootWindow::finishExit);
+    QTimer::singleShot(2500, Qt::PreciseTimer, this, &BootWindow::finishExit);
 }
 
 void BootWindow::finishExit()
