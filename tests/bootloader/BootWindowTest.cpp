@@ -211,7 +211,7 @@ TEST_F(Panel, MissingFirmwareIsListedAndASilentNodeIsAbandoned)
     EXPECT_EQ(boottest::readBytes(images + "/node-1.bin"), boottest::padToBlocks(di));
     EXPECT_EQ(boottest::readBytes(images + "/node-3.bin"), boottest::padToBlocks(fh));
     EXPECT_FALSE(fs::exists(images + "/node-2.bin"));
-    EXPECT_EQ(readText(log).find("rx open node=14"), std::string::npos) << "Main I/O has no file and is not opened";
+    EXPECT_EQ(readText(log).find(" open node=14 "), std::string::npos) << "Main I/O has no file and is not opened";
 }
 
 TEST_F(Panel, NetworkProblemArgumentScansByItselfAfterTheSplash)
@@ -238,7 +238,7 @@ TEST_F(Panel, NetworkProblemArgumentScansByItselfAfterTheSplash)
     EXPECT_TRUE(splashSeen);
     EXPECT_EQ(scanLines.mid(0, 6), (QStringList{"Scan of Network in Progress...", "Could not locate Main I/O.", "",
                                                 "    Searching for it now...", "", "Scan Complete... Results Listed Below."}));
-    EXPECT_NE(readText(log).find("rx scan"), std::string::npos);
+    EXPECT_NE(readText(log).find(" scan hex=050002E0"), std::string::npos);
 }
 
 TEST_F(Panel, ScanWithoutDisplayIoReportsNoResponse)
