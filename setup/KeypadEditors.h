@@ -50,13 +50,14 @@ public:
     virtual void command(int id) = 0;
     QPushButton* key(int id) const;
 
-protected:
-    KeypadDialog(QWidget* parent, int dialogId);
     struct KeyDef {
         int id;
         const char* label;
         int x, y, w, h; // dialog units
     };
+
+protected:
+    KeypadDialog(QWidget* parent, int dialogId);
     void createKeys(const KeyDef* defs, int count);
     // Shows the "WARNING!" box over the editor.
     void warnOutOfRange();

@@ -148,7 +148,8 @@ int runTerminal(int argc, char** argv)
     QString device = options.port;
     if (options.simulate) {
         device = root + QStringLiteral("/dryer-sim/COM1");
-        if (!simulator.start(device, options.simLog, &message))
+        const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
+        if (!simulator.start(device, log, options.simPrint, &message))
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 

@@ -244,8 +244,13 @@ void BatchWindow::runStagePrompts()
             continue;
 
         const BatchTimer& timer = kBatchTimers[i];
-        const DryerState& s = dryer::dryerState();
-        const uint8_t minutes = s.u8(timer.setpoint), seconds = s.u8(timer.setpoint + 1);
+        dryer::DryerState& s = dryer::dryerState();
+        // The restart value: the dryer's setpoint, or the operator's newer one while it
+        // is still on its way. The decoder confirms the restart when the dryer reports
+        // the pending setpoint as its remaining time, so both must hold the same value.
+        const bool setpointInFlight = s.flag(timer.setpointItem);
+        const uint8_t minutes = setpointInFlight ? s.pendingU8(timer.setpoint) : s.u8(timer.setpoint);
+        const uint8_t seconds = setpointInFlight ? s.pendingU8(timer.setpoint + 1) : s.u8(timer.setpoint + 1);
         const QString question =
             text::formatNumbers(textOr(prompt.stringNumber, prompt.fallback), {minutes, seconds});
         // The question takes the finger's press away from the button, as the panel's
@@ -253,11 +258,17 @@ void BatchWindow::runStagePrompts()
         // button counted as held.
         button(prompt.button)->setDown(false);
         prompting_ = true;
-        const auto answer = QMessageBox::question(this, caption, question, QMessageBox::Yes | QMessageBox::No);
+        QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("MessageBox"));
+        const int answer = box.exec();
         prompting_ = false;
         if (answer == QMessageBox::Yes) {
+            if (!s.flag(timer.setpointItem)) {
+                s.setPending(timer.setpoint, minutes);
+                s.setPending(timer.setpoint + 1, seconds);
+            }
             const uint8_t bytes[2] = {minutes, seconds};
-            dryer::dryerState().queueItem(timer.remainingItem, bytes, 2);
+            s.queueItem(timer.remainingItem, bytes, 2);
         }
     }
 }

@@ -6,6 +6,7 @@
 // Every screen here keeps "what to show" (a function from DryerState to a DrawList)
 // apart from "how to draw it" (paintDrawList), so the rules are tested as tables.
 #include "DryerState.h"
+#include "Fonts.h"
 #include "WindowMetrics.h"
 
 #include <QColor>
@@ -27,7 +28,7 @@ namespace screens {
 // ---------------------------------------------------------------------------------
 // Drawing vocabulary
 
-// Face, pixel height and weight (100 to 900) of a font; an empty face is the default.
+// Face (Tahoma or the default), cell height in pixels and weight (100 to 900).
 struct FontSpec {
     const char* face = nullptr;
     int pixelHeight = 13;
@@ -37,15 +38,11 @@ struct FontSpec {
 constexpr FontSpec tahoma(int height, int weight) { return FontSpec{"Tahoma", height, weight}; }
 constexpr FontSpec defaultFace(int height, int weight) { return FontSpec{nullptr, height, weight}; }
 
+// Heights are cell heights, as the panel gives them (the screens' shared fonts).
 inline QFont makeFont(const FontSpec& spec)
 {
-    // The panel's default face is Tahoma as well; the shell registers it at start.
-    QFont font(QStringLiteral("Tahoma"));
-    if (spec.face)
-        font.setFamily(QString::fromLatin1(spec.face));
-    font.setPixelSize(spec.pixelHeight);
-    font.setWeight(static_cast<QFont::Weight>(spec.weight));
-    return font;
+    return spec.face ? pictures::tahomaFont(spec.pixelHeight, spec.weight)
+                     : pictures::defaultFaceFont(spec.pixelHeight, spec.weight);
 }
 
 inline QColor rgb(unsigned value) { return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }
