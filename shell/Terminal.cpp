@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include "CommandLine.h"
+#include "EffectsMailbox.h"
 #include "Simulator.h"
 #include "SingleInstance.h"
 #include "TickHost.h"
@@ -137,10 +138,9 @@ int runTerminal(int argc, char** argv)
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
-    dryer::setEffectsSink([](const dryer::DecodeEffects& effects) {
-        // Called on the link thread; everything else happens on the user-interface thread.
-        QMetaObject::invokeMethod(qApp, [effects] { reportEffects(effects); }, Qt::QueuedConnection);
-    });
+    EffectsMailbox mailbox;
+    QObject::connect(&mailbox, &EffectsMailbox::effectsArrived, &app, &reportEffects);
+    mailbox.installAsLinkSink();
     std::string error;
     if (!dryer::openLink(device.toStdString(), &error))
         printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
@@ -156,7 +156,6 @@ int runTerminal(int argc, char** argv)
     const int code = app.exec();
 
     dryer::closeLink();
-    dryer::setEffectsSink(nullptr);
     simulator.stop();
     return code;
 }
