@@ -51,7 +51,8 @@ test_targets() { # label regex, [invert]
 
 configure() { # build dir, cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
 
 if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " == *" asan "* ]]; then
