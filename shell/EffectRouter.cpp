@@ -63,18 +63,6 @@ EffectRouter::EffectRouter(MainWindow* window, DeferredRequests* requests)
 {
 }
 
-void EffectRouter::post(const dryer::DecodeEffects& effects)
-{
-    QPointer<EffectRouter> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, effects] {
-            if (self)
-                self->apply(effects);
-        },
-        Qt::QueuedConnection);
-}
-
 void EffectRouter::apply(const dryer::DecodeEffects& effects)
 {
     if (effects.refreshRightPanel)

@@ -3,6 +3,7 @@
 #include "ChildWindows.h"
 #include "DeferredRequests.h"
 #include "EffectRouter.h"
+#include "EffectsMailbox.h"
 #include "Hooks.h"
 
 #include "Effects.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QEvent>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,7 +178,10 @@ TEST_F(RequestsTest, EffectsReachTheirWindowsFromTheLinkThread)
     e.shutdown = true;
     e.shutdownNode = 14;
     e.shutdownCode = 5;
-    std::thread linkThread([&] { router.post(e); });
+    // From the link thread, as the link hands them over.
+    EffectsMailbox mailbox;
+    QObject::connect(&mailbox, &EffectsMailbox::effectsArrived, &router, &EffectRouter::apply);
+    std::thread linkThread([&] { mailbox.post(e); });
     linkThread.join();
     ASSERT_TRUE(waitUntil([&] { return shutdowns == 1; }, 1000));
     spin(50);
