@@ -220,7 +220,8 @@ QImage drawButtonFace(int entry, const QString& label)
     p.setPen(QPen(colours.top.lighter(135), 1));
     p.drawLine(QPointF(6, 2.5), QPointF(spec.width - 6, 2.5));
 
-    QRect textBox(6, 3, spec.width - 12, spec.height - 6);
+    // A few pixels more margin than the advance widths: the emboldened glyphs are wider.
+    QRect textBox(8, 3, spec.width - 16, spec.height - 6);
     if (spec.theme == Theme::Graph) {
         p.setPen(Qt::NoPen);
         p.setBrush(traceColour(entry));
