@@ -4,6 +4,7 @@
 // (configuration, string table, warning tables) before it serves.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <string>
@@ -35,7 +36,19 @@ void splitWarningText(const QString& text, QString* firstLine, QString* secondLi
 std::string warningPicturePath(int node, int warningId);
 std::string warningHelpTextPath(int node, int warningId);
 
-// A screen help file of the current language, at most `limit` characters.
+// The picture of the warning help dialog for the warning (node, warningId) it shows:
+// while the dryer's current warning is Main I/O warning 5, one of the four rear-discharge
+// pictures of the English folder by frame (0, 1, 2, 3 and above); else the warning's own.
+std::string warningHelpPicturePath(int node, int warningId, int currentNode, int currentWarningId,
+                                   int rearDischargeFrame);
+std::string rearDischargePicturePath(int rearDischargeFrame);
+
+// The lines of a warning's help text for the help dialog's list (TAB as four blanks);
+// the single line "NO TEXT FILE AVAILABLE." when the file cannot be opened.
+QStringList readWarningHelpText(int node, int warningId);
+
+// A screen help file of the current language (the English one when it is missing), at
+// most `limit` bytes of the file as UTF-16 text.
 QString readHelpFile(const std::string& fileName, int limit);
 
 // Substitutes integer placeholders (%d, %i, %u with flags, width and zero padding) of a

@@ -1,0 +1,84 @@
+#include "LanguageDialog.h"
+
+#include "Text.h"
+#include "TextFiles.h"
+#include "WindowMetrics.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace text {
+
+LanguageDialog::LanguageDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QString::number(kDialogId));
+    setModal(true);
+    setWindowTitle(QStringLiteral("Select Language to Use"));
+    setFixedSize(platform::dluSize(257, 166));
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        const ButtonPlace& place = kButtons[i];
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::number(place.controlId));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(platform::dluRect(place.x, place.y, 73, 23));
+        // The check state follows the current language only, never the click itself.
+        connect(button, &QPushButton::clicked, this, [this, id = place.controlId] { choose(id); });
+        buttons_[i] = button;
+    }
+    refreshTexts();
+}
+
+void LanguageDialog::refreshTexts()
+{
+    const int current = currentLanguage();
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        const Language& language = kLanguages[kButtons[i].language];
+        const QString label = fetchText(language.labelNumber) + QStringLiteral("\n(") +
+                              QString::fromLatin1(language.name.data(), language.name.size()) +
+                              QLatin1Char(')');
+        if (buttons_[i]->text() != label)
+            buttons_[i]->setText(label);
+        const bool checked = kButtons[i].language == current;
+        if (buttons_[i]->isChecked() != checked)
+            buttons_[i]->setChecked(checked);
+    }
+}
+
+void LanguageDialog::choose(int controlId)
+{
+    for (const ButtonPlace& place : kButtons) {
+        if (place.controlId != controlId)
+            continue;
+        setLanguage(place.language);
+        refreshTexts();
+        if (parentWidget())
+            parentWidget()->update();
+        done(controlId);
+        return;
+    }
+}
+
+void LanguageDialog::reject()
+{
+}
+
+void LanguageDialog::showEvent(QShowEvent* event)
+{
+    if (QWidget* parent = parentWidget()) {
+        const QRect client(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+        move(platform::centredOver(client, frameGeometry().size()));
+    }
+    refreshTexts();
+    QDialog::showEvent(event);
+}
+
+void LanguageDialog::paintEvent(QPaintEvent* event)
+{
+    refreshTexts();
+    QDialog::paintEvent(event);
+}
+
+} // namespace text

@@ -1,0 +1,304 @@
+#include "Text.h"
+
+#include "ButtonFaces.h"
+#include "TextFiles.h"
+#include "TextServicesInternal.h"
+#include "VolumeRoot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace text {
+
+namespace {
+
+// One complete set of tables. A set is never changed once published: a load builds a
+// new set from a copy of the old one and swaps the pointer, so a reader on the link
+// thread holds either the old or the new set, never a half-written entry.
+struct Tables {
+    std::array<QString, kStringEntries + 1> strings;                          // by number
+    std::array<std::array<QString, kWarningEntries>, kWarningTables> warnings; // by id
+};
+
+std::mutex loadMutex;   // serialises the first-use load and language switches
+std::mutex tablesMutex; // guards the pointer only, never held while reading files
+std::shared_ptr<const Tables> publishedTables = std::make_shared<const Tables>();
+std::atomic<bool> textsLoaded{false};
+std::atomic<int> languageIndex{0};
+
+std::shared_ptr<const Tables> tables()
+{
+    std::lock_guard lock(tablesMutex);
+    return publishedTables;
+}
+
+void publish(std::shared_ptr<const Tables> next)
+{
+    std::lock_guard lock(tablesMutex);
+    publishedTables = std::move(next);
+}
+
+std::string languageFolder(int index)
+{
+    return "Languages\\" + std::string(languageOf(index).code) + "\\";
+}
+
+// Reads a text file of the language folder, or the English file of the same name.
+std::optional<QByteArray> readWithEnglishFallback(const std::string& languageRelative,
+                                                  const std::string& englishRelative,
+                                                  std::size_t limit)
+{
+    if (auto bytes = readFilePrefix(storagePath(languageRelative), limit))
+        return bytes;
+    return readFilePrefix(storagePath(englishRelative), limit);
+}
+
+void loadStringTable(Tables& into, int index)
+{
+    auto bytes = readWithEnglishFallback(std::string(languageOf(index).stringFile),
+                                         std::string(kLanguages[0].stringFile),
+                                         kStringFileReadLimit);
+    if (bytes)
+        parseTextLines(*bytes, into.strings.data() + 1, 0, kStringEntries);
+}
+
+void loadWarningTables(Tables& into, int index)
+{
+    for (int t = 0; t < kWarningTables; ++t) {
+        const std::string file(kWarningFiles[t]);
+        auto bytes = readWithEnglishFallback(languageFolder(index) + file, "Languages\\EN\\" + file,
+                                             kWarningFileReadLimit);
+        if (bytes)
+            parseTextLines(*bytes, into.warnings[t].data(), 0, kWarningLines);
+    }
+}
+
+// Loads the tables of the current language over a copy of the published ones (a load
+// never clears: numbers beyond the new file keep their old texts). Caller holds loadMutex.
+void loadTablesLocked()
+{
+    auto next = std::make_shared<Tables>(*tables());
+    const int index = languageIndex.load(std::memory_order_relaxed);
+    loadStringTable(*next, index);
+    loadWarningTables(*next, index);
+    publish(std::move(next));
+}
+
+void readLanguageConfigurationLocked()
+{
+    auto bytes = readFilePrefix(storagePath(kConfigurationFile), kConfigurationReadLimit);
+    if (!bytes) {
+        writeLanguageConfiguration("English");
+        languageIndex.store(0);
+        return;
+    }
+    // The content is taken as a terminated string: it ends at the first NUL.
+    const std::string name(bytes->constData(), ::strnlen(bytes->constData(), bytes->size()));
+    int index = 0;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (name == kLanguages[i].name) {
+            index = i;
+            break;
+        }
+    }
+    languageIndex.store(index);
+}
+
+void ensureLoaded()
+{
+    if (textsLoaded.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(loadMutex);
+    if (textsLoaded.load(std::memory_order_relaxed))
+        return;
+    readLanguageConfigurationLocked();
+    loadTablesLocked();
+    textsLoaded.store(true, std::memory_order_release);
+}
+
+std::string warningHelpFileName(int node, int warningId, const char* extension)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "WarningBitmaps\\NID_%02d_WARNING_ID_%02d.%s",
+                  warningFileNode(node), warningId, extension);
+    return name;
+}
+
+} // namespace
+
+QString fetchText(int number)
+{
+    ensureLoaded();
+    if (number < 1 || number > kStringEntries)
+        return {};
+    return tables()->strings[number].left(kFetchedTextLength);
+}
+
+std::string storagePath(const std::string& relativePath)
+{
+    if (platform::directoryExists(platform::hostPath("\\Hard Disk")))
+        return platform::hostPath("\\Hard Disk\\" + relativePath);
+    return platform::hostPath(relativePath);
+}
+
+void readLanguageConfiguration()
+{
+    std::lock_guard lock(loadMutex);
+    readLanguageConfigurationLocked();
+}
+
+void writeLanguageConfiguration(const std::string& name)
+{
+    const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
+                                 ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
+                                 : platform::hostPath("TervelLangConfig.txt");
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < name.size()) {
+        ssize_t n = ::write(fd, name.data() + done, name.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+int currentLanguage()
+{
+    ensureLoaded();
+    return languageIndex.load();
+}
+
+void setLanguage(int index)
+{
+    {
+        std::lock_guard lock(loadMutex);
+        languageIndex.store(index);
+        loadTablesLocked();
+        // Whatever the first use would have loaded is loaded now.
+        textsLoaded.store(true, std::memory_order_release);
+        writeLanguageConfiguration(index >= 0 && index < kLanguageCount
+                                       ? std::string(kLanguages[index].name)
+                                       : std::string("English"));
+    }
+    reloadButtonBitmaps();
+}
+
+QImage loadButtonBitmap(int entry)
+{
+    ensureLoaded();
+    if (entry < 1 || entry >= kButtonBitmapCount)
+        return {};
+    const std::string path = storagePath(languageFolder(languageIndex.load()) + "Bitmaps\\" +
+                                         std::string(kButtonBitmapNames[entry]));
+    QImage image;
+    image.load(QString::fromStdString(path), "BMP");
+    return image;
+}
+
+QString fetchWarningText(int node, int warningId)
+{
+    ensureLoaded();
+    const int table = warningTableOfNode(node);
+    if (table < 0 || warningId < 1 || warningId >= kWarningEntries)
+        return {};
+    return tables()->warnings[table][warningId].left(kFetchedWarningLength);
+}
+
+void splitWarningText(const QString& textIn, QString* firstLine, QString* secondLine, int limit)
+{
+    const qsizetype half = textIn.size() / 2;
+    const QString cut = (limit >= 0 && textIn.size() > limit) ? textIn.left(limit) : textIn;
+    qsizetype split = -1;
+    for (qsizetype i = std::min(half, cut.size()) - 1; i >= 0; --i) {
+        if (cut.at(i) == QLatin1Char(' ')) {
+            split = i;
+            break;
+        }
+    }
+    // Without a blank in the first half the first line stays empty and the second
+    // carries the whole (cut) text, so nothing of the warning is lost.
+    if (firstLine)
+        *firstLine = split < 0 ? QString() : cut.left(split);
+    if (secondLine)
+        *secondLine = split < 0 ? cut : cut.mid(split + 1);
+}
+
+std::string warningPicturePath(int node, int warningId)
+{
+    ensureLoaded();
+    return storagePath(languageFolder(languageIndex.load()) + warningHelpFileName(node, warningId, "bmp"));
+}
+
+std::string warningHelpTextPath(int node, int warningId)
+{
+    ensureLoaded();
+    return storagePath(languageFolder(languageIndex.load()) + warningHelpFileName(node, warningId, "txt"));
+}
+
+std::string rearDischargePicturePath(int frameCounter)
+{
+    const int entry = 74 + std::clamp(frameCounter, 0, 3);
+    return platform::hostPath("\\Hard Disk\\Languages\\EN\\Bitmaps\\" +
+                              std::string(kButtonBitmapNames[entry]));
+}
+
+std::string warningHelpPicturePath(int node, int warningId, int currentNode, int currentWarningId,
+                                   int rearDischargeFrame)
+{
+    if (currentNode == 14 && currentWarningId == 5)
+        return rearDischargePicturePath(rearDischargeFrame);
+    return warningPicturePath(node, warningId);
+}
+
+QStringList readWarningHelpText(int node, int warningId)
+{
+    auto bytes = readFilePrefix(warningHelpTextPath(node, warningId), kWarningHelpReadLimit);
+    if (!bytes)
+        return {QStringLiteral("NO TEXT FILE AVAILABLE.")};
+    return parseWarningHelpLines(*bytes);
+}
+
+QString readHelpFile(const std::string& fileName, int limit)
+{
+    ensureLoaded();
+    if (limit <= 0)
+        return {};
+    auto bytes = readFilePrefix(storagePath(languageFolder(languageIndex.load()) + fileName),
+                                static_cast<std::size_t>(limit));
+    // A help file not yet translated shows the English one.
+    if (!bytes)
+        bytes = readFilePrefix(storagePath("Languages\\EN\\" + fileName), static_cast<std::size_t>(limit));
+    if (!bytes)
+        return {};
+    return decodeHelpText(*bytes);
+}
+
+namespace internal {
+
+void resetTextServices()
+{
+    std::lock_guard lock(loadMutex);
+    publish(std::make_shared<const Tables>());
+    languageIndex.store(0);
+    textsLoaded.store(false);
+}
+
+bool textsAreLoaded()
+{
+    return textsLoaded.load();
+}
+
+} // namespace internal
+
+} // namespace text

@@ -1,0 +1,134 @@
+#include "TextFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace text {
+
+std::optional<QByteArray> readFilePrefix(const std::string& hostPathName, std::size_t maxBytes)
+{
+    int fd = ::open(hostPathName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes);
+    QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
+    std::size_t got = 0;
+    while (got < wanted) {
+        ssize_t n = ::read(fd, bytes.data() + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    // A file that shrank meanwhile gives only what was actually read.
+    bytes.truncate(static_cast<qsizetype>(got));
+    return bytes;
+}
+
+namespace {
+
+template <typename OnChar, typename OnLineEnd>
+void walkUtf16(const QByteArray& bytes, OnChar onChar, OnLineEnd onLineEnd)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    bool lineEnded = false; // a CR was seen: the rest up to the LF is ignored
+    for (qsizetype i = 2; i + 1 < size; i += 2) {
+        const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == u'\n') {
+            if (!onLineEnd())
+                return;
+            lineEnded = false;
+        } else if (c == u'\r') {
+            lineEnded = true;
+        } else if (!lineEnded) {
+            onChar(c);
+        }
+    }
+}
+
+} // namespace
+
+int parseTextLines(const QByteArray& bytes, QString* entries, int firstEntry, int maxLines)
+{
+    if (maxLines <= 0)
+        return 0;
+    QString line;
+    line.reserve(kLineBufferLength);
+    int stored = 0;
+    walkUtf16(
+        bytes,
+        [&](char16_t c) {
+            if (line.size() < kLineBufferLength)
+                line.append(QChar(c));
+        },
+        [&] {
+            entries[firstEntry + stored] = line.left(kStoredLineLength);
+            ++stored;
+            line.clear();
+            return stored < maxLines;
+        });
+    return stored;
+}
+
+QStringList parseWarningHelpLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    QString line;
+    walkUtf16(
+        bytes,
+        [&](char16_t c) {
+            if (c == u'\t')
+                line.append(QStringLiteral("    "));
+            else
+                line.append(QChar(c));
+        },
+        [&] {
+            lines.append(line);
+            line.clear();
+            return true;
+        });
+    return lines;
+}
+
+QString decodeHelpText(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    QString textOut;
+    textOut.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0)
+            break;
+        textOut.append(QChar(c));
+    }
+    return textOut;
+}
+
+WarningCode parseWarningCode(const QString& warningText)
+{
+    auto digit = [&](int i) {
+        if (i >= warningText.size())
+            return 0;
+        const char16_t c = warningText.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            return int(c - u'0');
+        if (c >= u'A' && c <= u'F')
+            return int(c - u'A' + 10);
+        return 0;
+    };
+    return {digit(0) * 16 + digit(1), digit(2) * 16 + digit(3)};
+}
+
+} // namespace text
