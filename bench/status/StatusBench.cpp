@@ -1,6 +1,6 @@
 // Paint times of the main screen's status windows into their off-screen images.
 #include "DryerPicWindow.h"
-#include "FakeTexts.h"
+#include "TestCard.h"
 #include "RightStatusBar.h"
 #include "StatusScreens.h"
 #include "WarningWindow.h"
@@ -42,8 +42,9 @@ void runningDryer(int modules, int type225, int count)
     set(off::dryerStatus171, 0xE8);
     set(off::dryerStatus188, 0x40);
     set(off::timerRunBits, 0x08);
-    fake::texts()[290] = "MANUAL";
-    fake::texts()[34] = "DRYING";
+    card::install();
+    card::setText(290, "MANUAL");
+    card::setText(34, "DRYING");
 }
 
 void BM_DryerPictureWithOverlay(benchmark::State& state)
@@ -101,7 +102,7 @@ void BM_WarningWindow(benchmark::State& state)
     runningDryer(0, 0, 1);
     set(off::warningNode, 4);
     set(off::warningCode, 5);
-    fake::warningTexts()[{4, 5}] = "0405 FAN/HEATER #3 FLAME FAILURE - CHECK THE GAS SUPPLY, THE IGNITER AND THE FLAME SENSOR";
+    card::setWarningText(4, 5, "0405 FAN/HEATER #3 FLAME FAILURE - CHECK THE GAS SUPPLY, THE IGNITER AND THE FLAME SENSOR");
     dryer::linkState().linkAliveCounter = lost ? 0 : 10;
     WarningWindow window;
     int tick = 0;

@@ -1,5 +1,4 @@
 #include "WarningHelpDialog.h"
-#include "WarningHelpText.h"
 #include "WarningView.h"
 #include "WarningWindow.h"
 #include "StateFixture.h"
@@ -56,7 +55,7 @@ TEST_F(Warning, VisibleWhileAWarningOrALostLink)
 TEST_F(Warning, LostLinkTakesPrecedence)
 {
     warn(4, 5);
-    fake::warningTexts()[{4, 5}] = "0405 FLAME FAILURE";
+    card::setWarningText(4, 5, "0405 FLAME FAILURE");
     const WarningView v = warningView(s(), true, true, 3);
     EXPECT_TRUE(v.lostConnection);
     EXPECT_EQ(v.title, " CONNECTION TO DRYER LOST!");
@@ -74,7 +73,7 @@ TEST_F(Warning, MessageLinesSplitAbove60Characters)
 {
     warn(15, 3);
     const QString sixty = QString(60, QLatin1Char('x'));
-    fake::warningTexts()[{15, 3}] = sixty;
+    card::setWarningText(15, 3, sixty);
     WarningView v = warningView(s(), false, true, 0);
     EXPECT_EQ(v.title, "S329");
     ASSERT_TRUE(at(v, 0, 65));
@@ -86,7 +85,7 @@ TEST_F(Warning, MessageLinesSplitAbove60Characters)
     const QString tail = QStringLiteral("CCCCC ") + QString(28, QLatin1Char('D'));
     const QString text = QStringLiteral("0F03 AAAAAAAAAA BBBBBBBBBB ") + tail;
     ASSERT_EQ(text.size(), 61);
-    fake::warningTexts()[{15, 3}] = text;
+    card::setWarningText(15, 3, text);
     v = warningView(s(), false, true, 0);
     EXPECT_FALSE(at(v, 0, 65));
     EXPECT_EQ(at(v, 0, 60)->text, "0F03 AAAAAAAAAA BBBBBBBBBB");
@@ -295,27 +294,16 @@ QByteArray utf16File(const QString& text)
     return bytes;
 }
 
-TEST_F(Warning, HelpTextLines)
-{
-    const QByteArray bytes = utf16File(QStringLiteral("CHECK GAS\r\n\tVALVE OPEN\r\nIGNORED AFTER CR\rxx\nLAST WITHOUT LF"));
-    const QStringList lines = warningHelpLines(bytes.constData(), static_cast<size_t>(bytes.size()));
-    EXPECT_EQ(lines, (QStringList{"CHECK GAS", "    VALVE OPEN", "IGNORED AFTER CR"}));
-    EXPECT_TRUE(warningHelpLines("\xFF\xFE", 2).isEmpty());
-    EXPECT_TRUE(warningHelpLines("\xFF", 1).isEmpty());
-    EXPECT_FALSE(readWarningHelpLines("/nonexistent/file.txt"));
-}
-
 TEST_F(Warning, HelpDialogShowsPictureAndTextOfTheWarning)
 {
-    QTemporaryDir dir;
-    fake::helpFolder() = dir.path().toStdString();
+    const QDir dir(QString::fromStdString(card::helpFolder()));
     // Fan/heater #4 (node 5) uses the files of node 02.
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(QColor(10, 200, 30));
     ASSERT_TRUE(picture.save(dir.filePath("NID_02_WARNING_ID_05.bmp"), "BMP"));
     QFile text(dir.filePath("NID_02_WARNING_ID_05.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(utf16File(QStringLiteral("LINE ONE\r\nLINE\tTWO\r\n")));
+    text.write(utf16File(QStringLiteral("LINE ONE\r\nLINE\tTWO\r\nNO LF AT THE END")));
     text.close();
 
     warningState().helpNode = 5;
@@ -348,8 +336,6 @@ TEST_F(Warning, HelpDialogShowsPictureAndTextOfTheWarning)
 
 TEST_F(Warning, MissingHelpPictureAsksRetryOrCancel)
 {
-    QTemporaryDir dir;
-    fake::helpFolder() = dir.path().toStdString();
     warningState().helpNode = 1;
     warningState().helpWarning = 2;
     int asked = 0;
@@ -376,16 +362,31 @@ TEST_F(Warning, MissingHelpPictureAsksRetryOrCancel)
     EXPECT_EQ(asked, 1); // Cancel closed the dialog
 }
 
-TEST_F(Warning, HelpPicturePaths)
+TEST_F(Warning, RearDischargePicturesWhileTheDryerReportsMainIo5)
 {
-    fake::helpFolder() = "/card";
-    EXPECT_EQ(warningHelpPicturePath(4, 5, 0, 7, 5), "/card/NID_02_WARNING_ID_05.bmp");
-    EXPECT_EQ(warningHelpPicturePath(0, 0, 0, 15, 12), "/card/NID_15_WARNING_ID_12.bmp");
-    // Main I/O warning 5 on the dryer: the rear-discharge pictures by frame.
-    const std::string p0 = warningHelpPicturePath(14, 5, 0, 14, 5);
-    EXPECT_NE(p0.find("Languages/EN/Bitmaps/GRAPHIC_074_REAR_DISCHARGE_IMAGE_1.BMP"), std::string::npos) << p0;
-    EXPECT_NE(warningHelpPicturePath(14, 5, 2, 0, 0).find("GRAPHIC_076"), std::string::npos);
-    EXPECT_NE(warningHelpPicturePath(14, 5, 6, 0, 0).find("GRAPHIC_077"), std::string::npos);
+    // Frame 0 to 3 and above: the four pictures of the English folder.
+    const QColor colours[4] = {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200), QColor(200, 200, 0)};
+    const char* names[4] = {"GRAPHIC_074_REAR_DISCHARGE_IMAGE_1.BMP", "GRAPHIC_075_REAR_DISCHARGE_IMAGE_2.BMP",
+                            "GRAPHIC_076_REAR_DISCHARGE_IMAGE_3.BMP", "GRAPHIC_077_REAR_DISCHARGE_IMAGE_4.BMP"};
+    const QDir bitmaps(QString::fromStdString(card::bitmapFolder()));
+    for (int i = 0; i < 4; ++i) {
+        QImage img(300, 200, QImage::Format_RGB32);
+        img.fill(colours[i]);
+        ASSERT_TRUE(img.save(bitmaps.filePath(names[i]), "BMP"));
+    }
+    warn(14, 5);
+    warningState().helpNode = 14;
+    warningState().helpWarning = 5;
+    QWidget owner;
+    owner.show();
+    WarningHelpDialog dialog(&owner);
+    dialog.show();
+    for (int frame : {0, 1, 2, 3, 6}) {
+        warningState().rearDischargeFrame = frame;
+        QImage shot(dialog.size(), QImage::Format_RGB32);
+        dialog.render(&shot);
+        EXPECT_EQ(shot.pixelColor(100, kCaptionHeight + 100), colours[std::min(frame, 3)]) << frame;
+    }
 }
 
 } // namespace
