@@ -6,9 +6,11 @@
 
 #include "DryerState.h"
 #include "Fonts.h"
+#include "VolumeRoot.h"
 #include "SerialPort.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 
@@ -78,6 +80,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A panel of its own, so the benchmark writes nothing where it is started.
+    QTemporaryDir root;
+    platform::setVolumeRoot(root.path().toStdString());
     pictures::registerFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
