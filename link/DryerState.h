@@ -369,8 +369,11 @@ struct DryerState {
     void queueItem(Item item, const uint8_t* bytes, size_t count)
     {
         const ItemDef& def = kItems[item];
-        for (size_t i = 0; i < count && i < def.length; ++i)
-            setPending(def.sourceOffset + static_cast<int>(i), bytes[i]);
+        // Items whose value is the dryer's own (status image) only need the flag: their
+        // sourceOffset is a status offset and must not be written into the pending image.
+        if (def.source == ValueSource::pending)
+            for (size_t i = 0; i < count && i < def.length; ++i)
+                setPending(def.sourceOffset + static_cast<int>(i), bytes[i]);
         raise(item);
     }
     void queueItem(Item item, uint8_t value) { queueItem(item, &value, 1); }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,6 +60,17 @@ private:
     int fd_;
 };
 
+// Unix98 pseudo-terminals: the slaves /dev/pts/N (majors 136 to 143) and the
+// multiplexer /dev/ptmx (5, 2) for the master end.
+bool isPseudoTerminal(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned maj = major(st.st_rdev);
+    return (maj >= 136 && maj <= 143) || (maj == 5 && minor(st.st_rdev) == 2);
+}
+
 } // namespace
 
 bool configureSerialDescriptor(int fd, std::string* error)
@@ -79,8 +92,16 @@ bool configureSerialDescriptor(int fd, std::string* error)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        // A pseudo-terminal carries no parity: the kernel keeps PARENB clear and then
+        // refuses a request for it once the rest is already set. Take the line
+        // without parity there; a real port still fails.
+        const int saved = errno;
+        tio.c_cflag &= ~PARENB;
+        tio.c_iflag &= ~INPCK;
+        if (saved == EINVAL && isPseudoTerminal(fd) && ::tcsetattr(fd, TCSANOW, &tio) == 0)
+            return true;
         if (error)
-            *error = std::strerror(errno);
+            *error = std::strerror(saved);
         return false;
     }
     return true;

@@ -1,0 +1,101 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstring>
+
+namespace shell {
+
+namespace {
+const QCommandLineOption kPort(QStringLiteral("port"), QString(), QStringLiteral("DEVICE"));
+const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral("DIR"));
+const QCommandLineOption kSimulate(QStringLiteral("simulate"));
+const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
+const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+} // namespace
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: TervelDryer [options]\n"
+        "The operator terminal of a grain dryer, talking to the dryer's Display I/O.\n"
+        "\n"
+        "Options:\n"
+        "  --port DEVICE   serial device of the dryer link (default /dev/ttyS0)\n"
+        "  --root DIR      volume root: the folder that holds \"Hard Disk\" and \"Hard Disk2\"\n"
+        "                  (default %1)\n"
+        "  --simulate      start dryer-sim on a pseudo-terminal and use it as the port\n"
+        "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
+        "                  it receives (default: dryer-sim/frames.log in the root)\n"
+        "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  -h, --help      show this text\n"
+        "\n"
+        "Qt's own options work as usual, for example -platform offscreen (no display),\n"
+        "-platform linuxfb (a panel without a window system).\n")
+        .arg(defaultVolumeRoot());
+}
+
+QString defaultVolumeRoot()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/TervelDryer/panel");
+}
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+            std::strcmp(argv[i], "-help") == 0)
+            return true;
+    }
+    return false;
+}
+
+ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QString* message)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
+    QStringList args = arguments;
+    if (args.isEmpty())
+        args.append(QStringLiteral("TervelDryer"));
+    if (!parser.parse(args)) {
+        *message = parser.errorText();
+        return ParseResult::error;
+    }
+    if (parser.isSet(kHelp))
+        return ParseResult::help;
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return ParseResult::error;
+    }
+    if (parser.isSet(kPort))
+        out->port = parser.value(kPort);
+    if (parser.isSet(kRoot))
+        out->root = parser.value(kRoot);
+    out->simulate = parser.isSet(kSimulate);
+    if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
+        *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
+        return ParseResult::error;
+    }
+    out->simLog = parser.value(kSimLog);
+    out->simPrint = parser.isSet(kSimPrint);
+    if (out->simulate && parser.isSet(kPort)) {
+        *message = QStringLiteral("--simulate and --port exclude each other.");
+        return ParseResult::error;
+    }
+    if (out->port.isEmpty() || (parser.isSet(kRoot) && out->root.isEmpty())) {
+        *message = QStringLiteral("--port and --root need a value.");
+        return ParseResult::error;
+    }
+    return ParseResult::run;
+}
+
+} // namespace shell

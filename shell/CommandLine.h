@@ -1,0 +1,32 @@
+#pragma once
+// The terminal's command line. Qt's own options (-platform offscreen, ...) are taken
+// by QApplication before these are parsed.
+#include <QString>
+#include <QStringList>
+
+namespace shell {
+
+struct CommandLine {
+    QString port = QStringLiteral("/dev/ttyS0"); // the device that stands for "COM1:"
+    QString root;      // the volume root; empty: the default under the user's data folder
+    bool simulate = false;
+    QString simLog;    // with simulate: where the simulator logs the frames it receives
+    bool simPrint = false; // with simulate: the simulator prints them on standard output too
+};
+
+enum class ParseResult { run, help, error };
+
+// Parses the arguments after the program name has been removed by the caller or not
+// (the first element is taken as the program name). On error, *message says why.
+ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QString* message);
+
+// True when the raw arguments ask for the help text (checked before Qt starts, so that
+// --help works without a display).
+bool asksForHelp(int argc, char** argv);
+
+QString usageText();
+
+// The default volume root: a folder under the user's data directory.
+QString defaultVolumeRoot();
+
+} // namespace shell

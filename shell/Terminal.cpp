@@ -1,0 +1,188 @@
+#include "Terminal.h"
+
+#include "CommandLine.h"
+#include "Simulator.h"
+#include "SingleInstance.h"
+#include "DisplayCheck.h"
+#include "MainWindow.h"
+#include "Startup.h"
+
+#include "CardInstall.h"
+#include "DryerState.h"
+#include "Fonts.h"
+#include "Effects.h"
+#include "Link.h"
+#include "SerialPort.h"
+#include "VolumeRoot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "TervelDryer: %s\n", qPrintable(text));
+}
+
+// SIGINT and SIGTERM end the message loop, so the link thread and the simulator are
+// stopped in order.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+void quitOnSignals(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Creates the root and its "Hard Disk" on first run; returns the absolute path.
+bool prepareVolumeRoot(const QString& wanted, QString* root, QString* error)
+{
+    const QString absolute = QFileInfo(wanted).absoluteFilePath();
+    if (!QDir().mkpath(absolute + QStringLiteral("/Hard Disk"))) {
+        *error = QStringLiteral("cannot create the volume root %1").arg(absolute);
+        return false;
+    }
+    *root = QFileInfo(absolute).canonicalFilePath();
+    return true;
+}
+
+// The card built beside the program (build/card next to build/bin), unless
+// TERVEL_CARD_DIR names another.
+QString cardDirectory()
+{
+    const QString configured = qEnvironmentVariable("TERVEL_CARD_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../card")).absolutePath();
+}
+
+} // namespace
+
+int runTerminal(int argc, char** argv)
+{
+    if (asksForHelp(argc, argv)) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    }
+
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    const QString advice = missingDisplayAdvice(argc, argv, env);
+    if (!advice.isEmpty()) {
+        std::fputs(qPrintable(advice), stderr);
+        return 1;
+    }
+    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
+    pictures::registerFonts();
+
+    CommandLine options;
+    QString message;
+    switch (parseCommandLine(QCoreApplication::arguments(), &options, &message)) {
+    case ParseResult::help:
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    case ParseResult::error:
+        printError(message);
+        std::fputs("\n", stderr);
+        std::fputs(qPrintable(usageText()), stderr);
+        return 2;
+    case ParseResult::run:
+        break;
+    }
+
+    QString root;
+    if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {
+        printError(message);
+        return 1;
+    }
+    platform::setVolumeRoot(root.toStdString());
+
+    SingleInstance instance(root);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::another:
+        return 0;
+    case SingleInstance::Claim::failed:
+        printError(instance.errorText());
+        return 1;
+    case SingleInstance::Claim::first:
+        break;
+    }
+    quitOnSignals(&app);
+
+    // A new panel gets the storage card built with the program; one that has a card
+    // keeps it.
+    text::installCardIfMissing(cardDirectory().toStdString());
+
+    Simulator simulator;
+    QString device = options.port;
+    if (options.simulate) {
+        device = root + QStringLiteral("/dryer-sim/COM1");
+        const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
+        if (!simulator.start(device, log, options.simPrint, &message))
+            printError(QStringLiteral("cannot start the simulator: %1").arg(message));
+    }
+
+    std::string error;
+    std::unique_ptr<platform::SerialPort> port = platform::openSerialPort(device.toStdString(), &error);
+    if (!port)
+        printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
+                       .arg(device, QString::fromStdString(error)));
+
+    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port));
+    MainWindow* window = terminal->window();
+    if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
+        // For the start-up measurement: the monotonic clock when the main screen has
+        // first been painted.
+        QObject::connect(window, &MainWindow::firstPainted, window, [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
+                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        });
+    }
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+
+    const int code = app.exec();
+
+    // The link stops before the windows it reports to go away.
+    terminal.reset();
+    simulator.stop();
+    return code;
+}
+
+} // namespace shell

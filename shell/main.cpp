@@ -1,0 +1,7 @@
+// TervelDryer: the grain dryer's operator terminal.
+#include "Terminal.h"
+
+int main(int argc, char** argv)
+{
+    return shell::runTerminal(argc, argv);
+}

@@ -1,0 +1,213 @@
+// The checksum, the fixed frames and the command frames, byte for byte.
+#include "CommandBuilder.h"
+#include "Crc16.h"
+#include "DryerState.h"
+#include "Link.h"
+#include "LinkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace dryer;
+using linktest::bytes;
+using linktest::hex;
+
+namespace {
+
+std::vector<uint8_t> build(DryerState& s, bool* any = nullptr)
+{
+    uint8_t tx[kTransmitBufferSize + 16];
+    std::memset(tx, 0xEE, sizeof tx);
+    const bool result = buildCommandFrame(tx, s);
+    if (any)
+        *any = result;
+    EXPECT_EQ(tx[kTransmitBufferSize], 0xEE) << "builder wrote past the transmit buffer";
+    appendCrc(tx, tx[0] - 2);
+    return std::vector<uint8_t>(tx, tx + tx[0]);
+}
+
+} // namespace
+
+TEST(Checksum, CheckValueOf123456789)
+{
+    const char* text = "123456789";
+    EXPECT_EQ(crc16(reinterpret_cast<const uint8_t*>(text), 9), 0x4B37);
+    uint8_t buf[11];
+    std::memcpy(buf, text, 9);
+    appendCrc(buf, 9);
+    EXPECT_EQ(buf[9], 0x37); // low byte first
+    EXPECT_EQ(buf[10], 0x4B);
+    EXPECT_TRUE(crcMatches(buf, 9));
+    buf[10] ^= 0x01;
+    EXPECT_FALSE(crcMatches(buf, 9));
+}
+
+TEST(FixedFrames, KeepAliveAndResyncToTheByte)
+{
+    uint8_t frame[8];
+    ASSERT_EQ(makeKeepAliveFrame(frame), 7u);
+    EXPECT_EQ(hex({frame, frame + 7}), "07 00 00 00 00 91 C0");
+    ASSERT_EQ(makeResyncFrame(frame), 4u);
+    EXPECT_EQ(hex({frame, frame + 4}), "06 00 02 10");
+}
+
+TEST(CommandFrame, NothingRaisedBuildsNoFrame)
+{
+    linktest::States t;
+    bool any = true;
+    const auto frame = build(*t.state, &any);
+    EXPECT_FALSE(any);
+    EXPECT_EQ(frame.size(), 4u); // header and CRC only; the link sends a keep-alive instead
+}
+
+TEST(CommandFrame, DryingModeExample)
+{
+    linktest::States t;
+    t.state->queueItem(itemDryingMode, 1);
+    bool any = false;
+    const auto frame = build(*t.state, &any);
+    EXPECT_TRUE(any);
+    ASSERT_EQ(frame.size(), 8u);
+    EXPECT_EQ(hex({frame.begin(), frame.begin() + 6}), "08 01 00 08 01 01");
+    EXPECT_TRUE(crcMatches(frame.data(), 6));
+    EXPECT_TRUE(t.state->flag(itemDryingMode)) << "an ordinary item stays raised until its echo";
+}
+
+TEST(CommandFrame, ClockExampleIsOneShot)
+{
+    linktest::States t;
+    sendClock(platform::LocalTime{2016, 3, 7, 14, 5, 0, 1}, *t.state);
+    const auto frame = build(*t.state);
+    ASSERT_EQ(frame.size(), 12u);
+    EXPECT_EQ(hex({frame.begin(), frame.begin() + 10}), "0C 01 00 35 05 05 0E 07 03 10");
+    EXPECT_TRUE(crcMatches(frame.data(), 10));
+    EXPECT_FALSE(t.state->flag(itemClock));
+    bool any = true;
+    build(*t.state, &any);
+    EXPECT_FALSE(any) << "the clock goes once per queueing";
+}
+
+TEST(CommandFrame, UserOptionsIsClearedWhenPacked)
+{
+    linktest::States t;
+    t.state->queueItem(itemUserOptions, 0x80);
+    t.state->queueItem(itemSetting289, 1);
+    const auto frame = build(*t.state);
+    EXPECT_EQ(hex({frame.begin(), frame.end() - 2}), "0C 02 01 0A 01 80 01 21 01 01");
+    EXPECT_FALSE(t.state->flag(itemUserOptions));
+    EXPECT_TRUE(t.state->flag(itemSetting289));
+}
+
+TEST(CommandFrame, ItemsFromTheStatusImageCarryTheDryersValues)
+{
+    linktest::States t;
+    for (int k = 155; k <= 158; ++k)
+        t.state->status[k] = static_cast<uint8_t>(0x50 + k - 155);
+    t.state->status[230] = 0x42;
+    t.state->pending[159] = 2;
+    t.state->pending[160] = 0x11;
+    t.state->pending[161] = 0x22;
+    t.state->pending[162] = 0x33;
+    t.state->raise(itemMeterRollModeBits);
+    t.state->raise(itemMeterRollSetpointsFromSpeeds);
+    t.state->raise(itemMeterRollSetpoint2FromBracket);
+    t.state->raise(itemMeterRollSetpointsFromSpeeds3);
+    t.state->raise(itemMeterRollSetpoints);
+    const auto frame = build(*t.state);
+    // Three items share 0x09F; all go, in table order.
+    EXPECT_EQ(hex({frame.begin() + 2, frame.end() - 2}),
+              "00 9F 01 02 "
+              "00 9F 04 50 51 52 53 "
+              "00 A1 01 42 "
+              "00 A0 03 51 52 53 "
+              "00 9F 04 02 11 22 33");
+    EXPECT_EQ(frame[1], 5);
+}
+
+TEST(CommandFrame, TwentyTwoByteItemsFillTheFrameToTheLimit)
+{
+    linktest::States t;
+    std::vector<Item> twoByte;
+    for (int i = 0; i < kItemCount; ++i)
+        if (kItems[i].length == 2 && kItems[i].source == ValueSource::pending)
+            twoByte.push_back(static_cast<Item>(i));
+    ASSERT_GE(twoByte.size(), 22u);
+    for (size_t i = 0; i < 22; ++i)
+        t.state->queueItemBe16(twoByte[i], static_cast<uint16_t>(0x0100 + i));
+
+    auto frame = build(*t.state);
+    // Twenty items of 5 bytes: the twentieth starts at 97, below the limit; the
+    // write position is then 102 and nothing ordinary starts any more.
+    EXPECT_EQ(frame[1], 20);
+    EXPECT_EQ(frame[0], 104);
+    EXPECT_EQ(frame.size(), 104u);
+    for (size_t i = 0; i < 20; ++i) {
+        const size_t at = 2 + 5 * i;
+        EXPECT_EQ(frame[at] << 8 | frame[at + 1], kItems[twoByte[i]].address) << "item " << i;
+        EXPECT_EQ(frame[at + 4], static_cast<uint8_t>(i));
+    }
+    EXPECT_TRUE(t.state->flag(twoByte[20]));
+    EXPECT_TRUE(t.state->flag(twoByte[21]));
+
+    // Once the first twenty are echoed, the waiting two go.
+    for (size_t i = 0; i < 20; ++i)
+        t.state->clearFlag(twoByte[i]);
+    frame = build(*t.state);
+    EXPECT_EQ(frame[1], 2);
+    EXPECT_EQ(frame[2] << 8 | frame[3], kItems[twoByte[20]].address);
+    EXPECT_EQ(frame[7] << 8 | frame[8], kItems[twoByte[21]].address);
+}
+
+TEST(CommandFrame, ClockAndSetting285ArePackedRegardlessOfTheLimit)
+{
+    linktest::States t;
+    std::vector<Item> twoByte;
+    for (int i = 0; i < kItemCount; ++i)
+        if (kItems[i].length == 2 && kItems[i].source == ValueSource::pending)
+            twoByte.push_back(static_cast<Item>(i));
+    for (size_t i = 0; i < 20; ++i)
+        t.state->queueItemBe16(twoByte[i], 0x0102);
+    sendClock(platform::LocalTime{2016, 3, 7, 14, 5, 0, 1}, *t.state);
+    t.state->queueItem(itemSetting285, 7);
+    t.state->queueItem(itemSetting289, 1);
+
+    const auto frame = build(*t.state);
+    // 12 timers (62), the clock (70), six plenum setpoints (100): the limit. The grain
+    // setpoints and setting289 wait; setting285 goes anyway.
+    EXPECT_EQ(frame[0], 106);
+    EXPECT_EQ(frame[1], 12 + 1 + 6 + 1);
+    EXPECT_EQ(hex({frame.begin() + 62, frame.begin() + 70}), "00 35 05 05 0E 07 03 10");
+    EXPECT_EQ(hex({frame.begin() + 100, frame.begin() + 104}), "01 1D 01 07");
+    EXPECT_TRUE(crcMatches(frame.data(), 104));
+    EXPECT_TRUE(t.state->flag(itemGrainTempSetpoint));
+    EXPECT_TRUE(t.state->flag(itemSetting289));
+    EXPECT_FALSE(t.state->flag(itemClock));
+}
+
+TEST(CommandFrame, AllItemsRaisedStaysWithinTheLongestFrame)
+{
+    linktest::States t;
+    for (int i = 0; i < kItemCount; ++i)
+        t.state->raise(static_cast<Item>(i));
+    const auto frame = build(*t.state);
+    // Orders 1 to 20 take 92 bytes, the clock 8, setting285 4: items end at 106.
+    EXPECT_EQ(frame[0], 108);
+    EXPECT_EQ(frame[1], 20 + 1 + 1);
+    EXPECT_LE(frame.size(), kMaxCommandFrameSize);
+    EXPECT_TRUE(crcMatches(frame.data(), frame.size() - 2));
+}
+
+TEST(CommandFrame, LengthByteMatchesTheFrameForEveryItemAlone)
+{
+    for (int i = 0; i < kItemCount; ++i) {
+        linktest::States t;
+        t.state->raise(static_cast<Item>(i));
+        const auto frame = build(*t.state);
+        EXPECT_EQ(frame.size(), 2u + 3u + kItems[i].length + 2u) << "item " << i;
+        EXPECT_EQ(frame[0], frame.size());
+        EXPECT_EQ(frame[2] << 8 | frame[3], kItems[i].address);
+        EXPECT_EQ(frame[4], kItems[i].length);
+    }
+}
