@@ -1,14 +1,18 @@
 #include "Terminal.h"
 
 #include "CommandLine.h"
-#include "EffectsMailbox.h"
 #include "Simulator.h"
 #include "SingleInstance.h"
-#include "TickHost.h"
+#include "DisplayCheck.h"
+#include "MainWindow.h"
+#include "Startup.h"
 
+#include "CardInstall.h"
 #include "DryerState.h"
+#include "Fonts.h"
 #include "Effects.h"
 #include "Link.h"
+#include "SerialPort.h"
 #include "VolumeRoot.h"
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,11 +75,14 @@ bool prepareVolumeRoot(const QString& wanted, QString* root, QString* error)
     return true;
 }
 
-// Until the main window exists, effects that need it are only reported.
-void reportEffects(const dryer::DecodeEffects& effects)
+// The card built beside the program (build/card next to build/bin), unless
+// TERVEL_CARD_DIR names another.
+QString cardDirectory()
 {
-    if (effects.shutdown)
-        printError(QStringLiteral("shutdown: node %1 warning %2").arg(effects.shutdownNode).arg(effects.shutdownCode));
+    const QString configured = qEnvironmentVariable("TERVEL_CARD_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../card")).absolutePath();
 }
 
 } // namespace
@@ -86,8 +94,17 @@ int runTerminal(int argc, char** argv)
         return 0;
     }
 
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    const QString advice = missingDisplayAdvice(argc, argv, env);
+    if (!advice.isEmpty()) {
+        std::fputs(qPrintable(advice), stderr);
+        return 1;
+    }
+    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
+    pictures::registerFonts();
 
     CommandLine options;
     QString message;
@@ -121,13 +138,11 @@ int runTerminal(int argc, char** argv)
     case SingleInstance::Claim::first:
         break;
     }
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &app,
-                     [] { printError(QStringLiteral("a second start asked this terminal to come to the front")); });
-
-    // The status bar reads this before the first status frame arrives.
-    dryer::dryerState().status[dryer::off::dryerStatus171].store(0xA0, std::memory_order_relaxed);
-
     quitOnSignals(&app);
+
+    // A new panel gets the storage card built with the program; one that has a card
+    // keeps it.
+    text::installCardIfMissing(cardDirectory().toStdString());
 
     Simulator simulator;
     QString device = options.port;
@@ -138,24 +153,34 @@ int runTerminal(int argc, char** argv)
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
-    EffectsMailbox mailbox;
-    QObject::connect(&mailbox, &EffectsMailbox::effectsArrived, &app, &reportEffects);
-    mailbox.installAsLinkSink();
     std::string error;
-    if (!dryer::openLink(device.toStdString(), &error))
+    std::unique_ptr<platform::SerialPort> port = platform::openSerialPort(device.toStdString(), &error);
+    if (!port)
         printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
                        .arg(device, QString::fromStdString(error)));
 
-    TickHost ticks;
-    QObject::connect(&ticks, &TickHost::connectionLost, &app,
-                     [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });
-    QObject::connect(&ticks, &TickHost::connectionRestored, &app,
-                     [] { printError(QStringLiteral("connection to the dryer restored")); });
-    ticks.start();
+    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port));
+    MainWindow* window = terminal->window();
+    if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
+        // For the start-up measurement: the monotonic clock when the main screen has
+        // first been painted.
+        QObject::connect(window, &MainWindow::firstPainted, window, [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
+                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        });
+    }
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
 
     const int code = app.exec();
 
-    dryer::closeLink();
+    // The link stops before the windows it reports to go away.
+    terminal.reset();
     simulator.stop();
     return code;
 }

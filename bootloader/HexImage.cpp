@@ -1,0 +1,145 @@
+#include "HexImage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace boot {
+
+namespace {
+
+constexpr int kNotHex = -1;
+
+constexpr std::array<int8_t, 256> makeDigitTable()
+{
+    std::array<int8_t, 256> table{};
+    for (auto& v : table)
+        v = kNotHex;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = static_cast<int8_t>(c - 'A' + 10);
+    // Lower-case digits are ordinary digits: reading them any other way would put
+    // wrong bytes into a node's flash, and nothing downstream would notice.
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = static_cast<int8_t>(c - 'a' + 10);
+    return table;
+}
+
+constexpr std::array<int8_t, 256> kDigit = makeDigitTable();
+
+class Reader {
+public:
+    Reader(const uint8_t* text, size_t length) : text_(text), length_(length) {}
+
+    // Reads one byte written as two digits at pos_; false when cut short or not hex.
+    bool byte(int* value, bool* truncated)
+    {
+        if (length_ - pos_ < 2) {
+            *truncated = true;
+            return false;
+        }
+        const int hi = kDigit[text_[pos_]];
+        const int lo = kDigit[text_[pos_ + 1]];
+        if (hi == kNotHex || lo == kNotHex) {
+            *truncated = false;
+            return false;
+        }
+        pos_ += 2;
+        *value = hi * 16 + lo;
+        return true;
+    }
+
+    bool findColon()
+    {
+        const uint8_t* found = static_cast<const uint8_t*>(memchr(text_ + pos_, ':', length_ - pos_));
+        if (!found)
+            return false;
+        pos_ = static_cast<size_t>(found - text_) + 1;
+        return true;
+    }
+
+    size_t position() const { return pos_; }
+
+    int lineAt(size_t pos) const { return 1 + static_cast<int>(std::count(text_, text_ + std::min(pos, length_), '\n')); }
+
+private:
+    const uint8_t* text_;
+    size_t length_;
+    size_t pos_ = 0;
+};
+
+} // namespace
+
+HexImage parseIntelHex(const uint8_t* text, size_t length)
+{
+    HexImage result;
+    if (!text)
+        length = 0;
+    result.bytes.assign(kImageCeiling, 0xFF);
+    size_t imageLength = 0;
+    // Offset of flash address 0 of the current 64 KB page in the image.
+    long long base = 0;
+    Reader in(text, length);
+
+    auto refuse = [&](size_t pos, const std::string& why) {
+        result.ok = false;
+        result.bytes.clear();
+        result.error = "line " + std::to_string(in.lineAt(pos)) + ": " + why;
+        return result;
+    };
+
+    while (in.findColon()) {
+        const size_t start = in.position();
+        int count = 0, addressHigh = 0, addressLow = 0, type = 0;
+        bool truncated = false;
+        if (!in.byte(&count, &truncated) || !in.byte(&addressHigh, &truncated) || !in.byte(&addressLow, &truncated)
+            || !in.byte(&type, &truncated))
+            return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
+
+        if (type == 1)
+            break;
+
+        const int address = addressHigh * 256 + addressLow;
+        if (type == 4) {
+            if (count < 2)
+                return refuse(start, "extended address record without its address");
+            int high = 0, low = 0;
+            if (!in.byte(&high, &truncated) || !in.byte(&low, &truncated))
+                return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
+            // Page 1 is offset 0. Page 0 gives a negative base and pages from 16 on
+            // lie beyond the ceiling; data under either is refused when it comes.
+            base = (static_cast<long long>(high) * 256 + low) * 0x10000LL - 0x10000LL;
+            continue;
+        }
+        if (type != 0)
+            continue;
+
+        const long long offset = base + address;
+        if (offset < 0)
+            return refuse(start, "data below the program start (extended address 0000)");
+        if (offset + count > static_cast<long long>(kImageCeiling))
+            return refuse(start, "data beyond the 1 MB flash image");
+        uint8_t* out = result.bytes.data() + offset;
+        for (int i = 0; i < count; ++i) {
+            int value = 0;
+            if (!in.byte(&value, &truncated))
+                return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
+            out[i] = static_cast<uint8_t>(value);
+        }
+        if (count > 0)
+            imageLength = std::max(imageLength, static_cast<size_t>(offset) + count);
+    }
+
+    if (imageLength == 0) {
+        result.bytes.clear();
+        result.error = "no program data in the file";
+        return result;
+    }
+    result.bytes.resize(imageLength);
+    result.bytes.shrink_to_fit();
+    result.ok = true;
+    return result;
+}
+
+} // namespace boot

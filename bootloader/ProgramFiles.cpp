@@ -1,0 +1,184 @@
+#include "ProgramFiles.h"
+
+#include "VolumeRoot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace boot {
+
+namespace {
+
+bool lessNoCase(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; }
+
+bool isProgramFolderName(const char* name)
+{
+    return std::strlen(name) == 14 && ::strncasecmp(name, "CAN_DRYER_P", 11) == 0;
+}
+
+bool endsWithNoCase(const std::string& s, std::string_view suffix)
+{
+    return s.size() >= suffix.size()
+           && ::strncasecmp(s.c_str() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+}
+
+bool copyBytes(const std::string& from, const std::string& to, mode_t mode)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (::fsync(out) != 0)
+        ok = false;
+    if (::close(out) != 0)
+        ok = false;
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+
+bool storageRootIsHardDisk()
+{
+    return platform::directoryExists(platform::hostPath("\\Hard Disk"));
+}
+
+std::string storageRootHostPath()
+{
+    return storageRootIsHardDisk() ? platform::hostPath("\\Hard Disk") : platform::hostPath("\\");
+}
+
+std::vector<std::string> programFolders()
+{
+    std::vector<std::string> names;
+    const std::string root = storageRootHostPath();
+    if (DIR* dir = ::opendir(root.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            if (isProgramFolderName(entry->d_name) && platform::directoryExists(root + "/" + entry->d_name))
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), lessNoCase);
+    if (names.size() > kMaxProgramFolders)
+        names.resize(kMaxProgramFolders);
+    return names;
+}
+
+std::string programFolderHostPath(const std::string& folderName)
+{
+    return storageRootHostPath() + "/" + folderName;
+}
+
+std::vector<FolderFile> folderFiles(const std::string& hostDir)
+{
+    std::vector<FolderFile> files;
+    if (DIR* dir = ::opendir(hostDir.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            struct stat st;
+            const std::string path = hostDir + "/" + entry->d_name;
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                files.push_back({entry->d_name, static_cast<uint64_t>(st.st_size)});
+        }
+        ::closedir(dir);
+    }
+    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return lessNoCase(a.name, b.name); });
+    return files;
+}
+
+std::string findFirmware(const std::vector<FolderFile>& files, std::string_view name)
+{
+    if (name.empty())
+        return {};
+    for (const auto& f : files)
+        if (endsWithNoCase(f.name, ".hex") && f.name.size() == name.size()
+            && ::strncasecmp(f.name.c_str(), name.data(), name.size()) == 0)
+            return f.name;
+    return {};
+}
+
+bool languageInstalled()
+{
+    const std::string root = storageRootHostPath();
+    return platform::directoryExists(root + "/" + platform::matchNameNoCase(root, "Languages"));
+}
+
+std::vector<std::string> programListingLines(const std::string& folderName, const std::vector<FolderFile>& files)
+{
+    std::vector<std::string> lines = {
+        "Starting Program Upload...  Please Wait.",
+        "   ",
+        "Program Selection is " + folderName,
+        "   ",
+        "  This Program File Contains:",
+    };
+    for (const auto& f : files) {
+        std::string name = f.name;
+        if (name.size() < 40)
+            name.append(40 - name.size(), '.');
+        char size[32];
+        std::snprintf(size, sizeof size, "%.6llu", static_cast<unsigned long long>(f.size));
+        lines.push_back("         " + name + size);
+    }
+    lines.emplace_back(60, '-');
+    return lines;
+}
+
+const std::string_view kProgramFiles[3] = {"Dryer.exe", "StartDryer.exe", "TervelDryer.exe"};
+
+bool copyProgramFile(const std::string& fromDir, const std::string& toDir, std::string_view name)
+{
+    const std::string from = fromDir + "/" + platform::matchNameNoCase(fromDir, std::string(name));
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::string to = toDir + "/" + platform::matchNameNoCase(toDir, std::string(name));
+    // The old program stays in place until the new one is whole.
+    const std::string partial = toDir + "/." + std::string(name) + ".partial";
+    if (!copyBytes(from, partial, st.st_mode & 07777) || ::chmod(partial.c_str(), st.st_mode & 07777) != 0
+        || ::rename(partial.c_str(), to.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string storageProgramPath(std::string_view name)
+{
+    const std::string root = storageRootHostPath();
+    const std::string path = root + "/" + platform::matchNameNoCase(root, std::string(name));
+    return platform::fileExists(path) ? path : std::string();
+}
+
+} // namespace boot

@@ -1,0 +1,154 @@
+// Picture buttons and captioned panels of the setpoint screens, and the factories
+// through which the main window creates the screens.
+#include "SetpointScreens.h"
+
+#include "ScreenHub.h"
+#include "Text.h"
+
+#include <QPaintEvent>
+#include <QTimer>
+
+namespace setup {
+
+PictureButton::PictureButton(int id, int bitmapEntry, QWidget* parent) : QAbstractButton(parent), entry_(bitmapEntry)
+{
+    setObjectName(screens::controlName(id));
+    setText(QStringLiteral("SETUP"));
+    setFocusPolicy(Qt::NoFocus);
+    reloadFace();
+    connect(this, &QAbstractButton::pressed, this, [this] {
+        // The command opens a dialog or leaves the screen: run it once the press has
+        // been delivered, and give the button back its face first, as a dialog takes
+        // the finger's press away.
+        QTimer::singleShot(0, this, [this] {
+            setDown(false);
+            if (onPress)
+                onPress();
+        });
+    });
+}
+
+void PictureButton::reloadFace()
+{
+    face_ = text::loadButtonBitmap(entry_);
+    update();
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    if (face_.isNull()) {
+        // A face that cannot be loaded leaves the button blank.
+        p.fillRect(r, screens::rgb(0xC0C0C0));
+    } else if (isDown()) {
+        p.fillRect(r, Qt::black);
+        p.drawImage(QPoint(2, 2), face_);
+        p.fillRect(r, QColor(0, 0, 0, 70));
+    } else {
+        p.drawImage(QPoint(0, 0), face_);
+    }
+    if (isDown()) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawRect(r.adjusted(1, 1, -1, -1));
+    }
+}
+
+void reloadButtonFaces(QWidget* root)
+{
+    if (!root)
+        return;
+    for (PictureButton* b : root->findChildren<PictureButton*>())
+        b->reloadFace();
+}
+
+namespace {
+constexpr int kClientEdge = 2;
+}
+
+CaptionedPanel::CaptionedPanel(const char* className, const char* caption, int titleString, const QRect& rect,
+                               QWidget* parent)
+    : QWidget(parent), caption_(QString::fromLatin1(caption)), titleString_(titleString)
+{
+    setObjectName(QString::fromLatin1(className));
+    setProperty("clientTop", platform::kCaptionBarHeight + kClientEdge);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(rect);
+}
+
+QPoint CaptionedPanel::clientOrigin() { return QPoint(kClientEdge, platform::kCaptionBarHeight + kClientEdge); }
+
+void CaptionedPanel::paintEvent(QPaintEvent*)
+{
+    const QString title = screens::textOr(titleString_, caption_.toLatin1().constData());
+    setWindowTitle(title);
+    QPainter p(this);
+    screens::drawCaptionBar(p, width(), title);
+    // Sunken client edge.
+    const QRect edge(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
+    p.fillRect(edge, screens::rgb(0xC0C0C0));
+    p.setPen(screens::rgb(0x808080));
+    p.drawLine(edge.topLeft(), edge.topRight());
+    p.drawLine(edge.topLeft(), edge.bottomLeft());
+    p.setPen(Qt::white);
+    p.drawLine(edge.bottomLeft(), edge.bottomRight());
+    p.drawLine(edge.topRight(), edge.bottomRight());
+    p.setPen(Qt::black);
+    p.drawLine(edge.topLeft() + QPoint(1, 1), edge.topRight() + QPoint(-1, 1));
+    p.drawLine(edge.topLeft() + QPoint(1, 1), edge.bottomLeft() + QPoint(1, -1));
+    const QRect client(clientOrigin(), QSize(width() - 2 * kClientEdge, height() - clientOrigin().y() - kClientEdge));
+    p.setClipRect(client);
+    if (drawing)
+        screens::paintDrawList(p, drawing(), client);
+}
+
+bool& autoStartConfigActive()
+{
+    static bool active = false;
+    return active;
+}
+
+TimerSelectWindow* createTimerSelectWindow(QWidget* mainWindow)
+{
+    auto* w = new TimerSelectWindow(mainWindow);
+    w->setGeometry(0, 0, 640, 475);
+    w->hide();
+    return w;
+}
+
+TempSelectWindow* createTempSelectWindow(QWidget* mainWindow)
+{
+    auto* w = new TempSelectWindow(mainWindow);
+    w->setGeometry(0, 0, 640, 475);
+    w->hide();
+    return w;
+}
+
+screens::PlenumView* createPlenumView(QWidget* mainWindow) { return screens::createPlenumView(mainWindow); }
+
+screens::BatchWindow* createBatchWindow(QWidget* mainWindow)
+{
+    screens::setBatchTimerEditor([](QWidget* parent, const screens::BatchTimer& timer) {
+        const TimerLimits limits{timer.maxMinutes, 0, timer.defaultMinutes, 0, 0, 0};
+        openTimerEditor(parent, timerRequestFor(dryer::dryerState(), timer.setpoint, timer.setpointItem, limits));
+    });
+    return screens::createBatchWindow(mainWindow);
+}
+
+void editGrainSetpointFromMoistureButton(QWidget* tempScreen, int offset, dryer::Item item)
+{
+    openTemperatureEditor(tempScreen, temperatureRequestFor(dryer::dryerState(), offset, item, 50, 160, 105));
+}
+
+void editGrainSetpointFromMoistureButton(QWidget* tempScreen)
+{
+    editGrainSetpointFromMoistureButton(tempScreen, dryer::off::grainTempSetpoint, dryer::itemGrainTempSetpoint);
+}
+
+void editThirdThenSecondGrainSetpoint(QWidget* tempScreen)
+{
+    editGrainSetpointFromMoistureButton(tempScreen, dryer::off::grainTempSetpoint3, dryer::itemGrainTempSetpoint3);
+    editGrainSetpointFromMoistureButton(tempScreen, dryer::off::grainTempSetpoint2, dryer::itemGrainTempSetpoint2);
+}
+
+} // namespace setup

@@ -1,0 +1,84 @@
+#include "EffectRouter.h"
+
+#include "DeferredRequests.h"
+#include "FaceButton.h"
+#include "Hooks.h"
+#include "MainWindow.h"
+
+#include "Effects.h"
+
+#include <QApplication>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell {
+
+void refreshWidgetArea(QWidget* widget, int area)
+{
+    if (!widget)
+        return;
+    if (area != dryer::area::whole) {
+        const int index = widget->metaObject()->indexOfMethod("refreshArea(int)");
+        if (index >= 0) {
+            widget->metaObject()->method(index).invoke(widget, Qt::DirectConnection, Q_ARG(int, area));
+            return;
+        }
+    }
+    widget->update();
+}
+
+namespace {
+
+QWidget* findTarget(MainWindow* window, dryer::WindowId id)
+{
+    if (id == dryer::WindowId::MC_BUTTON)
+        return window->mainButton(moistureButton);
+    const QString name = QString::fromLatin1(dryer::objectName(id).data(), static_cast<int>(dryer::objectName(id).size()));
+    if (QWidget* w = window->child(name))
+        return w;
+    // Dialogs are usually children of the window that opened them; a dialog without a
+    // parent is a top-level widget of its own.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == name)
+            return top;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EffectRouter::EffectRouter(MainWindow* window, DeferredRequests* requests)
+    : QObject(window), window_(window), requests_(requests)
+{
+}
+
+void EffectRouter::post(const dryer::DecodeEffects& effects)
+{
+    QPointer<EffectRouter> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, effects] {
+            if (self)
+                self->apply(effects);
+        },
+        Qt::QueuedConnection);
+}
+
+void EffectRouter::apply(const dryer::DecodeEffects& effects)
+{
+    if (effects.refreshRightPanel)
+        window_->refreshRightPanel();
+    if (effects.stageButtons && hooks().batchStageButtons)
+        hooks().batchStageButtons();
+    effects.forEachRefresh([this](dryer::WindowRefresh r) { refreshWidgetArea(findTarget(window_, r.window), r.area); });
+    if (effects.shutdown) {
+        shutdowns_.fetch_add(1, std::memory_order_relaxed);
+        if (hooks().recordShutdown)
+            hooks().recordShutdown(effects.shutdownNode, effects.shutdownCode);
+    }
+    if (effects.requests && requests_)
+        requests_->schedule();
+}
+
+} // namespace shell

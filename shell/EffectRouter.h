@@ -1,0 +1,45 @@
+#pragma once
+// Carries what the decoder asks of the screens from the link thread to the
+// user-interface thread: window repaints by object name (coalesced by Qt), the
+// right-panel refresh, the stage buttons, the shutdown record and a prompt look at
+// the deferred requests.
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+
+namespace dryer {
+struct DecodeEffects;
+}
+
+namespace shell {
+
+class MainWindow;
+class DeferredRequests;
+
+class EffectRouter : public QObject {
+    Q_OBJECT
+public:
+    EffectRouter(MainWindow* window, DeferredRequests* requests);
+
+    // Any thread: hands the effects to the user-interface thread.
+    void post(const dryer::DecodeEffects& effects);
+    // User-interface thread: acts on them.
+    void apply(const dryer::DecodeEffects& effects);
+
+    // Shutdowns handed to the record routine since start (a store may not exist yet).
+    uint32_t shutdownsRecorded() const { return shutdowns_.load(std::memory_order_relaxed); }
+
+private:
+    MainWindow* window_;
+    DeferredRequests* requests_;
+    std::atomic<uint32_t> shutdowns_{0};
+};
+
+// A widget that repaints parts of itself on their own offers
+//     Q_INVOKABLE void refreshArea(int area);
+// and receives the decoder's area numbers (link/Effects.h); any other widget is
+// repainted whole.
+void refreshWidgetArea(class QWidget* widget, int area);
+
+} // namespace shell

@@ -1,0 +1,127 @@
+#include "FaceButton.h"
+
+#include "Controls.h"
+
+#include "ButtonFaces.h"
+#include "Text.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace shell {
+
+FaceButton::FaceButton(int id, QWidget* parent) : QAbstractButton(parent), id_(id)
+{
+    setObjectName(controlName(id));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void FaceButton::setFace(const QImage& face)
+{
+    face_ = face;
+    update();
+}
+
+void FaceButton::setFaceEntry(int entry)
+{
+    if (faceEntry_ == 0)
+        connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &FaceButton::reloadFace);
+    faceEntry_ = entry;
+    reloadFace();
+}
+
+void FaceButton::reloadFace()
+{
+    if (faceEntry_ > 0)
+        setFace(text::loadButtonBitmap(faceEntry_));
+}
+
+void FaceButton::setLocked(bool locked)
+{
+    if (locked_ == locked)
+        return;
+    locked_ = locked;
+    update();
+}
+
+namespace {
+
+QImage fitted(const QImage& face, const QSize& size)
+{
+    if (face.size() == size)
+        return face.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return face.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+QImage FaceButton::pressedFace(const QImage& face, const QSize& size)
+{
+    if (face.isNull() || size.isEmpty())
+        return {};
+    // The face sinks: shifted down-right by two pixels, a little darker, with the
+    // shadow edge of a pushed-in key along the top and left.
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor(0x40, 0x40, 0x40));
+    QPainter p(&out);
+    p.drawImage(QPoint(2, 2), fitted(face, size));
+    p.fillRect(out.rect(), QColor(0, 0, 0, 70));
+    p.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+    p.drawLine(1, 1, size.width() - 1, 1);
+    p.drawLine(1, 1, 1, size.height() - 1);
+    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p.drawLine(0, size.height() - 1, size.width() - 1, size.height() - 1);
+    p.drawLine(size.width() - 1, 0, size.width() - 1, size.height() - 1);
+    return out;
+}
+
+QImage FaceButton::lockedFace(const QImage& face, const QSize& size)
+{
+    if (face.isNull() || size.isEmpty())
+        return {};
+    // Greyed out, with a padlock at the right end, so the operator sees at once why
+    // the button does nothing.
+    QImage grey = fitted(face, size).convertToFormat(QImage::Format_Grayscale8)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&grey);
+    p.fillRect(grey.rect(), QColor(255, 255, 255, 90));
+    const int h = size.height();
+    const int lockH = qMax(8, h * 6 / 10);
+    const int lockW = lockH * 3 / 4;
+    const QRect body(size.width() - lockW - 4, (h - lockH) / 2 + lockH * 2 / 5, lockW, lockH * 3 / 5);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), qMax(2, lockW / 6)));
+    p.setBrush(Qt::NoBrush);
+    const int shackleW = lockW * 2 / 3;
+    p.drawArc(QRect(body.center().x() - shackleW / 2, body.top() - lockH * 2 / 5, shackleW, lockH * 3 / 5), 0, 180 * 16);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+    p.setBrush(QColor(0xC8, 0x96, 0x00));
+    p.drawRoundedRect(body, 2, 2);
+    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.drawEllipse(QPointF(body.center().x() + 0.5, body.center().y()), lockW / 8.0 + 1, lockW / 8.0 + 1);
+    return grey;
+}
+
+QImage FaceButton::currentFace() const
+{
+    if (face_.isNull())
+        return {};
+    if (locked())
+        return lockedFace(face_, size());
+    if (isDown())
+        return pressedFace(face_, size());
+    return fitted(face_, size());
+}
+
+void FaceButton::paintEvent(QPaintEvent*)
+{
+    const QImage img = currentFace();
+    if (img.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), img);
+}
+
+} // namespace shell

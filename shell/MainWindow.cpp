@@ -1,0 +1,302 @@
+#include "MainWindow.h"
+
+#include "Controls.h"
+#include "FaceButton.h"
+#include "Hooks.h"
+#include "Messages.h"
+#include "PlainScreen.h"
+#include "Preferences.h"
+#include "ViewSelection.h"
+
+#include "DryerState.h"
+#include "Pictures.h"
+#include "ScreenHub.h"
+#include "Text.h"
+
+#include <QPainter>
+
+#include <time.h>
+
+namespace shell {
+
+namespace {
+
+MainWindow* theMainWindow = nullptr;
+
+const char* const kLearningCaption = "MOISTURE CONTROL LEARNING PERIOD STILL ACTIVE";
+const char* const kLearningText =
+    "The Moisture Control learning period has not expired.  Modifying the MC Setpoint is not recommended "
+    "until the learning period is complete.  Do wish to modify the moisture control setpoint?";
+
+// Caller code of the moisture setpoint dialog when the main window opens it.
+constexpr int kMoistureSetpointFromMainWindow = 3;
+
+// Windows that the full-screen commands hide, besides the buttons.
+const char* const kMainScreenWindows[] = {cls::rightStatusBar, cls::customView, cls::averageValues, cls::buttonBar,
+                                          cls::drawGraph,      cls::dryerPicture, cls::batchDrying};
+
+void setShown(QWidget* w, bool shown)
+{
+    if (w)
+        w->setVisible(shown);
+}
+
+} // namespace
+
+MainWindow* mainWindow()
+{
+    return theMainWindow;
+}
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+{
+    theMainWindow = this;
+    setObjectName(QStringLiteral("TERVEL_DRYER_MAIN_WINDOW"));
+    setWindowTitle(QString());
+    setFixedSize(640, 480);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+MainWindow::~MainWindow()
+{
+    auto& hub = screens::hub();
+    if (hub.mainWindow == this)
+        hub = screens::Hub{};
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
+}
+
+void MainWindow::installHub()
+{
+    auto& hub = screens::hub();
+    hub.mainWindow = this;
+    hub.returnToMainScreen = [this] { returnToMainScreen(); };
+    hub.refreshRightPanel = [this] { refreshRightPanel(); };
+    hub.layoutMainButtons = [this] { layoutMainButtons(); };
+}
+
+void MainWindow::createScreens()
+{
+    installHub();
+    for (const ChildWindowDef& def : kChildWindows) {
+        QWidget* w = windowFactory(QLatin1String(def.className))(def, this);
+        w->setObjectName(QLatin1String(def.className));
+        w->setWindowTitle(QLatin1String(def.caption));
+        w->setGeometry(def.rect());
+        w->setAutoFillBackground(false);
+        w->hide();
+        children_.insert(QLatin1String(def.className), w);
+    }
+    dialogOwner_ = new QWidget(this);
+    dialogOwner_->setObjectName(QLatin1String(kDialogOwnerDef.className));
+    dialogOwner_->setGeometry(kDialogOwnerDef.rect());
+    dialogOwner_->hide();
+
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new FaceButton(kMainButtonIds[i], this);
+        if (i == qsButton)
+            b->setFace(pictures::bitmap(pictures::res::qsFace));
+        else
+            b->setFaceEntry(i + 1);
+        b->setGeometry(mainButtonRect(i, false));
+        const int id = kMainButtonIds[i];
+        connect(b, &QAbstractButton::clicked, this, [this, id] { command(id); });
+        buttons_[i] = b;
+    }
+
+    // Stacking, top first: the two floating windows, the full-screen selection
+    // screens (they cover the main screen whatever the right panel shows beneath),
+    // the button row over its bar, then the main screen's panels.
+    for (const ChildWindowDef& def : kChildWindows)
+        child(QLatin1String(def.className))->raise();
+    for (FaceButton* b : buttons_)
+        b->raise();
+    for (const char* name : kSelectionScreens)
+        child(QLatin1String(name))->raise();
+    child(QLatin1String(cls::warning))->raise();
+    child(QLatin1String(cls::viewSelection))->raise();
+
+    child(QLatin1String(cls::rightStatusBar))->show();
+    child(QLatin1String(cls::buttonBar))->show();
+    child(QLatin1String(cls::dryerPicture))->show();
+    for (int i = 0; i < 5; ++i)
+        buttons_[i]->show();
+    buttons_[qsButton]->hide();
+    buttons_[moistureButton]->setLockedSource(
+        [] { return dryer::decoderState().miscButtonLocked.load(std::memory_order_relaxed) != 0; });
+    refreshRightPanel();
+}
+
+QWidget* MainWindow::child(const QString& className) const
+{
+    auto it = children_.constFind(className);
+    if (it != children_.constEnd())
+        return it->data();
+    // The graph's drawing child is created by the graph screen, below it.
+    return findChild<QWidget*>(className);
+}
+
+FaceButton* MainWindow::mainButton(int button) const
+{
+    return button >= 0 && button < 6 ? buttons_[button] : nullptr;
+}
+
+void MainWindow::refreshRightPanel()
+{
+    const auto& state = dryer::dryerState();
+    preferences().graphViewSelected = (state.u8(dryer::off::userOptions) & 0x40) ? 1 : 0;
+    if (hooks().batchStageButtons)
+        hooks().batchStageButtons();
+    const RightPanel panel = rightPanelFor(state.u8(dryer::off::dryingMode), preferences().graphViewSelected);
+    setShown(child(QLatin1String(cls::graph)), panel.graph);
+    setShown(child(QLatin1String(cls::drawGraph)), panel.graph);
+    setShown(child(QLatin1String(cls::averageValues)), panel.statusChart);
+    setShown(child(QLatin1String(cls::customView)), panel.plenumView);
+    setShown(child(QLatin1String(cls::batchDrying)), panel.batchWindow);
+}
+
+void MainWindow::layoutMainButtons()
+{
+    const bool on = autoStartOn(dryer::dryerState().u8(dryer::off::autoStartBits));
+    buttons_[qsButton]->setVisible(on);
+    for (int i = 0; i < 5; ++i)
+        buttons_[i]->setGeometry(mainButtonRect(i, on));
+    update();
+}
+
+void MainWindow::returnToMainScreen()
+{
+    for (const char* name : kSelectionScreens)
+        setShown(child(QLatin1String(name)), false);
+    setShown(child(QLatin1String(cls::dryerPicture)), true);
+    setShown(child(QLatin1String(cls::rightStatusBar)), true);
+    refreshRightPanel();
+    setShown(child(QLatin1String(cls::buttonBar)), true);
+    for (int i = 0; i < 5; ++i)
+        buttons_[i]->show();
+    layoutMainButtons();
+}
+
+void MainWindow::leaveMainScreen(int id)
+{
+    for (const char* name : kMainScreenWindows)
+        setShown(child(QLatin1String(name)), false);
+    for (FaceButton* b : buttons_)
+        b->hide();
+    const char* target = id == cmd::timers ? cls::timerSelect : id == cmd::temps ? cls::tempSelect : cls::setupSelection;
+    if (id == cmd::setup) {
+        setShown(child(QLatin1String(cls::warning)), false);
+        dryer::decoderState().layoutEnabled.store(0, std::memory_order_relaxed);
+    }
+    setShown(child(QLatin1String(target)), true);
+}
+
+bool MainWindow::command(int id)
+{
+    switch (id) {
+    case cmd::timers:
+    case cmd::temps:
+    case cmd::setup:
+        leaveMainScreen(id);
+        return true;
+    case cmd::view:
+        if (QWidget* v = child(QLatin1String(cls::viewSelection))) {
+            v->show();
+            v->raise();
+        }
+        return true;
+    case cmd::moistureControl:
+        moistureControlCommand();
+        return true;
+    case cmd::meterRoll:
+        meterRollCommand();
+        return true;
+    case cmd::defaultsSwitch:
+        openDialog(dialogId::defaultsSwitch, dialogOwner_);
+        return true;
+    case cmd::quickStatus:
+        openDialog(dialogId::autoStartStatus, this);
+        return true;
+    case cmd::autoStartStatusRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::editTemperature(int offset, int item)
+{
+    openTemperatureEditor(child(QLatin1String(cls::tempSelect)), TemperatureEdit{offset, item, 160, 105, 50});
+}
+
+void MainWindow::openMoistureSetpointDialog()
+{
+    openDialog(dialogId::moistureSetpoint, dialogOwner_, kMoistureSetpointFromMainWindow);
+}
+
+void MainWindow::moistureControlCommand()
+{
+    const MoistureDecision d = decideMoistureControl(dryer::dryerState(), dryer::decoderState());
+    if (d.offerMeterRollDialog) {
+        if (messageBox(this, text::fetchText(299), text::fetchText(300),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Question) == QMessageBox::Yes)
+            openDialog(dialogId::meterRollSpeed, this);
+    }
+    using A = MoistureDecision;
+    switch (d.action) {
+    case A::nothing:
+    case A::stop:
+        break;
+    case A::moistureSetpointDialog:
+        openMoistureSetpointDialog();
+        break;
+    case A::temperatureScreen:
+        leaveMainScreen(cmd::temps);
+        break;
+    case A::editGrainTemp:
+        editTemperature(dryer::off::grainTempSetpoint, dryer::itemGrainTempSetpoint);
+        break;
+    case A::editGrainTemp3Then2:
+        editTemperature(dryer::off::grainTempSetpoint3, dryer::itemGrainTempSetpoint3);
+        editTemperature(dryer::off::grainTempSetpoint2, dryer::itemGrainTempSetpoint2);
+        break;
+    case A::askLearningThenSetpoint:
+        if (messageBox(this, QLatin1String(kLearningText), QLatin1String(kLearningCaption),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Warning) == QMessageBox::Yes)
+            openMoistureSetpointDialog();
+        break;
+    }
+}
+
+void MainWindow::meterRollCommand()
+{
+    const auto& state = dryer::dryerState();
+    if ((state.u8(dryer::off::moistureControlMode) & 7) == 3 && moistureControlLearning(state)) {
+        if (messageBox(this, QLatin1String(kLearningText), QLatin1String(kLearningCaption),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Warning) != QMessageBox::Yes)
+            return;
+    }
+    openDialog(dialogId::meterRollSpeed, this);
+}
+
+void MainWindow::updateMoistureButtonFace()
+{
+    if (buttons_[moistureButton])
+        buttons_[moistureButton]->update();
+}
+
+void MainWindow::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!firstPaintSeen_) {
+        firstPaintSeen_ = true;
+        emit firstPainted();
+    }
+}
+
+} // namespace shell

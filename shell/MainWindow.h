@@ -1,0 +1,77 @@
+#pragma once
+// The terminal's main window: 640 x 480, black, the fixed set of child windows that
+// make up the screens, the main button row, and the commands that the buttons, the
+// screens and the deferred link requests send it.
+#include "ChildWindows.h"
+#include "ScreenRules.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+namespace shell {
+
+class FaceButton;
+
+namespace cmd {
+constexpr int timers = 0x8801;
+constexpr int temps = 0x8802;
+constexpr int setup = 0x8803;
+constexpr int view = 0x8804;
+constexpr int moistureControl = 0x8805;
+constexpr int meterRoll = 0x8806;
+constexpr int defaultsSwitch = 0x8807;
+constexpr int autoStartStatusRequest = 0x9068;
+constexpr int quickStatus = 0x9093;
+} // namespace cmd
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Creates the child windows of the table in order, the dialog owner and the main
+    // button row, then runs the right-panel refresh. Called once.
+    void createScreens();
+
+    // The child window of a class (also the graph's drawing child), or null.
+    QWidget* child(const QString& className) const;
+    FaceButton* mainButton(int button) const;
+    QWidget* dialogOwner() const { return dialogOwner_; }
+
+    void refreshRightPanel();
+    void layoutMainButtons();
+    void returnToMainScreen();
+
+    // A command by id, as a press or a posted command would send it. Returns false
+    // for ids the main window does not handle.
+    bool command(int id);
+
+    // The moisture-control button reflects miscButtonLocked.
+    void updateMoistureButtonFace();
+
+signals:
+    void firstPainted();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void leaveMainScreen(int id);
+    void moistureControlCommand();
+    void meterRollCommand();
+    void editTemperature(int offset, int item);
+    void openMoistureSetpointDialog();
+    void installHub();
+
+    QHash<QString, QPointer<QWidget>> children_;
+    FaceButton* buttons_[6] = {};
+    QWidget* dialogOwner_ = nullptr;
+    bool firstPaintSeen_ = false;
+};
+
+// The window of this process (null before start-up builds it).
+MainWindow* mainWindow();
+
+} // namespace shell

@@ -1,0 +1,50 @@
+#include "Preferences.h"
+
+#include "Registry.h"
+
+namespace shell {
+
+uint8_t graphTracesFromStored(std::optional<uint8_t> stored)
+{
+    return stored ? static_cast<uint8_t>(*stored & 0x3F) : 0;
+}
+
+uint8_t graphHorizontalScaleFromStored(std::optional<uint8_t> stored)
+{
+    return stored && *stored <= 3 ? *stored : 0;
+}
+
+uint8_t dataLogSampleTimeFromStored(std::optional<uint8_t> stored)
+{
+    if (!stored)
+        return 10;
+    return *stored <= 15 ? *stored : 5;
+}
+
+uint8_t graphViewSelectedFromStored(std::optional<uint8_t> stored)
+{
+    return stored && *stored == 1 ? 1 : 0;
+}
+
+Preferences& preferences()
+{
+    static Preferences prefs;
+    return prefs;
+}
+
+void loadSettings()
+{
+    Preferences& p = preferences();
+    p = Preferences{};
+    p.graphTraces = graphTracesFromStored(platform::registryReadByte(kGraphTracesValue));
+    p.graphHorizontalScale = graphHorizontalScaleFromStored(platform::registryReadByte(kGraphScaleValue));
+    p.dataLogSampleTime = dataLogSampleTimeFromStored(platform::registryReadByte(kSampleTimeValue));
+    p.graphViewSelected = graphViewSelectedFromStored(platform::registryReadByte(kScreenViewValue));
+}
+
+void saveSetting(const char* valueName, uint8_t value)
+{
+    platform::registryWriteByte(valueName, value);
+}
+
+} // namespace shell

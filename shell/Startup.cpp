@@ -1,0 +1,58 @@
+#include "Startup.h"
+
+#include "DeferredRequests.h"
+#include "EffectRouter.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "Ticks.h"
+
+#include "DryerState.h"
+#include "Link.h"
+#include "SerialPort.h"
+#include "Text.h"
+
+#include <QApplication>
+
+namespace shell {
+
+RunningTerminal::~RunningTerminal()
+{
+    // The link thread must stop handing effects to a router that is going away.
+    dryer::setEffectsSink(nullptr);
+    dryer::closeLink();
+}
+
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show)
+{
+    installScreens();
+    std::unique_ptr<RunningTerminal> t(new RunningTerminal);
+    t->window_ = std::make_unique<MainWindow>();
+    MainWindow* w = t->window_.get();
+
+    loadSettings();
+    w->createScreens();
+
+    t->requests_ = new DeferredRequests([w](int id) { w->command(id); }, w);
+    t->requests_->watchEventLoop();
+    t->router_ = new EffectRouter(w, t->requests_);
+    EffectRouter* router = t->router_;
+    dryer::setEffectsSink([router](const dryer::DecodeEffects& effects) { router->post(effects); });
+
+    // Before the first status frame can arrive.
+    dryer::dryerState().status[dryer::off::dryerStatus171].store(0xA0, std::memory_order_relaxed);
+    if (port)
+        dryer::openLink(std::move(port));
+
+    t->ticks_ = new Ticks(w);
+    t->ticks_->start();
+
+    text::readLanguageConfiguration();
+    if (show) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return t;
+}
+
+} // namespace shell

@@ -1,0 +1,42 @@
+#pragma once
+// The start-up sequence of the terminal program after the single-instance check:
+// preferences, main window and screens, the link, the three timers, the deferred
+// requests; then the caller runs the event loop.
+#include <memory>
+
+namespace platform {
+class SerialPort;
+}
+
+namespace shell {
+
+class MainWindow;
+class Ticks;
+class EffectRouter;
+class DeferredRequests;
+
+class RunningTerminal {
+public:
+    ~RunningTerminal();
+    MainWindow* window() const { return window_.get(); }
+    Ticks& ticks() const { return *ticks_; }
+    EffectRouter& router() const { return *router_; }
+    DeferredRequests& requests() const { return *requests_; }
+
+private:
+    friend std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show);
+    RunningTerminal() = default;
+    std::unique_ptr<MainWindow> window_;
+    Ticks* ticks_ = nullptr;
+    EffectRouter* router_ = nullptr;
+    DeferredRequests* requests_ = nullptr;
+};
+
+// Installs the factories and hooks of every screen this build has (again each time).
+void installScreens();
+
+// Builds and starts the terminal on a port (null: no link; the lost connection shows
+// after 10 s). Needs a QApplication. The main window is shown when `show` is set.
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true);
+
+} // namespace shell

@@ -1,0 +1,305 @@
+#include "Ticks.h"
+
+#include "ChildWindows.h"
+#include "Controls.h"
+#include "Hooks.h"
+#include "MainWindow.h"
+
+#include "Decoder.h"
+#include "DryerState.h"
+#include "Link.h"
+#include "Text.h"
+
+#include "Clock.h"
+#include "StatusScreens.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace shell {
+
+namespace {
+
+std::atomic<bool> loggingActiveFlag{false};
+
+QPointer<QWidget>& repeatDialog(RepeatGroup group)
+{
+    static QPointer<QWidget> dialogs[kRepeatGroupCount];
+    return dialogs[group];
+}
+
+// Button ids of each auto-repeat group, in the order they are looked at.
+const std::initializer_list<int> kRepeatButtons[kRepeatGroupCount] = {
+    {1149, 1150, 1045, 1046, 1154, 1155, 1047, 1048}, // moisture sensor calibration (223)
+    {1047, 1046},                                     // burner differential (170)
+    {1171, 1172},                                     // the last of 226, 597, 598
+};
+
+struct StageRow {
+    int buttonId;
+    int alternativeId; // 0 or a second button that restarts the same timer
+    int textNumber;
+    int alternativeText;
+    int setpointOffset;
+    dryer::Item remainingItem;
+};
+
+// DRY and HI HEAT both restart timer 1; DRY is looked at first.
+const StageRow kStageRows[4] = {
+    {0x905E, 0x905F, 513, 514, dryer::off::batchTimer1Setpoint, dryer::itemBatchTimer1Remaining},
+    {0x9060, 0, 516, 0, dryer::off::batchTimer4Setpoint, dryer::itemBatchTimer4Remaining},
+    {0x9061, 0, 517, 0, dryer::off::batchTimer2Setpoint, dryer::itemBatchTimer2Remaining},
+    {0x9062, 0, 518, 0, dryer::off::batchTimer3Setpoint, dryer::itemBatchTimer3Remaining},
+};
+
+bool held(const QWidget* root, int id)
+{
+    const QAbstractButton* b = id ? findControl(root, id) : nullptr;
+    return b && b->isDown();
+}
+
+void setControlShown(const QWidget* root, int id, bool shown)
+{
+    if (QAbstractButton* b = findControl(root, id))
+        b->setVisible(shown);
+}
+
+} // namespace
+
+std::atomic<uint8_t>& hardwareSetupChanged()
+{
+    static std::atomic<uint8_t> flag{0};
+    return flag;
+}
+
+bool loggingActive()
+{
+    return loggingActiveFlag.load(std::memory_order_relaxed);
+}
+
+void setRepeatDialog(RepeatGroup group, QWidget* dialog)
+{
+    repeatDialog(group) = dialog;
+}
+
+Ticks::Ticks(MainWindow* window) : QObject(window), window_(window)
+{
+    timer175_.setObjectName(QString::number(timerId::link));
+    timer100_.setObjectName(QString::number(timerId::fast));
+    timer1s_.setObjectName(QString::number(timerId::second));
+    timer175_.setTimerType(Qt::PreciseTimer);
+    timer175_.setInterval(175);
+    timer100_.setInterval(100);
+    timer1s_.setInterval(1000);
+    connect(&timer175_, &QTimer::timeout, this, &Ticks::tick175);
+    connect(&timer100_, &QTimer::timeout, this, &Ticks::tick100);
+    connect(&timer1s_, &QTimer::timeout, this, &Ticks::tick1s);
+}
+
+void Ticks::start()
+{
+    timer175_.start();
+    timer1s_.start();
+    timer100_.start();
+}
+
+QTimer& Ticks::timer(int id)
+{
+    return id == timerId::link ? timer175_ : id == timerId::second ? timer1s_ : timer100_;
+}
+
+QWidget* Ticks::window(const char* className) const
+{
+    return window_ ? window_->child(QLatin1String(className)) : nullptr;
+}
+
+void Ticks::tick175()
+{
+    if (in175_)
+        return;
+    in175_ = true;
+    const auto& s = dryer::dryerState();
+
+    const uint8_t bits = s.u8(dryer::off::autoStartBits);
+    if (!state_.autoStartBitsSeen) {
+        state_.autoStartBitsSeen = true;
+        state_.lastAutoStartBits = bits;
+    }
+    if (bits != state_.lastAutoStartBits) {
+        state_.lastAutoStartBits = bits;
+        if (window_)
+            window_->layoutMainButtons();
+    }
+
+    if (QWidget* bar = window(cls::rightStatusBar))
+        bar->update();
+
+    const uint32_t old = state_.blinkCounter;
+    state_.blinkCounter = old > 6 ? 0 : old + 1;
+    if (state_.blinkCounter == 0 || state_.blinkCounter == 3) {
+        status::setBlinkPhase(state_.blinkCounter == 3);
+        if (s.u8(dryer::off::warningNode) != 0 || s.u8(dryer::off::warningCode) != 0) {
+            if (QWidget* w = window(cls::warning))
+                w->update();
+        }
+    }
+
+    dryer::linkPulse();
+
+    if (hardwareSetupChanged().load(std::memory_order_relaxed) == 1) {
+        if (state_.plenumRepaintCountdown > 0) {
+            --state_.plenumRepaintCountdown;
+        } else {
+            hardwareSetupChanged().store(0, std::memory_order_relaxed);
+            state_.plenumRepaintCountdown = 25;
+            if (QWidget* w = window(cls::customView))
+                w->update();
+        }
+    }
+    in175_ = false;
+}
+
+void Ticks::tick100()
+{
+    if (in100_)
+        return;
+    in100_ = true;
+    if (hooks().updateWarningWindow)
+        hooks().updateWarningWindow();
+    if (hooks().stepPictureAnimation)
+        hooks().stepPictureAnimation();
+    if (QWidget* w = window(cls::dryerPicture))
+        w->update();
+    autoRepeat();
+    in100_ = false;
+}
+
+void Ticks::autoRepeat()
+{
+    for (int g = 0; g < kRepeatGroupCount; ++g) {
+        QWidget* dialog = repeatDialog(static_cast<RepeatGroup>(g));
+        if (!dialog)
+            continue;
+        QAbstractButton* heldButton = nullptr;
+        for (int id : kRepeatButtons[g]) {
+            QAbstractButton* b = findControl(dialog, id);
+            if (b && b->isDown()) {
+                heldButton = b;
+                break;
+            }
+        }
+        if (!heldButton) {
+            state_.repeatDelay[g] = 5;
+        } else if (state_.repeatDelay[g] > 0) {
+            --state_.repeatDelay[g];
+        } else {
+            // The same command as a press; click() would release the held button.
+            emit heldButton->clicked(false);
+        }
+    }
+}
+
+void Ticks::tick1s()
+{
+    auto& s = dryer::dryerState();
+    auto& decoder = dryer::decoderState();
+
+    // Inside a question of this tick the steps that keep the link honest go on, so
+    // the clock is still sent and a lost link still shows; the rest waits.
+    dryer::sendClock(platform::localTime());
+    if (s.u8(dryer::off::dryerStatus171) & 0x08) {
+        if (hooks().sampleDischargeMoisture)
+            hooks().sampleDischargeMoisture();
+    }
+    dryer::shutdownRecordHoldoffSecond(decoder);
+    dryer::linkAliveSecond();
+    if (in1s_)
+        return;
+    in1s_ = true;
+
+    if (hooks().longTermLogStep)
+        hooks().longTermLogStep();
+
+    const bool active = (s.u8(dryer::off::dryerStatus172) & 0x01) || (s.u8(dryer::off::dryerStatus171) & 0x40);
+    loggingActiveFlag.store(active, std::memory_order_relaxed);
+    if (QWidget* w = window(cls::averageValues))
+        w->update();
+
+    if (active && hooks().shortTermAndGraphLogStep)
+        hooks().shortTermAndGraphLogStep();
+
+    if (hooks().chartScrolledSecond)
+        hooks().chartScrolledSecond();
+
+    setupButtonVisibility();
+
+    if (hooks().systemInformationDialog) {
+        if (QWidget* w = hooks().systemInformationDialog())
+            w->update();
+    }
+
+    if (hooks().historyHoldDownSecond)
+        hooks().historyHoldDownSecond();
+
+    batchStagePrompts();
+
+    if (hooks().autoStartFinishedCheck)
+        hooks().autoStartFinishedCheck();
+    in1s_ = false;
+}
+
+void Ticks::setupButtonVisibility()
+{
+    const auto& s = dryer::dryerState();
+    const uint8_t switches = s.u8(dryer::off::switchInputs180 + 3);
+    const bool singleModule = (s.u8(dryer::off::dryerType225) & 0x20) != 0;
+    if (QWidget* ext = window(cls::extendedSetup)) {
+        setControlShown(ext, 0x907B, (switches & 0x04) != 0);
+        setControlShown(ext, 0x907F, (switches & 0x02) != 0 && !singleModule);
+    }
+    if (QWidget* setup = window(cls::setupSelection))
+        setControlShown(setup, 0x8833, !singleModule);
+}
+
+void Ticks::batchStagePrompts()
+{
+    const QString caption = text::fetchText(515);
+    QWidget* batch = window(cls::batchDrying);
+    if (!batch || !batch->isVisible())
+        return;
+    auto& s = dryer::dryerState();
+    for (int row = 0; row < 4; ++row) {
+        const StageRow& r = kStageRows[row];
+        int textNumber = 0;
+        if (held(batch, r.buttonId))
+            textNumber = r.textNumber;
+        else if (held(batch, r.alternativeId))
+            textNumber = r.alternativeText;
+        uint32_t& counter = state_.stageHoldCounter[row];
+        if (!textNumber) {
+            counter = 1;
+            continue;
+        }
+        if (counter > 0) {
+            --counter;
+            continue;
+        }
+        counter = 1;
+        const uint8_t minutes = s.u8(r.setpointOffset);
+        const uint8_t seconds = s.u8(r.setpointOffset + 1);
+        const QString prompt = text::formatNumbers(text::fetchText(textNumber), {minutes, seconds});
+        QMessageBox box(QMessageBox::Question, caption, prompt, QMessageBox::Yes | QMessageBox::No, window_);
+        box.setObjectName(QStringLiteral("MessageBox"));
+        if (box.exec() != QMessageBox::Yes)
+            continue;
+        // The decoder confirms the restart when the frame's remaining time equals the
+        // pending setpoint, so the pending setpoint must hold the dryer's setpoint too;
+        // otherwise the restart would be sent again in every cycle.
+        s.setPending(r.setpointOffset, minutes);
+        s.setPending(r.setpointOffset + 1, seconds);
+        const uint8_t bytes[2] = {minutes, seconds};
+        s.queueItem(r.remainingItem, bytes, 2);
+    }
+}
+
+} // namespace shell

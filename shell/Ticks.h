@@ -1,0 +1,77 @@
+#pragma once
+// The three timers of the main window: 175 ms (paces the link, blinks), 100 ms
+// (warning window, animation, auto-repeat of held buttons) and 1 s (clock, watchdog,
+// logs, batch stage prompts). Each step runs in its order; steps of other screens
+// are reached through the hooks.
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+
+class QWidget;
+
+namespace shell {
+
+class MainWindow;
+
+namespace timerId {
+constexpr int link = 0x9001;
+constexpr int second = 0x9002;
+constexpr int fast = 0x901E;
+} // namespace timerId
+
+// Raised by the hardware setup when it changed something; the 175 ms tick redraws
+// the plenum view about 4.4 s later.
+std::atomic<uint8_t>& hardwareSetupChanged();
+
+// Set each second while the dryer runs.
+bool loggingActive();
+
+// The held-button auto-repeat groups, each watched while its dialog is open.
+enum RepeatGroup { moistureCalibrationGroup, burnerDifferentialGroup, setpointStepGroup, kRepeatGroupCount };
+// A dialog registers itself for its group when it opens (and the group forgets it
+// when the dialog is destroyed).
+void setRepeatDialog(RepeatGroup group, QWidget* dialog);
+
+struct TickState {
+    uint8_t lastAutoStartBits = 0;
+    bool autoStartBitsSeen = false;
+    uint32_t blinkCounter = 0;
+    uint32_t plenumRepaintCountdown = 25;
+    uint32_t repeatDelay[kRepeatGroupCount] = {};
+    uint32_t stageHoldCounter[4] = {1, 1, 1, 1};
+};
+
+class Ticks : public QObject {
+    Q_OBJECT
+public:
+    explicit Ticks(MainWindow* window);
+
+    // Starts the three timers (175 ms with a precise timer: it paces the link).
+    void start();
+
+    // One run of each tick, as its timer calls it.
+    void tick175();
+    void tick100();
+    void tick1s();
+
+    TickState& state() { return state_; }
+    QTimer& timer(int id);
+
+private:
+    void autoRepeat();
+    void setupButtonVisibility();
+    void batchStagePrompts();
+    QWidget* window(const char* className) const;
+
+    MainWindow* window_;
+    TickState state_;
+    QTimer timer175_, timer100_, timer1s_;
+    // A message box opened by a tick runs a nested loop in which the timers keep
+    // firing; a tick never runs again inside its own box.
+    bool in175_ = false, in100_ = false, in1s_ = false;
+};
+
+} // namespace shell

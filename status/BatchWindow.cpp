@@ -1,0 +1,314 @@
+// The batch drying view: the stage timers, their setpoints and the stage buttons.
+#include "RightPanelViews.h"
+
+#include "Text.h"
+
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPushButton>
+
+namespace screens {
+
+using dryer::DryerState;
+namespace off = dryer::off;
+
+const std::array<BatchTimer, 4> kBatchTimers = {{
+    {off::batchTimer1Remaining, off::batchTimer1Setpoint, dryer::itemBatchTimer1Setpoint,
+     dryer::itemBatchTimer1Remaining, 200, 60},
+    {off::batchTimer4Remaining, off::batchTimer4Setpoint, dryer::itemBatchTimer4Setpoint,
+     dryer::itemBatchTimer4Remaining, 200, 60},
+    {off::batchTimer2Remaining, off::batchTimer2Setpoint, dryer::itemBatchTimer2Setpoint,
+     dryer::itemBatchTimer2Remaining, 60, 20},
+    {off::batchTimer3Remaining, off::batchTimer3Setpoint, dryer::itemBatchTimer3Setpoint,
+     dryer::itemBatchTimer3Remaining, 60, 10},
+}};
+
+namespace {
+
+const QColor kTimer1Colour = rgb(0xC8C800);
+const QColor kTimer2Colour = rgb(0x0000FA);
+const QColor kTimer3Colour = rgb(0x00FA00);
+const QColor kGrey = rgb(0x969696);
+
+BatchWindow* gBatchWindow = nullptr;
+BatchTimerEditor& timerEditor()
+{
+    static BatchTimerEditor editor;
+    return editor;
+}
+
+// Index into kBatchTimers of the timer a button edits.
+int timerOf(BatchButton b)
+{
+    switch (b) {
+    case BatchButton::hiHeat:
+    case BatchButton::dry: return 0;
+    case BatchButton::loHeat: return 1;
+    case BatchButton::cool: return 2;
+    case BatchButton::unload: return 3;
+    }
+    return 0;
+}
+
+struct ButtonDef {
+    BatchButton which;
+    int id;
+    int stringNumber;
+    const char* label;
+    QRect rect;
+};
+const ButtonDef kButtonDefs[5] = {
+    {BatchButton::hiHeat, 0x905F, 446, "HI HEAT", QRect(7, 55, 110, 25)},
+    {BatchButton::loHeat, 0x9060, 447, "LO HEAT", QRect(7, 140, 110, 25)},
+    {BatchButton::dry, 0x905E, 443, "DRY", QRect(5, 110, 110, 55)},
+    {BatchButton::cool, 0x9061, 444, "COOL", QRect(138, 110, 110, 55)},
+    {BatchButton::unload, 0x9062, 445, "UNLOAD", QRect(273, 110, 110, 55)},
+};
+
+// "%02d %s %02d %s": setpoint minutes, string 449, setpoint seconds, string 448.
+void setpointHead(DrawList& d, const DryerState& s, int offset, const QRect& r, const QColor& c)
+{
+    const QString t = QString::asprintf("%02d ", s.u8(offset)) + text::fetchText(449) +
+                      QString::asprintf(" %02d ", s.u8(offset + 1)) + text::fetchText(448);
+    d.text(t, 0, r, defaultFace(18, 300), c, Align::centre);
+}
+
+void remaining(DrawList& d, const DryerState& s, int offset, const QRect& minutes, const QRect& seconds,
+               const FontSpec& minutesFont, const FontSpec& secondsFont, const QColor& c)
+{
+    d.text(QString::number(s.u8(offset)), 0, minutes, minutesFont, c, Align::right);
+    d.text(QString::asprintf("%02d", s.u8(offset + 1)), 0, seconds, secondsFont, c, Align::left);
+}
+
+} // namespace
+
+BatchButtonVisibility batchButtonVisibility(uint8_t dryingMode, uint8_t modeBits257)
+{
+    const bool twoStage = modeBits257 & 0x02;
+    bool heat = false, dry = true;
+    if (dryingMode == 0) {
+        heat = false;
+        dry = true;
+    } else if (dryingMode == 3) {
+        heat = true;
+        dry = false;
+    } else {
+        heat = twoStage;
+        dry = !twoStage;
+    }
+    return BatchButtonVisibility{heat, heat, dry, true, true};
+}
+
+bool batchAveraging(const DryerState& s)
+{
+    return (s.u8(off::modeBits257) & 0x40) && (s.u8(off::moistureControlMode) & 0x07) == 6 &&
+           !(s.u8(off::dryerStatus171) & 0x80) && !(s.u8(off::batchTimer1State) & 0x01);
+}
+
+DrawList batchViewDrawing(const DryerState& s)
+{
+    DrawList d;
+    d.fill = Qt::black;
+    const bool twoStage = s.u8(off::modeBits257) & 0x02;
+    const FontSpec big = defaultFace(66, 900), mid = defaultFace(32, 900), small = defaultFace(20, 900);
+
+    setpointHead(d, s, off::batchTimer1Setpoint, ltrb(0, 0, 126, 20), kTimer1Colour);
+    setpointHead(d, s, off::batchTimer2Setpoint, ltrb(126, 0, 259, 20), kTimer2Colour);
+    setpointHead(d, s, off::batchTimer3Setpoint, ltrb(259, 0, 400, 20), kTimer3Colour);
+    if (twoStage) {
+        setpointHead(d, s, off::batchTimer4Setpoint, ltrb(0, 87, 126, 107), kTimer1Colour);
+        remaining(d, s, off::batchTimer1Remaining, ltrb(0, 20, 70, 60), ltrb(75, 30, 150, 60), mid, small,
+                  kTimer1Colour);
+        remaining(d, s, off::batchTimer4Remaining, ltrb(0, 107, 70, 147), ltrb(75, 117, 150, 147), mid, small,
+                  kTimer1Colour);
+    } else if (batchAveraging(s)) {
+        const FontSpec f = defaultFace(16, 400);
+        d.text(QStringLiteral("AVERAGING"), 0, ltrb(0, 25, 130, 65), f, kTimer1Colour, Align::centre);
+        d.text(QStringLiteral("INCOMING"), 0, ltrb(0, 40, 130, 95), f, kTimer1Colour, Align::centre);
+        d.text(QStringLiteral("MOISTURE"), 0, ltrb(0, 55, 130, 70), f, kTimer1Colour, Align::centre);
+    } else {
+        remaining(d, s, off::batchTimer1Remaining, ltrb(0, 15, 90, 90), ltrb(90, 55, 150, 135), big, mid,
+                  kTimer1Colour);
+    }
+    remaining(d, s, off::batchTimer2Remaining, ltrb(120, 15, 220, 90), ltrb(220, 55, 280, 135), big, mid,
+              kTimer2Colour);
+    remaining(d, s, off::batchTimer3Remaining, ltrb(220, 15, 350, 90), ltrb(350, 55, 410, 135), big, mid,
+              kTimer3Colour);
+
+    d.line(QPoint(126, 0), QPoint(126, 170), 3, kGrey);
+    d.line(QPoint(259, 0), QPoint(259, 170), 3, kGrey);
+    if (twoStage)
+        d.line(QPoint(0, 87), QPoint(126, 87), 3, kGrey);
+    d.line(QPoint(0, 20), QPoint(400, 20), 1, kGrey);
+    if (twoStage)
+        d.line(QPoint(0, 107), QPoint(126, 107), 1, kGrey);
+    return d;
+}
+
+bool StageHoldCounters::step(size_t row, bool held)
+{
+    if (!held) {
+        counter[row] = 1;
+        return false;
+    }
+    if (counter[row] > 0) {
+        --counter[row];
+        return false;
+    }
+    counter[row] = 1;
+    return true;
+}
+
+BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BATCH_DRYING_WINDOW"));
+    setProperty("clientTop", platform::kCaptionBarHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (const ButtonDef& def : kButtonDefs) {
+        auto* b = new QPushButton(QString::fromLatin1(def.label), this);
+        b->setObjectName(controlName(def.id));
+        b->setGeometry(def.rect.translated(0, platform::kCaptionBarHeight));
+        b->setFocusPolicy(Qt::NoFocus);
+        // The command comes on release: holding a stage button is the gesture that asks
+        // to restart its stage, so a press alone must not open the editor.
+        const BatchButton which = def.which;
+        connect(b, &QPushButton::clicked, this, [this, which] { editTimer(which); });
+        buttons_[static_cast<int>(def.which)] = b;
+    }
+    // The heat buttons and DRY start hidden; the stage-button update shows them.
+    button(BatchButton::hiHeat)->hide();
+    button(BatchButton::loHeat)->hide();
+    button(BatchButton::dry)->hide();
+    gBatchWindow = this;
+}
+
+BatchWindow::~BatchWindow()
+{
+    if (gBatchWindow == this)
+        gBatchWindow = nullptr;
+}
+
+void BatchWindow::updateStageButtons()
+{
+    const DryerState& s = dryer::dryerState();
+    const BatchButtonVisibility v = batchButtonVisibility(s.u8(off::dryingMode), s.u8(off::modeBits257));
+    button(BatchButton::hiHeat)->setVisible(v.hiHeat);
+    button(BatchButton::loHeat)->setVisible(v.loHeat);
+    button(BatchButton::dry)->setVisible(v.dry);
+    button(BatchButton::dry)->setEnabled(true);
+    button(BatchButton::cool)->setVisible(v.cool);
+    button(BatchButton::unload)->setVisible(v.unload);
+}
+
+void BatchWindow::editTimer(BatchButton b)
+{
+    if (timerEditor())
+        timerEditor()(this, kBatchTimers[timerOf(b)]);
+}
+
+void BatchWindow::runStagePrompts()
+{
+    // A prompt runs a nested event loop in which the tick fires again.
+    if (prompting_)
+        return;
+    const QString caption = textOr(515, "BATCH STAGE");
+    if (!isVisible())
+        return;
+    auto held = [this](BatchButton b) {
+        QPushButton* btn = button(b);
+        return btn->isVisible() && btn->isDown();
+    };
+    struct Prompt {
+        int stringNumber;
+        const char* fallback;
+        BatchButton button;
+    };
+    // The rows are walked one after the other, each looking at its buttons as they are
+    // then, so a question answered in one row does not leave a stale state for the next.
+    for (size_t i = 0; i < 4; ++i) {
+        Prompt prompt;
+        if (i == 0) {
+            if (held(BatchButton::dry))
+                prompt = {513, "RESTART DRY TIMER AT %d:%02d?", BatchButton::dry};
+            else
+                prompt = {514, "RESTART HI HEAT TIMER AT %d:%02d?", BatchButton::hiHeat};
+        } else {
+            static const Prompt others[3] = {
+                {516, "RESTART LO HEAT TIMER AT %d:%02d?", BatchButton::loHeat},
+                {517, "RESTART COOL TIMER AT %d:%02d?", BatchButton::cool},
+                {518, "RESTART UNLOAD TIMER AT %d:%02d?", BatchButton::unload},
+            };
+            prompt = others[i - 1];
+        }
+        if (!hold_.step(i, held(prompt.button)))
+            continue;
+
+        const BatchTimer& timer = kBatchTimers[i];
+        dryer::DryerState& s = dryer::dryerState();
+        // The restart value: the dryer's setpoint, or the operator's newer one while it
+        // is still on its way. The decoder confirms the restart when the dryer reports
+        // the pending setpoint as its remaining time, so both must hold the same value.
+        const bool setpointInFlight = s.flag(timer.setpointItem);
+        const uint8_t minutes = setpointInFlight ? s.pendingU8(timer.setpoint) : s.u8(timer.setpoint);
+        const uint8_t seconds = setpointInFlight ? s.pendingU8(timer.setpoint + 1) : s.u8(timer.setpoint + 1);
+        const QString question =
+            text::formatNumbers(textOr(prompt.stringNumber, prompt.fallback), {minutes, seconds});
+        // The question takes the finger's press away from the button, as the panel's
+        // message box does: the release then neither opens the editor nor keeps the
+        // button counted as held.
+        button(prompt.button)->setDown(false);
+        prompting_ = true;
+        QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("MessageBox"));
+        const int answer = box.exec();
+        prompting_ = false;
+        if (answer == QMessageBox::Yes) {
+            if (!s.flag(timer.setpointItem)) {
+                s.setPending(timer.setpoint, minutes);
+                s.setPending(timer.setpoint + 1, seconds);
+            }
+            const uint8_t bytes[2] = {minutes, seconds};
+            s.queueItem(timer.remainingItem, bytes, 2);
+        }
+    }
+}
+
+void BatchWindow::paintEvent(QPaintEvent*)
+{
+    const QString caption = textOr(442, " BATCH DRYING TIMERS");
+    setWindowTitle(caption);
+    for (const ButtonDef& def : kButtonDefs)
+        button(def.which)->setText(textOr(def.stringNumber, def.label));
+    updateStageButtons();
+    QPainter p(this);
+    drawCaptionBar(p, width(), caption);
+    const QRect client(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
+    p.setClipRect(client);
+    paintDrawList(p, batchViewDrawing(dryer::dryerState()), client);
+}
+
+void setBatchTimerEditor(BatchTimerEditor editor) { timerEditor() = std::move(editor); }
+
+BatchWindow* batchWindow() { return gBatchWindow; }
+
+void updateBatchStageButtons()
+{
+    if (gBatchWindow)
+        gBatchWindow->updateStageButtons();
+}
+
+void runBatchStagePrompts()
+{
+    if (gBatchWindow)
+        gBatchWindow->runStagePrompts();
+}
+
+BatchWindow* createBatchWindow(QWidget* mainWindow)
+{
+    auto* w = new BatchWindow(mainWindow);
+    w->setGeometry(240, 40, 400, 205);
+    w->hide();
+    return w;
+}
+
+} // namespace screens

@@ -1,0 +1,298 @@
+#include "PictureOverlay.h"
+
+#include "Text.h"
+
+namespace status {
+
+using dryer::DryerState;
+namespace off = dryer::off;
+
+namespace {
+
+bool bit(uint32_t value, int n) { return (value >> n) & 1; }
+QString T(int number) { return text::fetchText(number); }
+
+const QColor kGreen(0x00, 0xFF, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kBlue(0x00, 0x00, 0xFF);
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+const QColor kMidGreen(0x00, 0xC8, 0x00);
+const QColor kOlive(0xC8, 0xC8, 0x00);
+const QColor kLineGrey(0xAF, 0xAF, 0xAF);
+
+struct Builder {
+    Overlay out;
+    QColor pen = kLineGrey;
+    int penWidth = 1;
+    FontSpec font;
+
+    void line(int x1, int y1, int x2, int y2) { out.lines.push_back({QLine(x1, y1, x2, y2), pen, penWidth}); }
+    void text(QRect r, QString t, QColor c, Align a = Align::left) { out.texts.push_back({r, std::move(t), c, font, a}); }
+    // A list row: left to right, 20 pixels high.
+    void row(int left, int right, int top, QString t, QColor c) { text(rectLTRB(left, top, right, top + 20), std::move(t), c); }
+};
+
+int modeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7; }
+
+QString moistureInText(const DryerState& s) { return tenthsPercent(s.be16(off::moistureIn)); }
+
+// The big moisture figure without its percent sign.
+QString bigMoisture(int tenths) { return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10); }
+
+QString degreeUnit(bool si) { return QString(degreeSign()) + unitLetter(si); }
+
+QString setpointText(int number, int fahrenheit, bool si)
+{
+    return T(number) + QLatin1Char(' ') + temperatureText(fahrenheit, si);
+}
+
+void averageRow(Builder& b, const MoistureAverage& m)
+{
+    b.out.texts.push_back({rectLTRB(4, 395, 104, 415), averageLine(m), kGreen, FontSpec{Face::system, 16, 700}, Align::left});
+}
+
+Overlay oneModule(const DryerState& s, bool si, const MoistureAverage& m)
+{
+    Builder b;
+    const uint8_t dm = s.u8(off::dryingMode);
+    const uint8_t batchBits = s.u8(off::modeBits257);
+    const int mode = modeNumber(s);
+    b.pen = kLineGrey;
+    b.penWidth = 1;
+    b.line(135, 48, 190, 48);
+    b.line(175, 208, 190, 208);
+    if (dm == 1) {
+        const auto values = batchValueLines(s);
+        b.font = {Face::tahoma, 12, 500};
+        b.text(rectLTRB(1, 30, 80, 50), T(293), QColor(0x00, 0x00, 0x96));
+        b.text(rectLTRB(1, 55, 80, 75), T(294), QColor(0x00, 0x00, 0x96));
+        b.font = {Face::tahoma, 18, 500};
+        b.text(rectLTRB(1, 40, 80, 70), values[0], QColor(0x00, 0xFA, 0x00));
+        b.text(rectLTRB(1, 65, 80, 95), values[1], QColor(0x00, 0xFA, 0x00));
+    }
+    b.font = {Face::tahoma, 16, 500};
+    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), kMidGreen);
+    b.text(rectLTRB(195, 200, 250, 220), bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(s.tempF(93), si),
+           kYellow);
+
+    b.font = {Face::tahoma, 12, 500};
+    for (int y = 285; y <= 345; y += 10)
+        b.line(y == 305 ? 157 : 170, y, 178, y);
+    b.line(170, 285, 170, 345);
+    if (mode == 1 || mode == 5) {
+        b.line(170, 345, 170, 355);
+        b.line(170, 355, 178, 355);
+    }
+    b.row(180, 250, 280, modeNameLine(s), kGreen);
+    const ColouredText state = dryingStateLine(s);
+    b.row(180, 250, 290, state.text, state.colour);
+    b.row(180, 250, 300, stageLine(s), kRed);
+    b.row(180, 250, 310, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
+    b.row(180, 250, 320, capacityLine(s, si), kWhite);
+    b.row(180, 250, 330, totalBushelsLine(s, si), kWhite);
+    b.row(180, 250, 340, grainOutLine(s, si), kYellow);
+    if (mode == 1 || mode == 5 || bit(batchBits, 4))
+        b.row(180, 250, 350, moistureOutLine(s), kGreen);
+    if (bit(s.u8(off::setting293), 7))
+        b.row(180, 250, 360, optionTextLine(s), kBlue);
+
+    if (!temperatureControlT1(s)) {
+        b.font = {Face::tahoma, 16, 500};
+        b.text(rectLTRB(165, 395, 250, 415), QStringLiteral("SP ") + tenthsPercent(s.be16(off::moistureSetpoint)), kOlive);
+        b.font = {Face::tahoma, 75, 900};
+        b.text(rectLTRB(0, 335, 140, 415), bigMoisture(s.be16(off::moistureOut)), kGreen, Align::right);
+        b.font = {Face::tahoma, 30, 700};
+        b.text(rectLTRB(140, 345, 230, 385), QStringLiteral("%"), kGreen);
+    } else {
+        b.font = {Face::tahoma, 16, 500};
+        if (bit(batchBits, 1)) {
+            b.text(rectLTRB(160, 395, 250, 415), setpointText(297, s.tempF(dm != 0 ? 153 : 149), si), kOlive);
+            b.text(rectLTRB(160, 380, 250, 400), setpointText(298, s.tempF(151), si), kOlive);
+        } else {
+            b.text(rectLTRB(160, 395, 250, 415), setpointText(288, s.tempF(149), si), kOlive);
+        }
+        b.font = {Face::tahoma, 75, 700};
+        b.text(rectLTRB(0, 335, 140, 415), QString::number(shownTemperature(s.tempF(93), si)), kGreen, Align::right);
+        b.font = {Face::tahoma, 30, 700};
+        b.text(rectLTRB(140, 345, 230, 385), degreeUnit(si), kGreen);
+    }
+    averageRow(b, m);
+    return std::move(b.out);
+}
+
+Overlay twoModule(const DryerState& s, bool si, const MoistureAverage& m)
+{
+    Builder b;
+    const uint8_t dm = s.u8(off::dryingMode);
+    b.pen = kLineGrey;
+    b.penWidth = 2;
+    b.line(143, 280, 143, 392);
+    b.line(125, 392, 153, 392);
+    b.line(105, 20, 153, 20);
+    b.line(140, 145, 153, 145);
+    for (int y = 364; y >= 280; y -= 12)
+        b.line(143, y, 153, y);
+
+    b.font = {Face::tahoma, 16, 500};
+    b.row(155, 255, 12, moistureInText(s), kMidGreen);
+    b.row(155, 255, 136, bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
+          kMidGreen);
+    if (bit(s.u8(off::setting293), 7))
+        b.row(155, 250, 240, optionTextLine(s), kBlue);
+    b.row(155, 255, 272, modeNameLine(s), kGreen);
+    const ColouredText state = dryingStateLine(s);
+    b.row(155, 255, 284, state.text, state.colour);
+    b.row(155, 255, 296, stageLine(s), kRed);
+    b.row(155, 255, 308, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
+    b.row(155, 255, 320, capacityLine(s, si), kWhite);
+    QString total;
+    if (si && !bit(s.u8(off::optionBits49), 5)) {
+        // This picture converts after dividing, unlike the others.
+        const uint32_t c = s.le32(off::totalBushelCounter);
+        total = T(283) + QLatin1Char(' ') + QString::number(static_cast<long long>((c / 3600) * 0.0254000508));
+    } else {
+        total = totalBushelsLine(s, si);
+    }
+    b.row(155, 255, 332, total, kWhite);
+    b.row(155, 255, 344, QString::number(s.be16(off::dischargeGrainTemp) / 10) + QLatin1Char(' ') + degreeUnit(false), kOlive);
+    if (temperatureControlT1(s))
+        b.row(155, 255, 356, T(288) + QStringLiteral(": ") + QString::number(shownTemperature(s.tempF(149), si)) +
+                                 QLatin1Char(' ') + degreeUnit(si),
+              kOlive);
+    else
+        b.row(155, 255, 356, moistureSetpointLine(s), kOlive);
+    b.font = {Face::tahoma, 30, 600};
+    b.text(rectLTRB(155, 376, 255, 406), moistureOutLine(s), kGreen);
+    averageRow(b, m);
+    return std::move(b.out);
+}
+
+Overlay threeModule(const DryerState& s, bool si, const MoistureAverage& m)
+{
+    Builder b;
+    const uint8_t dm = s.u8(off::dryingMode);
+    const uint8_t controlMode = s.u8(off::moistureControlMode);
+    b.pen = kLineGrey;
+    b.penWidth = 2;
+    b.font = {Face::tahoma, 30, 800};
+    b.text(rectLTRB(142, 0, 242, 40), moistureInText(s), kMidGreen);
+    b.line(100, 15, 138, 15);
+    b.text(rectLTRB(142, 200, 242, 240),
+           bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si), QColor(0x00, 0xFF, 0xFF));
+    b.line(115, 215, 138, 215);
+    b.text(rectLTRB(142, 380, 242, 420), moistureOutLine(s), kGreen);
+
+    if ((controlMode & 0x3F) == 1 || (dm == 1 && (s.u8(off::modeBits257) & 0x30) != 0)) {
+        b.font = {Face::tahoma, 16, 600};
+        if (dm == 0 || dm == 1) {
+            b.line(125, 215, 125, 240);
+            b.line(125, 240, 138, 240);
+            b.text(rectLTRB(145, 230, 245, 250), T(288) + QStringLiteral(": ") + temperatureText(s.tempF(149), si), kYellow);
+        } else if (dm == 3) {
+            b.line(125, 215, 125, 190);
+            b.line(125, 190, 138, 190);
+            b.line(125, 215, 125, 240);
+            b.line(125, 240, 138, 240);
+            b.text(rectLTRB(145, 180, 245, 200), T(298) + QStringLiteral(": ") + temperatureText(s.tempF(151), si), kYellow);
+            b.text(rectLTRB(145, 230, 245, 250), T(297) + QStringLiteral(": ") + temperatureText(s.tempF(153), si), kYellow);
+        }
+    } else {
+        b.font = {Face::tahoma, 16, 800};
+        b.line(125, 374, 138, 374);
+        b.text(rectLTRB(145, 365, 245, 385), moistureSetpointLine(s), kYellow);
+    }
+
+    b.line(105, 395, 138, 395);
+    b.font = {Face::tahoma, 16, 500};
+    if (bit(s.u8(off::setting293), 7))
+        b.row(145, 245, 240, optionTextLine(s), kBlue);
+    b.row(145, 245, 260, modeNameLine(s), kGreen);
+    const ColouredText state = dryingStateLine(s);
+    b.row(145, 245, 275, state.text, state.colour);
+    b.row(145, 245, 290, stageLine(s), kRed);
+    b.row(145, 245, 305, capacityLine(s, si), kWhite);
+    b.row(145, 245, 320, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
+    b.row(145, 245, 335, totalBushelsLine(s, si), kWhite);
+    b.row(145, 245, 350, grainOutLine(s, si), kYellow);
+
+    for (int y : {268, 283, 298, 313, 327, 344, 358})
+        b.line(125, y, 138, y);
+    b.line(125, 268, 125, 375);
+    b.line(125, 347, 125, 395);
+    b.line(125, 365, 125, 395);
+    averageRow(b, m);
+    return std::move(b.out);
+}
+
+Overlay roundBin(const DryerState& s, bool si, const MoistureAverage& m)
+{
+    Builder b;
+    const int mode = modeNumber(s);
+    const bool hidden = bit(s.u8(off::optionBits49), 5);
+    b.pen = kRed;
+    b.penWidth = 1;
+    b.line(135, 48, 190, 48);
+    b.line(135, 208, 190, 208);
+    b.font = {Face::defaultFace, 16, 500};
+    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), kMidGreen);
+    b.text(rectLTRB(195, 200, 250, 220), temperatureText(s.tempF(93), false), kYellow);
+
+    b.font = {Face::defaultFace, 12, 500};
+    for (int y = 295; y <= 345; y += 10)
+        b.line(y == 305 ? 135 : 170, y, 178, y);
+    b.line(170, 295, 170, 345);
+    if (mode == 1) {
+        b.line(170, 345, 170, 355);
+        b.line(170, 355, 178, 355);
+    }
+    const ColouredText state = dryingStateLine(s);
+    b.row(180, 250, 290, state.text, state.colour);
+    b.row(180, 250, 300, stageLine(s), kRed);
+    b.row(180, 250, 310, meterRollSpeedLine(s), kWhite);
+    b.row(180, 250, 320, hidden ? T(281) : T(280) + QLatin1Char(' ') + QString::number(s.be16(off::bushelsPerHour)), kWhite);
+    b.row(180, 250, 330,
+          hidden ? T(281) : T(284) + QLatin1Char(' ') + QString::number(s.le32(off::totalBushelCounter) / 3600), kWhite);
+    b.row(180, 250, 340, grainOutLine(s, si), kYellow);
+    if (mode == 1 || mode == 5)
+        b.row(180, 250, 350, moistureOutLine(s), kGreen);
+    if (bit(s.u8(off::setting293), 7))
+        b.row(180, 250, 360, optionTextLine(s), kBlue);
+
+    if (temperatureControlT2(s)) {
+        b.font = {Face::defaultFace, 16, 500};
+        b.text(rectLTRB(165, 395, 250, 415), setpointText(288, s.tempF(149), si), kOlive);
+        b.font = {Face::defaultFace, 60, 800};
+        b.text(rectLTRB(0, 355, 120, 420), QString::number(shownTemperature(s.tempF(93), si)), kGreen, Align::right);
+        b.font = {Face::defaultFace, 30, 900};
+        b.text(rectLTRB(125, 365, 215, 405), degreeUnit(si), kGreen);
+    } else {
+        b.font = {Face::defaultFace, 16, 500};
+        b.text(rectLTRB(165, 395, 250, 415), T(288) + QLatin1Char(' ') + tenthsPercent(s.be16(off::moistureSetpoint)), kOlive);
+        b.font = {Face::defaultFace, 60, 800};
+        b.text(rectLTRB(30, 355, 150, 420), bigMoisture(s.be16(off::moistureOut)), kGreen, Align::right);
+        b.font = {Face::defaultFace, 25, 900};
+        b.text(rectLTRB(155, 365, 245, 405), QStringLiteral("%"), kGreen);
+    }
+    averageRow(b, m);
+    return std::move(b.out);
+}
+
+} // namespace
+
+Overlay pictureOverlay(PictureVariant v, const DryerState& s, bool si, const MoistureAverage& average)
+{
+    switch (v) {
+    case PictureVariant::twoModule:
+        return twoModule(s, si, average);
+    case PictureVariant::threeModule:
+        return threeModule(s, si, average);
+    case PictureVariant::roundBin:
+        return roundBin(s, si, average);
+    case PictureVariant::oneModule:
+        break;
+    }
+    return oneModule(s, si, average);
+}
+
+} // namespace status

@@ -1,0 +1,145 @@
+#include "StatusBarView.h"
+
+#include "PictureLines.h"
+#include "Text.h"
+
+namespace status {
+
+using dryer::DryerState;
+namespace off = dryer::off;
+
+namespace {
+
+bool bit(uint32_t value, int n) { return (value >> n) & 1; }
+QString T(int number) { return text::fetchText(number); }
+
+const QColor kGreen(0x00, 0xFF, 0x00);
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kBlue(0x00, 0x00, 0xFF);
+const QColor kWhite(0xFF, 0xFF, 0xFF);
+
+QString sixteenBlanks() { return QString(16, QLatin1Char(' ')); }
+
+// "m:ss" as "%d:%02d" prints it, also for negative values.
+QString minutesSeconds(int minutes, int seconds) { return QString::number(minutes) + QLatin1Char(':') + twoDigits(seconds); }
+
+StatusBarView make(int row, QString text, QColor colour, Align align = Align::centre, FontSpec font = {Face::tahoma, 28, 700})
+{
+    return {row, {kStatusBarTextRect, std::move(text), colour, font, align}};
+}
+
+// Row 8: how far the grain temperature is below its setpoint.
+QString temperatureDistance(const DryerState& s, bool si)
+{
+    int d;
+    switch (s.u8(off::grainTempSelect)) {
+    case 0: {
+        int setpoint = s.tempF(off::grainTempSetpoint);
+        if (bit(s.u8(off::modeBits257), 1))
+            setpoint = bit(s.u8(off::fanHeaterEntry(off::fanHeaterInfo143, 1, 1)), 4) ? s.tempF(off::grainTempSetpoint2)
+                                                                                       : s.tempF(off::grainTempSetpoint3);
+        d = setpoint - s.tempF(93);
+        break;
+    }
+    case 1:
+        d = s.tempF(off::grainTempSetpoint) - s.tempF(91);
+        break;
+    case 2:
+        d = s.tempF(off::grainTempSetpoint) - s.tempF(89);
+        break;
+    default:
+        return {};
+    }
+    if (si)
+        d = static_cast<int>(d * 0.5555555555555556);
+    return T(308) + QStringLiteral(" [- ") + QString::number(d) + QLatin1Char(' ') + degreeSign() + unitLetter(si) +
+           QLatin1Char(']');
+}
+
+} // namespace
+
+QColor outOfGrainColour(int remainingSeconds, int setpointSeconds)
+{
+    // A setpoint of 0 leaves no time at all: shown as the last stage.
+    if (setpointSeconds <= 0)
+        return kRed;
+    const double ratio = static_cast<double>(remainingSeconds) / setpointSeconds;
+    if (ratio > 0.5)
+        return kGreen;
+    if (ratio > 0.25)
+        return kYellow;
+    return kRed;
+}
+
+StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
+{
+    const uint8_t s171 = s.u8(off::dryerStatus171);
+    const uint8_t s172 = s.u8(off::dryerStatus172);
+    const uint8_t s179 = s.u8(off::dryerStatus179);
+    const uint8_t s188 = s.u8(off::dryerStatus188);
+    const uint8_t autoStart = s.u8(off::autoStartBits);
+    const uint8_t autoStatus = s.u8(off::autoStartStatus);
+    const uint8_t controlMode = s.u8(off::moistureControlMode);
+    const bool both75 = bit(s171, 7) && bit(s171, 5);
+    const bool running = bit(s188, 6);
+
+    if (bit(s.u8(off::fanHeaterEntry(off::fanHeaterInfo113, 1, 1)), 5))
+        return blinkOn ? make(1, T(311), kRed) : make(1, sixteenBlanks(), kRed, Align::left);
+    if (bit(autoStart, 0)) {
+        if (!both75)
+            return blinkOn ? make(2, T(301) + QLatin1Char(' ') + T(307), kWhite, Align::left) : make(2, T(301), kWhite, Align::left);
+        if (bit(autoStatus, 2))
+            return make(3, T(504), kWhite, Align::left);
+        if (bit(autoStatus, 1)) {
+            const int sec = s.le16(off::graphValues318 + 2);
+            return make(4, T(301) + QLatin1Char(' ') + minutesSeconds(sec / 60, sec % 60), kWhite, Align::left);
+        }
+        return make(5, T(301), kWhite);
+    }
+    const int r = 3600 - static_cast<int>(s.le16(off::value290));
+    const int mcType = controlMode & 7;
+    if (r < 180 && running && bit(s.u8(off::setting224), 7) && (mcType == 4 || mcType == 5)) {
+        if (!blinkOn)
+            return make(6, sixteenBlanks(), kRed, Align::left);
+        return make(6, T(310) + QStringLiteral(" [") + twoDigits(r / 60) + QLatin1Char(':') + twoDigits(r % 60) + QLatin1Char(']'),
+                    kRed);
+    }
+    const uint8_t meterRoll = s.u8(off::meterRollStatus);
+    if (meterRoll > 0 && bit(s179, 2) && bit(s171, 3) && mcType == 3) {
+        const bool steady = meterRoll > 5;
+        const QColor colour = steady ? QColor(0x64, 0xFF, 0x00) : QColor(0xC8, 0x00, 0x00);
+        QString text = (steady || blinkOn) ? T(309) + QLatin1Char(' ') + QString::number(meterRoll) + QStringLiteral(" Minutes")
+                                           : QString();
+        return make(7, std::move(text), colour, Align::centre, {Face::tahoma, 25, 500});
+    }
+    if (bit(s.u8(off::setting224), 3) && running)
+        return make(8, temperatureDistance(s, si), kGreen);
+    if (!both75) {
+        const int remaining = s.u8(off::outOfGrainRemaining) * 60 + s.u8(off::outOfGrainRemaining + 1);
+        const int setpoint = s.u8(off::outOfGrainSetpoint) * 60 + s.u8(off::outOfGrainSetpoint + 1);
+        const QColor colour = outOfGrainColour(remaining, setpoint);
+        if (bit(s.u8(off::outOfGrainState), 0)) {
+            const int e = setpoint - remaining;
+            return make(9, T(307) + QStringLiteral("  ") + minutesSeconds(e / 60, e % 60), colour);
+        }
+        return make(9, T(307), colour);
+    }
+    if (bit(s172, 0) || bit(s171, 6)) {
+        if (bit(s.u8(off::unloadDelayState), 0))
+            return make(10,
+                        T(306) + QStringLiteral("  ") +
+                            minutesSeconds(s.u8(off::unloadDelayRemaining), s.u8(off::unloadDelayRemaining + 1)),
+                        kBlue);
+        return make(10, T(306), kBlue);
+    }
+    if (running && bit(s.u8(off::modeBits257), 0) && s.u8(off::dryingMode) == 1)
+        return make(11, T(305), kRed);
+    if (running)
+        return make(12, T(303), kGreen);
+    if ((s.u8(off::value271) & 3) == 1)
+        return make(13, T(304), kBlue);
+    return make(14, T(302), kRed);
+}
+
+} // namespace status

@@ -1,0 +1,66 @@
+#pragma once
+// WARNING_WINDOW: pops up over the main screen on a warning from the dryer or a lost
+// connection (10, 20, 600 x 325, captioned, hidden at start). Its help button
+// (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
+#include "WarningView.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+
+namespace status {
+
+// Draws the view into the 600 x 305 client area.
+void paintWarning(QPainter& p, const WarningView& view);
+
+// An owner-drawn button showing a bitmap face.
+class BitmapButton : public QPushButton {
+    Q_OBJECT
+public:
+    BitmapButton(int commandId, QWidget* parent);
+    void setFace(const QImage& face);
+    int commandId() const { return commandId_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int commandId_;
+    QImage face_;
+};
+
+class WarningWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 600;
+    static constexpr int kHeight = 325;
+    static constexpr int kHelpCommand = 0x8844;
+
+    explicit WarningWindow(QWidget* parent = nullptr);
+    ~WarningWindow() override;
+
+    // The window the ticks drive; null when none exists.
+    static WarningWindow* instance();
+
+    // Reloads the help button's face (after a language change).
+    void reloadBitmaps();
+
+    // The window as the next paint draws it (with the paint's effects: the cable step
+    // and, while the link is lost, the resync request).
+    QImage render();
+
+public slots:
+    // Command 0x8844: help for the dryer's current warning.
+    void helpCommand();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void renderInto(QImage& image);
+
+    BitmapButton* help_;
+    QImage buffer_;
+};
+
+} // namespace status

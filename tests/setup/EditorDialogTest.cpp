@@ -1,0 +1,215 @@
+// The editor dialogs driven through their buttons: keys act on the touch, ACCEPT
+// stores and raises the flag, an out-of-range entry shows the warning and stores
+// nothing, CANCEL stores nothing; placement and drawing.
+#include "KeypadEditors.h"
+
+#include "SetupFixture.h"
+#include "WindowMetrics.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace setup;
+using setuptest::ModalScript;
+using setuptest::touch;
+namespace off = dryer::off;
+
+namespace {
+
+class EditorTest : public setuptest::SetupFixture {
+protected:
+    // A request for the load startup delay (0:01 .. 10:00, default 1:00).
+    TimerEditRequest loadDelayRequest()
+    {
+        return timerRequestFor(state(), off::loadDelaySetpoint, dryer::itemLoadDelaySetpoint, {10, 0, 1, 0, 0, 1});
+    }
+    TemperatureEditRequest plenum1Request()
+    {
+        return temperatureRequestFor(state(), 69, dryer::itemPlenumSetpoint1, 50, 250, 180);
+    }
+    static void touchKeys(KeypadDialog* d, std::initializer_list<int> ids)
+    {
+        for (int id : ids) {
+            touch(d->key(id));
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+QString valueText(const screens::DrawList& d) { return d.texts.empty() ? QString() : d.texts.front().text; }
+
+} // namespace
+
+TEST_F(EditorTest, TimerKeysActWhenTouchedAndShowTheFields)
+{
+    setStatus(off::loadDelaySetpoint, 1);
+    setStatus(off::loadDelaySetpoint + 1, 30);
+    TimerEditor editor(nullptr, loadDelayRequest());
+    editor.show();
+    QPushButton* seven = editor.key(timerKey::leftDigit[7]);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->text(), "7");
+
+    // The press alone acts; the pressed face shows while the finger stays.
+    QTest::mousePress(seven, Qt::LeftButton, Qt::NoModifier, seven->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.request().leftValue, 7);
+    EXPECT_TRUE(seven->isDown());
+    QTest::mouseRelease(seven, Qt::LeftButton, Qt::NoModifier, seven->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.request().leftValue, 7) << "the release does not press again";
+
+    touchKeys(&editor, {timerKey::rightDigit[4], timerKey::rightDigit[5], timerKey::rightDigit[9]});
+    EXPECT_EQ(editor.request().rightValue, 45);
+    EXPECT_EQ(valueText(timerEditorDrawing(editor.request())), " 007 : 45 ");
+    touchKeys(&editor, {timerKey::leftDelete, timerKey::rightDelete});
+    EXPECT_EQ(editor.request().leftValue, 0);
+    EXPECT_EQ(editor.request().rightValue, 4);
+    touchKeys(&editor, {timerKey::defaults});
+    EXPECT_EQ(valueText(timerEditorDrawing(editor.request())), " 001 : 00 ");
+}
+
+TEST_F(EditorTest, TimerAcceptStoresIntoThePendingImageAndRaisesTheFlag)
+{
+    int result = 0;
+    ModalScript script({[](QWidget* w) {
+        auto* d = dynamic_cast<TimerEditor*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "165");
+        for (int id : {timerKey::leftDigit[9], timerKey::rightDigit[5], timerKey::rightDigit[9], timerKey::accept})
+            touch(d->key(id));
+    }});
+    script.run([&] { result = openTimerEditor(nullptr, loadDelayRequest()); });
+    EXPECT_EQ(result, timerKey::accept);
+    EXPECT_EQ(state().pendingU8(off::loadDelaySetpoint), 9);
+    EXPECT_EQ(state().pendingU8(off::loadDelaySetpoint + 1), 59);
+    EXPECT_TRUE(state().flag(dryer::itemLoadDelaySetpoint));
+}
+
+TEST_F(EditorTest, OutOfRangeShowsTheWarningAndStoresNothing)
+{
+    // 0:00 for a minimum of 0:01: typing 0 0 on the right leaves 00.
+    setStatus(off::loadDelaySetpoint, 2);
+    QString caption, message;
+    int result = 0;
+    ModalScript script({
+        [](QWidget* w) {
+            auto* d = dynamic_cast<TimerEditor*>(w);
+            ASSERT_NE(d, nullptr);
+            for (int id : {timerKey::leftDigit[0], timerKey::rightDigit[0], timerKey::rightDigit[0], timerKey::accept})
+                touch(d->key(id));
+        },
+        [&](QWidget* w) {
+            auto* box = dynamic_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            message = box->text();
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            EXPECT_NE(dynamic_cast<TimerEditor*>(box->parentWidget()), nullptr) << "the box belongs to the editor";
+            box->button(QMessageBox::Ok)->click();
+        },
+    });
+    script.run([&] { result = openTimerEditor(nullptr, loadDelayRequest()); });
+    EXPECT_EQ(caption, "WARNING!");
+    EXPECT_EQ(message, "The value entered is out of range.");
+    EXPECT_EQ(result, timerKey::accept) << "the editor closes after the warning";
+    EXPECT_FALSE(state().flag(dryer::itemLoadDelaySetpoint));
+    EXPECT_EQ(state().pendingU8(off::loadDelaySetpoint), 2) << "the pending value is the dryer's";
+    EXPECT_EQ(state().pendingU8(off::loadDelaySetpoint + 1), 0);
+}
+
+TEST_F(EditorTest, CancelAfterTypingStoresNothing)
+{
+    setStatusLe16(69, 180);
+    int result = 0;
+    ModalScript script({[](QWidget* w) {
+        auto* d = dynamic_cast<TemperatureEditor*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "101");
+        for (int id : {temperatureKey::digit[2], temperatureKey::digit[0], temperatureKey::digit[0],
+                       temperatureKey::cancel})
+            touch(d->key(id));
+    }});
+    script.run([&] { result = openTemperatureEditor(nullptr, plenum1Request()); });
+    EXPECT_EQ(result, temperatureKey::cancel);
+    EXPECT_FALSE(state().flag(dryer::itemPlenumSetpoint1));
+    EXPECT_EQ(pendingLe16(69), 180);
+}
+
+TEST_F(EditorTest, TemperatureInCelsiusIsEnteredAndStoredInFahrenheit)
+{
+    dryer::decoderState().siUnits.store(1);
+    setStatusLe16(69, 180);
+    QString shownAtOpening;
+    ModalScript script({[&](QWidget* w) {
+        auto* d = dynamic_cast<TemperatureEditor*>(w);
+        ASSERT_NE(d, nullptr);
+        shownAtOpening = valueText(temperatureEditorDrawing(d->request(), d->siUnits()));
+        for (int id : {temperatureKey::digit[1], temperatureKey::digit[1], temperatureKey::accept})
+            touch(d->key(id));
+    }});
+    script.run([&] { openTemperatureEditor(nullptr, plenum1Request()); });
+    EXPECT_EQ(shownAtOpening, QStringLiteral(" 082 ") + QChar(0xB0) + QStringLiteral("C "));
+    EXPECT_EQ(pendingLe16(69), 53);
+    EXPECT_TRUE(state().flag(dryer::itemPlenumSetpoint1));
+}
+
+TEST_F(EditorTest, TemperatureKeysClearAndDefault)
+{
+    setStatusLe16(69, 150);
+    TemperatureEditor editor(nullptr, plenum1Request());
+    editor.show();
+    touchKeys(&editor, {temperatureKey::defaults, temperatureKey::del, temperatureKey::digit[5]});
+    EXPECT_EQ(editor.request().value, 185);
+    EXPECT_EQ(valueText(temperatureEditorDrawing(editor.request(), false)),
+              QStringLiteral(" 185 ") + QChar(0xB0) + QStringLiteral("F "));
+    touchKeys(&editor, {temperatureKey::clear});
+    EXPECT_EQ(editor.request().value, 0);
+    EXPECT_EQ(editor.request().digits, 0);
+}
+
+TEST_F(EditorTest, TimerLimitsAreDrawnBesideTheValue)
+{
+    TimerEditRequest r = loadDelayRequest();
+    const screens::DrawList d = timerEditorDrawing(r);
+    ASSERT_EQ(d.texts.size(), 4u);
+    // Without a card the program's own words stand in; each line is 21 characters.
+    EXPECT_EQ(d.texts[1].text, "DEFAULT = 01:00      ");
+    EXPECT_EQ(d.texts[2].text, "MAXIMUM = 10:00      ");
+    EXPECT_EQ(d.texts[3].text, "MINIMUM = 00:01      ");
+    EXPECT_EQ(d.texts[1].rect.topLeft(), QPoint(410, 50));
+    EXPECT_EQ(d.texts[2].rect.topLeft(), QPoint(410, 65));
+    EXPECT_EQ(d.texts[3].rect.topLeft(), QPoint(410, 80));
+    EXPECT_EQ(d.texts[0].rect, kValueRect);
+    EXPECT_EQ(d.texts[0].colour, QColor(0x32, 0x00, 0xFA));
+    EXPECT_EQ(d.texts[0].align, screens::Align::right);
+    EXPECT_TRUE(temperatureEditorDrawing(plenum1Request(), false).texts.size() == 1) << "no limits";
+}
+
+TEST_F(EditorTest, DialogsHaveTheirTemplateSizesAndCentreOverTheParentsClientArea)
+{
+    QWidget parent;
+    parent.setGeometry(0, 0, 640, 475);
+    parent.setProperty("clientTop", platform::kCaptionBarHeight);
+    parent.show();
+    TimerEditor timer(&parent, loadDelayRequest());
+    TemperatureEditor temp(&parent, plenum1Request());
+    EXPECT_EQ(timer.size(), QSize(583, 352));
+    EXPECT_EQ(temp.size(), QSize(499, 385));
+    // The keys sit where the templates put them.
+    EXPECT_EQ(timer.key(timerKey::accept)->geometry(), platform::dluRect(125, 122, 72, 32));
+    EXPECT_EQ(temp.key(temperatureKey::clear)->geometry(), platform::dluRect(206, 73, 64, 29));
+    EXPECT_EQ(timer.findChildren<QPushButton*>().size(), 25);
+    EXPECT_EQ(temp.findChildren<QPushButton*>().size(), 15);
+
+    const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(dialogPosition(&parent, timer.size()), origin + QPoint((640 - 583) / 2, 20 + (455 - 352) / 2));
+    // A small parent near the corner: negative coordinates become 0.
+    QWidget small(&parent);
+    small.setGeometry(0, 0, 314, 190);
+    const QPoint p = dialogPosition(&small, timer.size());
+    EXPECT_GE(p.x(), 0);
+    EXPECT_GE(p.y(), 0);
+    if (origin.x() == 0)
+        EXPECT_EQ(p.x(), 0);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// What the shell's screen tests share: a fresh volume root and dryer state per test,
+// a main window built as start-up builds it, and answering the next message box.
+#include "MainWindow.h"
+
+#include "DryerState.h"
+#include "VolumeRoot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace shelltest {
+
+inline void resetDecoderState()
+{
+    auto& d = dryer::decoderState();
+    d.miscButtonLocked = 0;
+    d.meterRollScreenControl = 0;
+    d.meterRollDialogRequest = 0;
+    d.defaultsSwitchRequest = 0;
+    d.autoStartStatusRequest = 0;
+    d.defaultsSwitchAcknowledged = 0;
+    d.layoutEnabled = 1;
+    d.shutdownRecordHoldoff = 0;
+    auto& l = dryer::linkState();
+    l.linkAliveCounter = 10;
+    l.linkTickCounter = 0;
+    l.resyncRequest = 0;
+    l.resyncHold = 0;
+}
+
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid());
+        platform::setVolumeRoot(root_.path().toStdString());
+        dryer::dryerState().reset();
+        resetDecoderState();
+    }
+    void TearDown() override { window_.reset(); }
+
+    shell::MainWindow& window()
+    {
+        if (!window_) {
+            window_ = std::make_unique<shell::MainWindow>();
+            window_->createScreens();
+            window_->show();
+        }
+        return *window_;
+    }
+
+    void setStatus(int offset, uint8_t value) { dryer::dryerState().status[offset].store(value); }
+
+    QTemporaryDir root_;
+    std::unique_ptr<shell::MainWindow> window_;
+};
+
+// Answers every modal message box that opens while it lives with `answer`, and
+// records what the boxes said.
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer)
+    {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts.push_back(box->text());
+            captions.push_back(box->windowTitle());
+            box->done(answer_);
+        });
+        poll_.start();
+    }
+    int count() const { return static_cast<int>(texts.size()); }
+
+    QStringList texts;
+    QStringList captions;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer poll_;
+};
+
+// Runs a real event loop (one that waits for events, as the program's does) until
+// the condition holds or the time is up.
+template <typename Cond> bool waitUntil(Cond cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cond() || t.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    if (!cond())
+        loop.exec();
+    return cond();
+}
+
+// Runs a real event loop for a while.
+inline void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace shelltest

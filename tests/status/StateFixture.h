@@ -1,0 +1,35 @@
+#pragma once
+// A clean DryerState for each test, with helpers to set fields by offset.
+#include "DryerState.h"
+#include "TestCard.h"
+#include "StatusScreens.h"
+
+#include <gtest/gtest.h>
+
+class StateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s().reset();
+        dryer::decoderState().siUnits = 0;
+        dryer::linkState().linkAliveCounter = 10;
+        dryer::linkState().resyncRequest = 0;
+        status::pictureState() = status::PictureState{};
+        status::warningState() = status::WarningState{};
+        status::blinkWord() = 0;
+        card::install();
+    }
+    static dryer::DryerState& s() { return dryer::dryerState(); }
+    static void set(int offset, uint8_t v) { s().status[offset].store(v); }
+    static void setLe16(int offset, uint16_t v)
+    {
+        set(offset, v & 0xFF);
+        set(offset + 1, v >> 8);
+    }
+    static void setBe16(int offset, uint16_t v)
+    {
+        set(offset, v >> 8);
+        set(offset + 1, v & 0xFF);
+    }
+    static void setFan(int first, int n, uint8_t v) { set(dryer::off::fanHeaterEntry(first, n, 1), v); }
+};
