@@ -62,30 +62,30 @@ void ResponseReader::reset()
 
 void ResponseReader::scan()
 {
-    size_t drop = 0;
-    while (drop < count_) {
-        const uint8_t* frame = buffer_.data() + drop;
-        const size_t have = count_ - drop;
-        if (frame[0] != answer_) {
-            ++drop;
+    // Any byte equal to the answer's command may start the answer. A false start that
+    // announces a long payload must not hide a real answer behind it, so every start
+    // is tried, and only bytes before the first start still open are dropped.
+    size_t keepFrom = count_;
+    for (size_t start = 0; start < count_; ++start) {
+        const uint8_t* frame = buffer_.data() + start;
+        if (frame[0] != answer_)
+            continue;
+        const size_t have = count_ - start;
+        if (have < 2 || have < static_cast<size_t>(frame[1]) + 4) {
+            keepFrom = std::min(keepFrom, start);
             continue;
         }
-        if (have < 2)
-            break;
         const size_t total = static_cast<size_t>(frame[1]) + 4;
-        if (have < total)
-            break;
         if (dryer::crcMatches(frame, total - 2)) {
             std::memmove(buffer_.data(), frame, total);
             count_ = total;
             complete_ = true;
             return;
         }
-        ++drop;
     }
-    if (drop > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + drop, count_ - drop);
-        count_ -= drop;
+    if (keepFrom > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + keepFrom, count_ - keepFrom);
+        count_ -= keepFrom;
     }
 }
 
@@ -93,8 +93,8 @@ size_t ResponseReader::feed(const uint8_t* data, size_t length)
 {
     size_t taken = 0;
     while (!complete_ && taken < length) {
-        // Room is always there: scan() leaves at most one incomplete candidate,
-        // which is shorter than kMaxResponse.
+        // Room is always there: scan() keeps only the bytes from the first open
+        // start on, fewer than kMaxResponse.
         const size_t room = buffer_.size() - count_;
         const size_t n = std::min(room, length - taken);
         std::memcpy(buffer_.data() + count_, data + taken, n);

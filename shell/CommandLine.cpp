@@ -13,6 +13,7 @@ const QCommandLineOption kPort(QStringLiteral("port"), QString(), QStringLiteral
 const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral("DIR"));
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
+const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -27,8 +28,9 @@ QString usageText()
         "  --root DIR      volume root: the folder that holds \"Hard Disk\" and \"Hard Disk2\"\n"
         "                  (default %1)\n"
         "  --simulate      start dryer-sim on a pseudo-terminal and use it as the port\n"
-        "  --sim-log FILE  with --simulate: the simulator logs every frame it receives\n"
-        "                  to FILE (/dev/stdout to watch them)\n"
+        "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
+        "                  it receives (default: dryer-sim/frames.log in the root)\n"
+        "  --sim-print     with --simulate: show those frames on standard output\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -60,7 +62,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -79,13 +81,12 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     if (parser.isSet(kRoot))
         out->root = parser.value(kRoot);
     out->simulate = parser.isSet(kSimulate);
-    if (parser.isSet(kSimLog)) {
-        if (!out->simulate) {
-            *message = QStringLiteral("--sim-log needs --simulate.");
-            return ParseResult::error;
-        }
-        out->simLog = parser.value(kSimLog);
+    if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
+        *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
+        return ParseResult::error;
     }
+    out->simLog = parser.value(kSimLog);
+    out->simPrint = parser.isSet(kSimPrint);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");
         return ParseResult::error;

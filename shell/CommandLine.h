@@ -11,6 +11,7 @@ struct CommandLine {
     QString root;      // the volume root; empty: the default under the user's data folder
     bool simulate = false;
     QString simLog;    // with simulate: where the simulator logs the frames it receives
+    bool simPrint = false; // with simulate: the simulator prints them on standard output too
 };
 
 enum class ParseResult { run, help, error };

@@ -3,13 +3,29 @@
 #include "ChildWindows.h"
 #include "Hooks.h"
 
+#include "DryerPicWindow.h"
 #include "RightPanelViews.h"
+#include "RightStatusBar.h"
+#include "StatusScreens.h"
+#include "WarningWindow.h"
 #include "SetpointScreens.h"
 
 namespace shell {
 
 void installScreens()
 {
+    // The main screen's picture, status bar and warning window, and the tick steps
+    // that drive them.
+    setWindowFactory(QLatin1String(cls::dryerPicture),
+                     [](const ChildWindowDef&, QWidget* parent) { return new status::DryerPicWindow(parent); });
+    setWindowFactory(QLatin1String(cls::rightStatusBar),
+                     [](const ChildWindowDef&, QWidget* parent) { return new status::RightStatusBar(parent); });
+    setWindowFactory(QLatin1String(cls::warning),
+                     [](const ChildWindowDef&, QWidget* parent) { return new status::WarningWindow(parent); });
+    hooks().updateWarningWindow = [] { status::updateWarningWindow(); };
+    hooks().stepPictureAnimation = [] { status::stepPictureAnimation(); };
+    hooks().sampleDischargeMoisture = [] { status::sampleDischargeMoisture(); };
+
     // Setpoint screens and the right-hand panel views.
     setWindowFactory(QLatin1String(cls::timerSelect),
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createTimerSelectWindow(parent); });

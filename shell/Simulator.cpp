@@ -24,7 +24,7 @@ QString Simulator::simulatorProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/dryer-sim");
 }
 
-bool Simulator::start(const QString& linkPath, const QString& frameLog, QString* error)
+bool Simulator::start(const QString& linkPath, const QString& frameLog, bool print, QString* error)
 {
     const QString program = simulatorProgram();
     if (!QFileInfo(program).isExecutable()) {
@@ -36,6 +36,8 @@ bool Simulator::start(const QString& linkPath, const QString& frameLog, QString*
     QStringList args{QStringLiteral("--link"), linkPath};
     if (!frameLog.isEmpty())
         args << QStringLiteral("--log") << frameLog;
+    if (print)
+        args << QStringLiteral("--print");
     process_.start(program, args);
     if (!process_.waitForStarted(5000)) {
         *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());

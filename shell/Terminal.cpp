@@ -6,6 +6,7 @@
 #include "DisplayCheck.h"
 #include "MainWindow.h"
 #include "Startup.h"
+#include "Ticks.h"
 
 #include "CardInstall.h"
 #include "DryerState.h"
@@ -148,7 +149,8 @@ int runTerminal(int argc, char** argv)
     QString device = options.port;
     if (options.simulate) {
         device = root + QStringLiteral("/dryer-sim/COM1");
-        if (!simulator.start(device, options.simLog, &message))
+        const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
+        if (!simulator.start(device, log, options.simPrint, &message))
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
@@ -170,7 +172,13 @@ int runTerminal(int argc, char** argv)
                          static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
         });
     }
+    // A technician at the console sees the link come and go as the operator does.
+    QObject::connect(&terminal->ticks(), &Ticks::connectionLost, window,
+                     [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });
+    QObject::connect(&terminal->ticks(), &Ticks::connectionRestored, window,
+                     [] { printError(QStringLiteral("connection to the dryer restored")); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        printError(QStringLiteral("a second start asked this terminal to come to the front"));
         window->showNormal();
         window->raise();
         window->activateWindow();

@@ -5,11 +5,13 @@
 #include "Hooks.h"
 #include "MainWindow.h"
 
+#include "Decoder.h"
 #include "DryerState.h"
 #include "Link.h"
 #include "Text.h"
 
 #include "Clock.h"
+#include "StatusScreens.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -63,12 +65,6 @@ void setControlShown(const QWidget* root, int id, bool shown)
 }
 
 } // namespace
-
-std::atomic<uint32_t>& blinkWord()
-{
-    static std::atomic<uint32_t> word{0};
-    return word;
-}
 
 std::atomic<uint8_t>& hardwareSetupChanged()
 {
@@ -141,10 +137,7 @@ void Ticks::tick175()
     const uint32_t old = state_.blinkCounter;
     state_.blinkCounter = old > 6 ? 0 : old + 1;
     if (state_.blinkCounter == 0 || state_.blinkCounter == 3) {
-        if (state_.blinkCounter == 0)
-            blinkWord().fetch_and(~1u, std::memory_order_relaxed);
-        else
-            blinkWord().fetch_or(1u, std::memory_order_relaxed);
+        status::setBlinkPhase(state_.blinkCounter == 3);
         if (s.u8(dryer::off::warningNode) != 0 || s.u8(dryer::off::warningCode) != 0) {
             if (QWidget* w = window(cls::warning))
                 w->update();
@@ -178,6 +171,11 @@ void Ticks::tick100()
     if (QWidget* w = window(cls::dryerPicture))
         w->update();
     autoRepeat();
+    const bool lost = dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0;
+    if (lost != lost_) {
+        lost_ = lost;
+        emit lost ? connectionLost() : connectionRestored();
+    }
     in100_ = false;
 }
 
@@ -218,11 +216,7 @@ void Ticks::tick1s()
         if (hooks().sampleDischargeMoisture)
             hooks().sampleDischargeMoisture();
     }
-    // The decoder sets the hold-off on the link thread: count down without racing it.
-    uint32_t holdoff = decoder.shutdownRecordHoldoff.load(std::memory_order_relaxed);
-    while (holdoff > 0 && !decoder.shutdownRecordHoldoff.compare_exchange_weak(holdoff, holdoff - 1,
-                                                                               std::memory_order_relaxed)) {
-    }
+    dryer::shutdownRecordHoldoffSecond(decoder);
     dryer::linkAliveSecond();
     if (in1s_)
         return;

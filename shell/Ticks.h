@@ -22,10 +22,6 @@ constexpr int second = 0x9002;
 constexpr int fast = 0x901E;
 } // namespace timerId
 
-// Bit 0: blinkPhase; bit 1: the warning window's cable-step flag.
-std::atomic<uint32_t>& blinkWord();
-inline bool blinkPhase() { return (blinkWord().load(std::memory_order_relaxed) & 1u) != 0; }
-
 // Raised by the hardware setup when it changed something; the 175 ms tick redraws
 // the plenum view about 4.4 s later.
 std::atomic<uint8_t>& hardwareSetupChanged();
@@ -64,6 +60,12 @@ public:
     TickState& state() { return state_; }
     QTimer& timer(int id);
 
+signals:
+    // The watchdog ran down (no good status frame for 10 s), and the first good frame
+    // after it; seen by the 100 ms tick.
+    void connectionLost();
+    void connectionRestored();
+
 private:
     void autoRepeat();
     void setupButtonVisibility();
@@ -76,6 +78,7 @@ private:
     // A message box opened by a tick runs a nested loop in which the timers keep
     // firing; a tick never runs again inside its own box.
     bool in175_ = false, in100_ = false, in1s_ = false;
+    bool lost_ = false;
 };
 
 } // namespace shell

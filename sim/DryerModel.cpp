@@ -92,7 +92,7 @@ DryerModel::DryerModel(DryerVariant variant, int fanHeaters, uint32_t seed) : va
     loadDefaults();
     setVariant(variant, fanHeaters);
     for (int n = 1; n <= 6; ++n)
-        plenumF_[n - 1] = static_cast<int16_t>(le16(plenumIndex(n))) - 3.0;
+        plenumF_[n - 1] = static_cast<int16_t>(le16(plenumIndex(n))) - 1.0 - n;
     const double plenum = averagePlenum();
     grainF_ = {kAmbientF + (plenum - kAmbientF) * 0.4, kAmbientF + (plenum - kAmbientF) * 0.55,
                kAmbientF + (plenum - kAmbientF) * 0.3};
@@ -401,7 +401,8 @@ void DryerModel::stepPlenums(double dt, bool heating)
         else if (t > sp + diff / 2.0)
             on = false;
         highFire_[n - 1] = on && t < sp - 2.0 * diff;
-        const double heat = on ? (highFire_[n - 1] ? 7.0 : 3.5) : 0.0;
+        // No two burners are quite alike.
+        const double heat = (on ? (highFire_[n - 1] ? 7.0 : 3.5) : 0.0) * (1.0 + 0.04 * (n - 1));
         const double loss = (t - kAmbientF) * 0.015;
         t += (heat - loss) * dt;
     }

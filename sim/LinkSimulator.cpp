@@ -99,7 +99,7 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
         } else if (arg == "--fan-heaters") {
             if (!value(&v))
                 return false;
-            o->fanHeaters = std::atoi(v.c_str());
+            o->fanHeaters = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
             if (sim::fanHeaterCodeFor(o->fanHeaters) < 0) {
                 *error = "fan/heaters must be 1, 2, 3, 4 or 6";
                 return false;
@@ -107,7 +107,7 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
         } else if (arg == "--speed") {
             if (!value(&v))
                 return false;
-            o->speed = std::atof(v.c_str());
+            o->speed = std::strtod(v.c_str(), nullptr);
             if (!(o->speed > 0.0 && o->speed <= 1000.0)) {
                 *error = "speed must be above 0 and at most 1000";
                 return false;
@@ -124,7 +124,13 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
             std::string seconds;
             if (!value(&seconds) || !value(&v))
                 return false;
-            o->at.emplace_back(std::atof(seconds.c_str()), v);
+            char* end = nullptr;
+            const double at = std::strtod(seconds.c_str(), &end);
+            if (end == seconds.c_str() || *end != '\0' || !(at >= 0.0)) {
+                *error = "--at needs a time in seconds, not " + seconds;
+                return false;
+            }
+            o->at.emplace_back(at, v);
         } else {
             *error = "unknown option " + arg;
             return false;
@@ -325,6 +331,7 @@ int runLinkSimulator(int argc, char** argv)
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     const int signalFd = ::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     std::signal(SIGPIPE, SIG_IGN);

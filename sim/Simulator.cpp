@@ -57,7 +57,7 @@ bool parseSeconds(const std::string& text, double* seconds)
 
 constexpr const char* kHelp =
     "ok commands: warn NODE ID | clear | shutdown NODE ID | run on|off | silence SECONDS | "
-    "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | noise N|Ts|off | "
+    "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | split N|Ts|off [MS] | noise N|Ts|off | "
     "dryer tower1|tower2|tower3|roundbin [FANHEATERS] | fan-heaters N | model on|off | "
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
     "get OFFSET [COUNT] | stats | help | quit";
@@ -118,9 +118,27 @@ void Simulator::reply(int64_t nowMs)
         fragment_.consume();
         length = fragmentLength_;
     }
+    const bool splitting = length == DryerModel::kFrameSize && split_.active(nowMs);
+    if (splitting) {
+        split_.consume();
+        length = DryerModel::kFrameSize - 1;
+    }
     out.bytes.insert(out.bytes.end(), frame, frame + length);
-    out_.push_back(std::move(out));
+    enqueue(std::move(out));
+    if (splitting) {
+        Outgoing last;
+        last.atMs = nowMs + splitDelayMs_;
+        last.bytes.push_back(frame[DryerModel::kFrameSize - 1]);
+        enqueue(std::move(last));
+    }
     ++counters_.sent;
+}
+
+void Simulator::enqueue(Outgoing out)
+{
+    // In time order: the delayed end of a split frame may wait behind later answers.
+    auto at = std::upper_bound(out_.begin(), out_.end(), out.atMs, [](int64_t t, const Outgoing& o) { return t < o.atMs; });
+    out_.insert(at, std::move(out));
 }
 
 void Simulator::tick(int64_t nowMs)
@@ -229,6 +247,18 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         const std::string answer = faultCommand(&fragment_, {args.begin(), args.begin() + std::min<size_t>(2, args.size())}, nowMs);
         if (answer == "ok")
             fragmentLength_ = length;
+        return answer;
+    }
+    if (cmd == "split") {
+        int64_t delay = 500;
+        if (args.size() >= 3) {
+            if (!parseInt(args[2], 0, 10000, &a))
+                return "error split delay must be 0 to 10000 ms";
+            delay = a;
+        }
+        const std::string answer = faultCommand(&split_, {args.begin(), args.begin() + std::min<size_t>(2, args.size())}, nowMs);
+        if (answer == "ok")
+            splitDelayMs_ = delay;
         return answer;
     }
     if (cmd == "dryer") {

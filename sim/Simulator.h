@@ -11,6 +11,8 @@
 //   silence SECONDS         answer nothing for SECONDS (frames are still logged and stored)
 //   bad-crc N|Ts|off        the next N status frames (or those of T seconds) have a wrong CRC
 //   fragment N|Ts|off [LEN] send only the first LEN bytes of the status frame (default 330)
+//   split N|Ts|off [MS]     send 330 bytes of the status frame, and its last byte MS ms
+//                           later (default 500: after the terminal's next read)
 //   noise N|Ts|off          1 to 16 random bytes on the line just before each status frame
 //   dryer tower1|tower2|tower3|roundbin [FANHEATERS]
 //   fan-heaters N           1, 2, 3, 4 or 6
@@ -81,6 +83,7 @@ public:
 
 private:
     void reply(int64_t nowMs);
+    void enqueue(Outgoing out);
     std::string faultCommand(FaultWindow* fault, const std::vector<std::string>& args, int64_t nowMs);
 
     DryerModel& model_;
@@ -91,8 +94,9 @@ private:
     int64_t lastTickMs_ = -1;
     double speed_ = 1.0;
     int64_t silentUntilMs_ = 0;
-    FaultWindow badCrc_, fragment_, noise_;
+    FaultWindow badCrc_, fragment_, noise_, split_;
     size_t fragmentLength_ = 330;
+    int64_t splitDelayMs_ = 500;
     bool quit_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "Ticks.h"
 
 #include "Clock.h"
+#include "StatusScreens.h"
 
 #include <QPushButton>
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        blinkWord() = 0;
+        status::blinkWord() = 0;
         hardwareSetupChanged() = 0;
     }
     void TearDown() override
@@ -60,7 +61,7 @@ TEST_F(TicksTest, BlinkPhaseIsOnForFiveTicksOfEight)
     std::string pattern;
     for (int i = 0; i < 16; ++i) {
         ticks().tick175();
-        pattern += blinkPhase() ? '1' : '0';
+        pattern += status::blinkPhase() ? '1' : '0';
     }
     // Counter after each tick: 1 2 3 4 5 6 7 0 1 ...; on from 3, off at 0.
     EXPECT_EQ(pattern, "0011111000111110");

@@ -118,6 +118,25 @@ TEST_F(SimulatorTest, FaultsForATimeAndSwitchedOff)
     EXPECT_EQ(keepAlive().size(), 331u);
 }
 
+TEST_F(SimulatorTest, SplitFrameSendsItsLastByteLater)
+{
+    ASSERT_EQ(run("split 1 400"), "ok");
+    const int64_t sent = now;
+    Bytes line = keepAlive();
+    ASSERT_EQ(line.size(), 330u);
+    EXPECT_EQ(simulator.nextDueMs(), sent + 400);
+    // The next cycle's answer goes out at once; the stray byte follows it.
+    const Bytes next = keepAlive();
+    EXPECT_TRUE(simtest::statusCrcGood(next));
+    EXPECT_TRUE(simulator.takeDue(sent + 399).empty());
+    const auto late = simulator.takeDue(sent + 400);
+    ASSERT_EQ(late.size(), 1u);
+    ASSERT_EQ(late[0].bytes.size(), 1u);
+    line.push_back(late[0].bytes[0]);
+    EXPECT_TRUE(simtest::statusCrcGood(line)) << "the two parts make the frame";
+    EXPECT_EQ(simulator.nextDueMs(), -1);
+}
+
 TEST_F(SimulatorTest, NoiseComesJustBeforeTheFrame)
 {
     ASSERT_EQ(run("noise 5"), "ok");
@@ -186,7 +205,7 @@ TEST_F(SimulatorTest, BadCommandsAreRefusedWithAReason)
         "",        "frobnicate", "warn 14",        "warn 256 1",      "warn x 1",      "silence",
         "silence -1", "bad-crc",  "bad-crc many",   "fragment 2 331", "fragment 2 0",  "dryer tower4",
         "dryer tower1 5", "fan-heaters 5", "run maybe", "set 329 1",  "set 3 256",     "set16 71 70000",
-        "get 328 2", "unpin",    "model",          "noise 1.5",
+        "get 328 2", "unpin",    "model",          "noise 1.5",     "split 1 x",    "split 1 20000",
     };
     for (const char* command : bad) {
         SCOPED_TRACE(command);

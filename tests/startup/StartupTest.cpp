@@ -1,0 +1,266 @@
+// The terminal's command line and its single instance per volume root, in process and
+// as the program itself.
+#include "CommandLine.h"
+#include "EffectsMailbox.h"
+#include "SimHarness.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+using shell::CommandLine;
+using shell::ParseResult;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ParseResult parse(const QStringList& args, CommandLine* out, QString* message = nullptr)
+{
+    QString ignored;
+    return shell::parseCommandLine(QStringList{"TervelDryer"} + args, out, message ? message : &ignored);
+}
+
+// TervelDryer as a child process with its output in files of a folder.
+struct Program {
+    simtest::ChildProcess process;
+    std::string dir = simtest::makeTempDir("terveldryer-startup");
+
+    bool start(const std::vector<std::string>& args, const std::string& name = "run")
+    {
+        std::vector<std::string> all{"-platform", "offscreen"};
+        all.insert(all.end(), args.begin(), args.end());
+        return process.start(TERVELDRYER_BINARY, all, dir + "/" + name + ".out", dir + "/" + name + ".err",
+                             {"QT_QPA_PLATFORM=offscreen"});
+    }
+    std::string out(const std::string& name = "run") const { return readFile(dir + "/" + name + ".out"); }
+    std::string err(const std::string& name = "run") const { return readFile(dir + "/" + name + ".err"); }
+    ~Program()
+    {
+        process.stop();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+int exitCode(int status) { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(CommandLineParse, DefaultsAndValues)
+{
+    CommandLine c;
+    ASSERT_EQ(parse({}, &c), ParseResult::run);
+    EXPECT_EQ(c.port, "/dev/ttyS0");
+    EXPECT_TRUE(c.root.isEmpty());
+    EXPECT_FALSE(c.simulate);
+
+    CommandLine d;
+    ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
+    EXPECT_EQ(d.port, "/dev/ttyUSB0");
+    EXPECT_EQ(d.root, "/srv/panel");
+
+    CommandLine e;
+    ASSERT_EQ(parse({"--simulate", "--sim-print", "--sim-log", "/tmp/x.log"}, &e), ParseResult::run);
+    EXPECT_TRUE(e.simulate);
+    EXPECT_TRUE(e.simPrint);
+    EXPECT_EQ(e.simLog, "/tmp/x.log");
+}
+
+TEST(CommandLineParse, Errors)
+{
+    struct Case {
+        QStringList args;
+        const char* why;
+    };
+    for (const Case& c : {Case{{"--bogus"}, "bogus"}, Case{{"--port"}, "port"}, Case{{"extra"}, "extra"},
+                          Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
+                          Case{{"--port", ""}, "port"}}) {
+        CommandLine out;
+        QString message;
+        EXPECT_EQ(parse(c.args, &out, &message), ParseResult::error) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(message.contains(c.why)) << message.toStdString();
+    }
+    CommandLine out;
+    EXPECT_EQ(parse({"--help"}, &out), ParseResult::help);
+    EXPECT_EQ(parse({"-h"}, &out), ParseResult::help);
+}
+
+TEST(CommandLineParse, UsageListsEveryOption)
+{
+    const QString usage = shell::usageText();
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--help",
+                               "-platform"})
+        EXPECT_TRUE(usage.contains(option)) << option;
+}
+
+TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)
+{
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir root, other;
+    shell::SingleInstance first(root.path());
+    ASSERT_EQ(first.claim(), shell::SingleInstance::Claim::first);
+    int raised = 0;
+    QObject::connect(&first, &shell::SingleInstance::raiseRequested, [&] { ++raised; });
+
+    // A second terminal of the same root, in a thread as it would be in its own process.
+    std::atomic<int> result{-1};
+    std::thread second([&] {
+        shell::SingleInstance again(root.path());
+        result = static_cast<int>(again.claim());
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while ((raised == 0 || result < 0) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    EXPECT_EQ(result, static_cast<int>(shell::SingleInstance::Claim::another));
+    EXPECT_EQ(raised, 1);
+
+    shell::SingleInstance elsewhere(other.path());
+    EXPECT_EQ(elsewhere.claim(), shell::SingleInstance::Claim::first) << "another root is another panel";
+    EXPECT_NE(shell::SingleInstance::serverName(root.path()), shell::SingleInstance::serverName(other.path()));
+    EXPECT_EQ(shell::SingleInstance::serverName(root.path()), shell::SingleInstance::serverName(root.path() + "/."));
+}
+
+TEST(EffectsMailbox, LinkThreadEffectsArriveOnTheUiThreadInOrder)
+{
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    shell::EffectsMailbox mailbox;
+    std::vector<dryer::DecodeEffects> got;
+    std::vector<std::thread::id> threads;
+    QObject::connect(&mailbox, &shell::EffectsMailbox::effectsArrived, [&](const dryer::DecodeEffects& fx) {
+        got.push_back(fx);
+        threads.push_back(std::this_thread::get_id());
+    });
+
+    std::thread link([&] {
+        for (int i = 0; i < 3; ++i) {
+            dryer::DecodeEffects fx;
+            fx.refresh(static_cast<dryer::WindowId>(i));
+            mailbox.post(fx);
+        }
+    });
+    link.join();
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < 3 && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(got[i].refreshes(static_cast<dryer::WindowId>(i)));
+        EXPECT_EQ(threads[i], std::this_thread::get_id());
+    }
+
+    // A held-up user-interface thread: refreshes merge, every shutdown stays.
+    got.clear();
+    std::thread burst([&] {
+        for (int i = 0; i < 200; ++i) {
+            dryer::DecodeEffects fx;
+            fx.refresh(static_cast<dryer::WindowId>(i % dryer::kWindowCount), static_cast<uint8_t>(i % 3));
+            if (i % 50 == 7) {
+                fx.shutdown = true;
+                fx.shutdownCode = static_cast<uint8_t>(i);
+            }
+            mailbox.post(fx);
+        }
+    });
+    burst.join();
+    mailbox.deliver();
+    EXPECT_LE(got.size(), 70u);
+    int shutdowns = 0;
+    uint16_t areas = 0;
+    for (const auto& fx : got) {
+        shutdowns += fx.shutdown;
+        areas |= fx.refreshAreas[static_cast<int>(dryer::WindowId::DIALOG_612)];
+    }
+    EXPECT_EQ(shutdowns, 4);
+    EXPECT_EQ(areas, 0b111) << "no refresh lost by merging";
+}
+
+TEST(TerminalStart, HelpAndUnknownOption)
+{
+    Program p;
+    ASSERT_TRUE(p.start({"--help"}, "help"));
+    EXPECT_EQ(exitCode(p.process.wait(10s)), 0);
+    EXPECT_NE(p.out("help").find("--port DEVICE"), std::string::npos);
+
+    Program q;
+    ASSERT_TRUE(q.start({"--frobnicate"}, "bad"));
+    EXPECT_EQ(exitCode(q.process.wait(10s)), 2);
+    EXPECT_NE(q.err("bad").find("frobnicate"), std::string::npos);
+    EXPECT_NE(q.err("bad").find("--root DIR"), std::string::npos) << "the error comes with the option list";
+}
+
+TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
+{
+    Program p;
+    const std::string root = p.dir + "/panel/root";
+    ASSERT_TRUE(p.start({"--root", root, "--port", "/dev/no-such-tty"}));
+    ASSERT_TRUE(waitFor([&] { return p.err().find("no-such-tty") != std::string::npos; }, 10s)) << p.err();
+    EXPECT_NE(p.err().find("No such file or directory"), std::string::npos) << p.err();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(p.process.running()) << "runs without a link";
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(root + "/Hard Disk")).isDir());
+    EXPECT_EQ(exitCode(p.process.stop()), 0) << "SIGTERM ends the message loop";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/.TervelDryer.lock")));
+}
+
+TEST(TerminalStart, SecondStartOnTheSameRootRaisesTheFirstAndExits)
+{
+    Program p;
+    const std::string root = p.dir + "/root";
+    ASSERT_TRUE(p.start({"--root", root, "--port", "/dev/null-tty"}, "first"));
+    ASSERT_TRUE(waitFor([&] { return p.err("first").find("null-tty") != std::string::npos; }, 10s));
+
+    simtest::ChildProcess second;
+    ASSERT_TRUE(second.start(TERVELDRYER_BINARY, {"-platform", "offscreen", "--root", root}, "", p.dir + "/second.err",
+                             {"QT_QPA_PLATFORM=offscreen"}));
+    EXPECT_EQ(exitCode(second.wait(10s)), 0);
+    EXPECT_EQ(readFile(p.dir + "/second.err").find("serial port"), std::string::npos)
+        << "the second start opened nothing";
+    EXPECT_TRUE(waitFor([&] { return p.err("first").find("come to the front") != std::string::npos; }, 5s));
+    EXPECT_TRUE(p.process.running());
+
+    // A different root is a different panel and runs beside it.
+    simtest::ChildProcess third;
+    ASSERT_TRUE(third.start(TERVELDRYER_BINARY, {"-platform", "offscreen", "--root", p.dir + "/other", "--port",
+                                                 "/dev/null-tty"},
+                            "", p.dir + "/third.err", {"QT_QPA_PLATFORM=offscreen"}));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(third.running()) << readFile(p.dir + "/third.err");
+    EXPECT_EQ(exitCode(third.stop()), 0);
+}
