@@ -257,3 +257,38 @@ TEST_F(EndToEnd, ATimerChangeReachesTheDryerTheSameWay)
     ASSERT_FALSE(shown.withString(50).empty());
     EXPECT_TRUE(shown.withString(50).front()->text.startsWith("007 "));
 }
+
+TEST_F(EndToEnd, HoldingAStageButtonAsksOnceAndItsReleaseOpensNothing)
+{
+    ASSERT_EQ(sim.command("set 8 1"), "ok"); // staged batch
+    ASSERT_TRUE(waitUntil([&] { return state().u8(off::dryingMode) == 1; }, 3s));
+    auto* batch = window()->child(QStringLiteral("BATCH_DRYING_WINDOW"));
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return batch->isVisible(); }, 2s));
+    auto* cool = batch->findChild<QPushButton*>(QString::number(0x9061));
+    ASSERT_NE(cool, nullptr);
+    ASSERT_TRUE(cool->isVisible());
+    int questions = 0, editors = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (auto* box = dynamic_cast<QMessageBox*>(m)) {
+            ++questions;
+            box->button(QMessageBox::No)->click();
+        } else if (m) {
+            ++editors;
+            m->close();
+        }
+    });
+    poll.start();
+    // Held for six ticks of the 1 s timer; the finger then leaves the button.
+    QTest::mousePress(cool, Qt::LeftButton, Qt::NoModifier, cool->rect().center());
+    QTest::qWait(6000);
+    QTest::mouseRelease(cool, Qt::LeftButton, Qt::NoModifier, cool->rect().center());
+    QTest::qWait(200);
+    poll.stop();
+    EXPECT_EQ(questions, 1) << "the question takes the press away: one hold asks once";
+    EXPECT_EQ(editors, 0) << "the release after the question is no touch";
+    EXPECT_FALSE(cool->isDown());
+}
