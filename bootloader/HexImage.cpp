@@ -52,6 +52,8 @@ public:
 
     bool findColon()
     {
+        if (pos_ >= length_)
+            return false;
         const uint8_t* found = static_cast<const uint8_t*>(memchr(text_ + pos_, ':', length_ - pos_));
         if (!found)
             return false;

@@ -68,6 +68,7 @@ struct Folder {
         for (const char* name : {"DI.HEX", "FH.HEX", "MI.HEX", "MC.HEX", "MC_GEN2.HEX"})
             std::ofstream(folder + "/" + name) << hex;
     }
+    ~Folder() { std::system(("rm -rf '" + root + "'").c_str()); }
 };
 
 // Presence of every programmable node, from a scan answer built here.
