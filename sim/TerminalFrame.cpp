@@ -105,26 +105,60 @@ void FrameSplitter::push(const uint8_t* data, size_t length, int64_t nowMs)
     buffer_.insert(buffer_.end(), data, data + length);
     lastByteMs_ = nowMs;
     extract();
+    // A line that never goes quiet: do not collect its junk for ever.
+    if (buffer_.size() > kMaxChunk) {
+        ready_.push_back(std::move(buffer_));
+        buffer_.clear();
+    }
 }
+
+namespace {
+
+enum class Start { frame, incomplete, none };
+
+// What the bytes at data[0..] are: a whole good frame (its length in *length), the
+// beginning of one that may still complete, or no frame at all.
+Start frameAt(const uint8_t* data, size_t available, size_t* length)
+{
+    const uint8_t first = data[0];
+    size_t want = 0;
+    if (first == 0x06)
+        want = 4;
+    else if (first >= kMinCommandFrame && first <= kMaxCommandFrame)
+        want = first;
+    else
+        return Start::none;
+    if (available < want)
+        return Start::incomplete;
+    const bool good = first == 0x06 ? isResync(data, 4) : dryer::crcMatches(data, want - 2);
+    if (!good)
+        return Start::none;
+    *length = want;
+    return Start::frame;
+}
+
+} // namespace
 
 void FrameSplitter::extract()
 {
     while (!buffer_.empty()) {
-        const uint8_t first = buffer_[0];
-        size_t want = 0;
-        if (first == 0x06)
-            want = 4;
-        else if (first >= kMinCommandFrame && first <= kMaxCommandFrame)
-            want = first;
-        else
-            return; // not the start of a frame: wait for the quiet time
-        if (buffer_.size() < want)
+        size_t length = 0;
+        const Start start = frameAt(buffer_.data(), buffer_.size(), &length);
+        if (start == Start::incomplete)
             return;
-        const bool good = first == 0x06 ? isResync(buffer_.data(), 4) : dryer::crcMatches(buffer_.data(), want - 2);
-        if (!good)
-            return;
-        ready_.emplace_back(buffer_.begin(), buffer_.begin() + static_cast<long>(want));
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(want));
+        if (start == Start::none) {
+            // Junk in front of a good frame: release the junk as a chunk of its own so
+            // the frame behind it is answered without waiting for the quiet time.
+            size_t k = 1;
+            for (; k < buffer_.size(); ++k)
+                if (frameAt(buffer_.data() + k, buffer_.size() - k, &length) == Start::frame)
+                    break;
+            if (k == buffer_.size())
+                return; // wait for the quiet time
+            length = k;
+        }
+        ready_.emplace_back(buffer_.begin(), buffer_.begin() + static_cast<long>(length));
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(length));
     }
 }
 

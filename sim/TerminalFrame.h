@@ -27,6 +27,7 @@ struct TerminalFrame {
 
 constexpr size_t kMaxCommandFrame = 112;
 constexpr size_t kMinCommandFrame = 7;
+constexpr size_t kMaxChunk = 1024; // junk released as one chunk at the latest at this size
 
 // Classifies and decodes one complete frame. A command frame is accepted only when
 // its length byte, CRC, item count and item lengths all agree and every item lies
@@ -35,9 +36,10 @@ constexpr size_t kMinCommandFrame = 7;
 TerminalFrame parseTerminalFrame(const uint8_t* data, size_t length);
 
 // Cuts the byte stream from the terminal into frames. A frame that is complete by its
-// own length and CRC is released at once, so the reply can go out promptly; bytes
-// that do not make a frame are released as one malformed chunk once the line has been
-// quiet for the gap time.
+// own length and CRC is released at once, so the reply can go out promptly; junk in
+// front of a good frame is cut off as a chunk of its own, and bytes that make no
+// frame are released as one malformed chunk once the line has been quiet for the gap
+// time.
 class FrameSplitter {
 public:
     explicit FrameSplitter(int64_t gapMs = 40) : gapMs_(gapMs) {}

@@ -3,8 +3,6 @@
 #include "CaptionBar.h"
 #include "StatusScreens.h"
 #include "Text.h"
-#include "VolumeRoot.h"
-#include "WarningHelpText.h"
 #include "WarningView.h"
 
 #include <QListWidget>
@@ -26,14 +24,6 @@ QPointer<WarningHelpDialog>& theCurrent()
     return dialog;
 }
 
-// The four rear-discharge pictures, always from the English folder of the hard disk.
-const char* const kRearDischargeNames[4] = {
-    "GRAPHIC_074_REAR_DISCHARGE_IMAGE_1.BMP",
-    "GRAPHIC_075_REAR_DISCHARGE_IMAGE_2.BMP",
-    "GRAPHIC_076_REAR_DISCHARGE_IMAGE_3.BMP",
-    "GRAPHIC_077_REAR_DISCHARGE_IMAGE_4.BMP",
-};
-
 // Client area layout: the picture at (10, 0) up to 500 x 400, the list over its
 // lower part and CLOSE at the right.
 constexpr QRect kPictureRect(10, 0, 500, 400);
@@ -41,15 +31,6 @@ constexpr QRect kListRect(10, 305, 620, 150);
 constexpr QRect kCloseRect(520, 10, 110, 50);
 
 } // namespace
-
-std::string warningHelpPicturePath(int dryerNode, int dryerWarning, int rearDischargeFrame, int helpNode, int helpWarning)
-{
-    if (dryerNode == 14 && dryerWarning == 5) {
-        const int index = std::clamp(rearDischargeFrame, 0, 3);
-        return platform::hostPath(std::string("\\Hard Disk\\Languages\\EN\\Bitmaps\\") + kRearDischargeNames[index]);
-    }
-    return text::warningPicturePath(helpFileNode(helpNode), helpWarning);
-}
 
 WarningHelpDialog::WarningHelpDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -118,8 +99,9 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
     p.translate(0, kCaptionHeight);
     p.fillRect(QRect(0, 0, width(), height() - kCaptionHeight), QColor(0xFF, 0xFF, 0xFF));
     if (!pictureFailed_) {
-        const QImage picture(QString::fromStdString(warningHelpPicturePath(
-            s.u8(dryer::off::warningNode), s.u8(dryer::off::warningCode), w.rearDischargeFrame, w.helpNode, w.helpWarning)));
+        // While the dryer reports Main I/O warning 5 the rear-discharge pictures take turns.
+        const QImage picture(QString::fromStdString(text::warningHelpPicturePath(
+            w.helpNode, w.helpWarning, s.u8(dryer::off::warningNode), s.u8(dryer::off::warningCode), w.rearDischargeFrame)));
         if (picture.isNull()) {
             pictureFailed_ = true;
             QTimer::singleShot(0, this, &WarningHelpDialog::askAfterPictureFailure);
@@ -130,9 +112,8 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
     }
     if (!textLoaded_) {
         textLoaded_ = true;
-        const auto lines = readWarningHelpLines(text::warningHelpTextPath(helpFileNode(w.helpNode), w.helpWarning));
         list_->clear();
-        list_->addItems(lines ? *lines : QStringList{QString::fromLatin1(kNoHelpText)});
+        list_->addItems(text::readWarningHelpText(w.helpNode, w.helpWarning));
     }
 }
 

@@ -4,17 +4,10 @@
 #include <QDialog>
 #include <QImage>
 
-#include <string>
-
 class QListWidget;
 class QPushButton;
 
 namespace status {
-
-// Host path of the help picture the dialog shows now: the rear-discharge picture of
-// the animation frame while the dryer reports Main I/O warning 5, else the picture
-// of the warning the dialog was opened for.
-std::string warningHelpPicturePath(int dryerNode, int dryerWarning, int rearDischargeFrame, int helpNode, int helpWarning);
 
 class WarningHelpDialog : public QDialog {
     Q_OBJECT

@@ -136,6 +136,4 @@ WarningView warningView(const DryerState& s, bool lost, bool blinkOn, int cableP
     return v;
 }
 
-int helpFileNode(int node) { return node >= 2 && node <= 7 ? 2 : node; }
-
 } // namespace status

@@ -33,7 +33,4 @@ struct WarningView {
 // Everything in client coordinates (below the caption bar).
 WarningView warningView(const dryer::DryerState& s, bool lost, bool blinkOn, int cablePosition);
 
-// The help picture's node number: Fan/Heater #1 to #6 (nodes 2 to 7) share 2.
-int helpFileNode(int node);
-
 } // namespace status

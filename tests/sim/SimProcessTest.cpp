@@ -137,6 +137,25 @@ TEST(SimProcess, LineFaultsAsTheTerminalSeesThem)
     EXPECT_EQ(bad->reason, "short");
 }
 
+TEST(SimProcess, FaultsScheduledFromTheCommandLine)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start({"--exec", "warn 4 5", "--at", "0.4", "clear", "--at", "0.4", "dryer tower3", "--stopped"}))
+        << sim.stderrText();
+    simtest::RawLink link;
+    ASSERT_TRUE(link.open(sim.linkPath()));
+    Bytes status;
+    ASSERT_TRUE(link.exchange(simtest::keepAliveFrame(), &status));
+    EXPECT_EQ(status[off::warningNode], 4);
+    EXPECT_EQ(status[off::warningCode], 5);
+    EXPECT_EQ(status[off::dryerStatus188] & 0x40, 0) << "--stopped";
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(link.exchange(simtest::keepAliveFrame(), &status));
+    EXPECT_EQ(status[off::warningNode], 0);
+    EXPECT_EQ(status[off::setupByte4], 2);
+    EXPECT_TRUE(sim.stderrText().empty()) << sim.stderrText();
+}
+
 TEST(SimProcess, StopRemovesTheSymlinkAndTheSocket)
 {
     for (int signo : {SIGTERM, SIGINT}) {

@@ -156,6 +156,18 @@ TEST_F(FrameSplitterTest, BytesThatMakeNoFrameWaitForTheQuietTime)
     }
 }
 
+TEST_F(FrameSplitterTest, JunkInFrontOfAFrameIsCutOffAtOnce)
+{
+    Bytes line = {0xFF, 0x07, 0x00, 0x13};
+    const Bytes command = withCrc({0, 0x01, 0x00, 0x08, 0x01, 0x01});
+    line.insert(line.end(), command.begin(), command.end());
+    push(line, 1000);
+    const auto frames = drain();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], (Bytes{0xFF, 0x07, 0x00, 0x13}));
+    EXPECT_EQ(frames[1], command);
+}
+
 TEST_F(FrameSplitterTest, NewBytesAfterQuietDoNotJoinAnOldFragment)
 {
     push({0x07, 0x00, 0x00}, 1000);

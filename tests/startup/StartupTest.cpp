@@ -1,6 +1,7 @@
 // The terminal's command line and its single instance per volume root, in process and
 // as the program itself.
 #include "CommandLine.h"
+#include "EffectsMailbox.h"
 #include "SimHarness.h"
 #include "SingleInstance.h"
 
@@ -150,6 +151,64 @@ TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)
     EXPECT_EQ(elsewhere.claim(), shell::SingleInstance::Claim::first) << "another root is another panel";
     EXPECT_NE(shell::SingleInstance::serverName(root.path()), shell::SingleInstance::serverName(other.path()));
     EXPECT_EQ(shell::SingleInstance::serverName(root.path()), shell::SingleInstance::serverName(root.path() + "/."));
+}
+
+TEST(EffectsMailbox, LinkThreadEffectsArriveOnTheUiThreadInOrder)
+{
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    shell::EffectsMailbox mailbox;
+    std::vector<dryer::DecodeEffects> got;
+    std::vector<std::thread::id> threads;
+    QObject::connect(&mailbox, &shell::EffectsMailbox::effectsArrived, [&](const dryer::DecodeEffects& fx) {
+        got.push_back(fx);
+        threads.push_back(std::this_thread::get_id());
+    });
+
+    std::thread link([&] {
+        for (int i = 0; i < 3; ++i) {
+            dryer::DecodeEffects fx;
+            fx.refresh(static_cast<dryer::WindowId>(i));
+            mailbox.post(fx);
+        }
+    });
+    link.join();
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < 3 && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(got[i].refreshes(static_cast<dryer::WindowId>(i)));
+        EXPECT_EQ(threads[i], std::this_thread::get_id());
+    }
+
+    // A held-up user-interface thread: refreshes merge, every shutdown stays.
+    got.clear();
+    std::thread burst([&] {
+        for (int i = 0; i < 200; ++i) {
+            dryer::DecodeEffects fx;
+            fx.refresh(static_cast<dryer::WindowId>(i % dryer::kWindowCount), static_cast<uint8_t>(i % 3));
+            if (i % 50 == 7) {
+                fx.shutdown = true;
+                fx.shutdownCode = static_cast<uint8_t>(i);
+            }
+            mailbox.post(fx);
+        }
+    });
+    burst.join();
+    mailbox.deliver();
+    EXPECT_LE(got.size(), 70u);
+    int shutdowns = 0;
+    uint16_t areas = 0;
+    for (const auto& fx : got) {
+        shutdowns += fx.shutdown;
+        areas |= fx.refreshAreas[static_cast<int>(dryer::WindowId::DIALOG_612)];
+    }
+    EXPECT_EQ(shutdowns, 4);
+    EXPECT_EQ(areas, 0b111) << "no refresh lost by merging";
 }
 
 TEST(TerminalStart, HelpAndUnknownOption)

@@ -54,9 +54,11 @@ TEST_F(PictureView, FanHeaterIconStateFromItsOwnEntries)
             setFan(off::fanHeaterStatus, n, c.status125);
             EXPECT_EQ(fanHeaterIcon(s(), n), c.expected) << "fan " << n;
             // Its neighbours are untouched: fan n reads entry 6 - n only.
-            for (int other = 1; other <= 6; ++other)
-                if (other != n)
+            for (int other = 1; other <= 6; ++other) {
+                if (other != n) {
                     EXPECT_EQ(fanHeaterIcon(s(), other), FanHeaterIcon::off);
+                }
+            }
         }
     }
     // Fan/heater #3 is the fourth entry: bytes 134 and 128.
@@ -128,9 +130,11 @@ TEST_F(PictureView, FanHeaterPositionsPerVariantAndCount)
         set(off::fanHeaterCount, c.count);
         const auto list = pictureBackground(choosePictureVariant(s()), s(), a);
         EXPECT_EQ(fanPositions(list), c.positions) << "modules " << int(c.modules) << " count " << int(c.count);
-        for (const auto& b : list)
-            if (isFanIcon(b.id))
+        for (const auto& b : list) {
+            if (isFanIcon(b.id)) {
                 EXPECT_EQ(b.id, c.iconSizeFirstId);
+            }
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A clean DryerState for each test, with helpers to set fields by offset.
 #include "DryerState.h"
-#include "FakeTexts.h"
+#include "TestCard.h"
 #include "StatusScreens.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ protected:
         status::pictureState() = status::PictureState{};
         status::warningState() = status::WarningState{};
         status::blinkWord() = 0;
-        fake::reset();
+        card::install();
     }
     static dryer::DryerState& s() { return dryer::dryerState(); }
     static void set(int offset, uint8_t v) { s().status[offset].store(v); }

@@ -1,0 +1,75 @@
+#include "EffectsMailbox.h"
+
+#include "Link.h"
+
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+// While the user-interface thread is held up (a modal dialog, a slow disk), frames keep
+// coming; beyond the limit they are merged into the last entry. Repaints and calls
+// lose nothing by merging; a shutdown record keeps its own entry.
+void merge(dryer::DecodeEffects& into, const dryer::DecodeEffects& from)
+{
+    for (int w = 0; w < dryer::kWindowCount; ++w)
+        into.refreshAreas[w] |= from.refreshAreas[w];
+    into.refreshRightPanel |= from.refreshRightPanel;
+    into.stageButtons |= from.stageButtons;
+    into.requests |= from.requests;
+}
+} // namespace
+
+EffectsMailbox::EffectsMailbox(QObject* parent) : QObject(parent)
+{
+    eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (eventFd_ >= 0) {
+        notifier_ = new QSocketNotifier(eventFd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &EffectsMailbox::deliver);
+    }
+}
+
+EffectsMailbox::~EffectsMailbox()
+{
+    if (installed_)
+        dryer::setEffectsSink(nullptr);
+    if (eventFd_ >= 0)
+        ::close(eventFd_);
+}
+
+void EffectsMailbox::installAsLinkSink()
+{
+    installed_ = true;
+    dryer::setEffectsSink([this](const dryer::DecodeEffects& effects) { post(effects); });
+}
+
+void EffectsMailbox::post(const dryer::DecodeEffects& effects)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= kMaxQueued && !effects.shutdown)
+            merge(queue_.back(), effects);
+        else
+            queue_.push_back(effects);
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(eventFd_, &one, sizeof one);
+}
+
+void EffectsMailbox::deliver()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(eventFd_, &count, sizeof count);
+    std::deque<dryer::DecodeEffects> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(queue_);
+    }
+    for (const dryer::DecodeEffects& effects : ready)
+        emit effectsArrived(effects);
+}
+
+} // namespace shell
