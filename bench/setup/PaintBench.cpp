@@ -4,15 +4,28 @@
 #include "RightPanelViews.h"
 #include "SetpointScreens.h"
 
+#include "VolumeRoot.h"
+
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
+// A panel of its own, so that no run touches the files of the folder it runs in;
+// CARD_ROOT may name a volume root with an installed card, for the faces and texts.
+void useVolumeRoot()
+{
+    static QTemporaryDir dir;
+    const QByteArray card = qgetenv("CARD_ROOT");
+    platform::setVolumeRoot(card.isEmpty() ? dir.path().toStdString() : card.toStdString());
+}
+
 void fillState()
 {
+    useVolumeRoot();
     auto& s = dryer::dryerState();
     s.reset();
     s.status[dryer::off::fanHeaterCount].store(4);
