@@ -8,13 +8,11 @@
 #include "Decoder.h"
 #include "DryerState.h"
 #include "Link.h"
-#include "Text.h"
 
 #include "Clock.h"
 #include "StatusScreens.h"
 
 #include <QAbstractButton>
-#include <QMessageBox>
 
 namespace shell {
 
@@ -34,29 +32,6 @@ const std::initializer_list<int> kRepeatButtons[kRepeatGroupCount] = {
     {1047, 1046},                                     // burner differential (170)
     {1171, 1172},                                     // the last of 226, 597, 598
 };
-
-struct StageRow {
-    int buttonId;
-    int alternativeId; // 0 or a second button that restarts the same timer
-    int textNumber;
-    int alternativeText;
-    int setpointOffset;
-    dryer::Item remainingItem;
-};
-
-// DRY and HI HEAT both restart timer 1; DRY is looked at first.
-const StageRow kStageRows[4] = {
-    {0x905E, 0x905F, 513, 514, dryer::off::batchTimer1Setpoint, dryer::itemBatchTimer1Remaining},
-    {0x9060, 0, 516, 0, dryer::off::batchTimer4Setpoint, dryer::itemBatchTimer4Remaining},
-    {0x9061, 0, 517, 0, dryer::off::batchTimer2Setpoint, dryer::itemBatchTimer2Remaining},
-    {0x9062, 0, 518, 0, dryer::off::batchTimer3Setpoint, dryer::itemBatchTimer3Remaining},
-};
-
-bool held(const QWidget* root, int id)
-{
-    const QAbstractButton* b = id ? findControl(root, id) : nullptr;
-    return b && b->isDown();
-}
 
 void setControlShown(const QWidget* root, int id, bool shown)
 {
@@ -268,43 +243,7 @@ void Ticks::setupButtonVisibility()
 
 void Ticks::batchStagePrompts()
 {
-    const QString caption = text::fetchText(515);
-    QWidget* batch = window(cls::batchDrying);
-    if (!batch || !batch->isVisible())
-        return;
-    auto& s = dryer::dryerState();
-    for (int row = 0; row < 4; ++row) {
-        const StageRow& r = kStageRows[row];
-        int textNumber = 0;
-        if (held(batch, r.buttonId))
-            textNumber = r.textNumber;
-        else if (held(batch, r.alternativeId))
-            textNumber = r.alternativeText;
-        uint32_t& counter = state_.stageHoldCounter[row];
-        if (!textNumber) {
-            counter = 1;
-            continue;
-        }
-        if (counter > 0) {
-            --counter;
-            continue;
-        }
-        counter = 1;
-        const uint8_t minutes = s.u8(r.setpointOffset);
-        const uint8_t seconds = s.u8(r.setpointOffset + 1);
-        const QString prompt = text::formatNumbers(text::fetchText(textNumber), {minutes, seconds});
-        QMessageBox box(QMessageBox::Question, caption, prompt, QMessageBox::Yes | QMessageBox::No, window_);
-        box.setObjectName(QStringLiteral("MessageBox"));
-        if (box.exec() != QMessageBox::Yes)
-            continue;
-        // The decoder confirms the restart when the frame's remaining time equals the
-        // pending setpoint, so the pending setpoint must hold the dryer's setpoint too;
-        // otherwise the restart would be sent again in every cycle.
-        s.setPending(r.setpointOffset, minutes);
-        s.setPending(r.setpointOffset + 1, seconds);
-        const uint8_t bytes[2] = {minutes, seconds};
-        s.queueItem(r.remainingItem, bytes, 2);
-    }
+    screens::runStagePrompts(window(cls::batchDrying), state_.stageHoldCounter);
 }
 
 } // namespace shell

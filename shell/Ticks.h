@@ -3,6 +3,8 @@
 // (warning window, animation, auto-repeat of held buttons) and 1 s (clock, watchdog,
 // logs, batch stage prompts). Each step runs in its order; steps of other screens
 // are reached through the hooks.
+#include "RightPanelViews.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +43,7 @@ struct TickState {
     uint32_t blinkCounter = 0;
     uint32_t plenumRepaintCountdown = 25;
     uint32_t repeatDelay[kRepeatGroupCount] = {};
-    uint32_t stageHoldCounter[4] = {1, 1, 1, 1};
+    screens::StageHoldCounters stageHoldCounter;
 };
 
 class Ticks : public QObject {

@@ -208,17 +208,23 @@ void BatchWindow::editTimer(BatchButton b)
         timerEditor()(this, kBatchTimers[timerOf(b)]);
 }
 
-void BatchWindow::runStagePrompts()
+void BatchWindow::runStagePrompts() { screens::runStagePrompts(this, hold_); }
+
+void runStagePrompts(QWidget* batchWindow, StageHoldCounters& counters)
 {
     // A prompt runs a nested event loop in which the tick fires again.
-    if (prompting_)
+    static bool prompting = false;
+    if (prompting)
         return;
     const QString caption = textOr(515, "BATCH STAGE");
-    if (!isVisible())
+    if (!batchWindow || !batchWindow->isVisible())
         return;
-    auto held = [this](BatchButton b) {
-        QPushButton* btn = button(b);
-        return btn->isVisible() && btn->isDown();
+    auto buttonOf = [batchWindow](BatchButton b) {
+        return batchWindow->findChild<QAbstractButton*>(controlName(kBatchButtonIds[static_cast<int>(b)]));
+    };
+    auto held = [&](BatchButton b) {
+        QAbstractButton* btn = buttonOf(b);
+        return btn && btn->isVisible() && btn->isDown();
     };
     struct Prompt {
         int stringNumber;
@@ -242,7 +248,7 @@ void BatchWindow::runStagePrompts()
             };
             prompt = others[i - 1];
         }
-        if (!hold_.step(i, held(prompt.button)))
+        if (!counters.step(i, held(prompt.button)))
             continue;
 
         const BatchTimer& timer = kBatchTimers[i];
@@ -258,12 +264,13 @@ void BatchWindow::runStagePrompts()
         // The question takes the finger's press away from the button, as the panel's
         // message box does: the release then neither opens the editor nor keeps the
         // button counted as held.
-        button(prompt.button)->setDown(false);
-        prompting_ = true;
-        QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, this);
+        if (QAbstractButton* btn = buttonOf(prompt.button))
+            btn->setDown(false);
+        prompting = true;
+        QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, batchWindow);
         box.setObjectName(QStringLiteral("MessageBox"));
         const int answer = box.exec();
-        prompting_ = false;
+        prompting = false;
         if (answer == QMessageBox::Yes) {
             if (!s.flag(timer.setpointItem)) {
                 s.setPending(timer.setpoint, minutes);

@@ -251,8 +251,7 @@ public:
     // The stage-button update: shows and hides the five buttons by the drying mode.
     // Called by the right-panel refresh and when the decoder sees the mode change.
     void updateStageButtons();
-    // The batch stage prompts of the 1 s tick: asks to restart a stage whose button is
-    // held, and queues the restart on Yes.
+    // The batch stage prompts (runStagePrompts below) with this window's own counters.
     void runStagePrompts();
     // The timer button command: opens the timer editor for the button's timer (through
     // the editor installed with setBatchTimerEditor).
@@ -270,7 +269,6 @@ private:
     std::array<QPushButton*, 5> buttons_{};
     QPointer<QObject> watchedWindow_;
     StageHoldCounters hold_;
-    bool prompting_ = false;
 };
 
 // The timer editor lives with the setpoint screens, above this folder; they install
@@ -283,7 +281,12 @@ BatchWindow* batchWindow();
 // The decoder's and the right-panel refresh's entry: updates the stage buttons of the
 // batch window if it exists.
 void updateBatchStageButtons();
-// The 1 s tick's entry for the stage prompts.
+// The batch stage prompts of the 1 s tick, over the window that holds the stage
+// buttons (found by their ids) and with the tick's hold counters: asks to restart a
+// stage whose button is held and queues the restart on Yes. Nothing while the window
+// is hidden or while one of these questions is open.
+void runStagePrompts(QWidget* batchWindow, StageHoldCounters& counters);
+// The same over the batch window, with its own counters.
 void runBatchStagePrompts();
 
 // Factories for the main window: created hidden, with their class names as object

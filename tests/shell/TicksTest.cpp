@@ -220,6 +220,33 @@ TEST_F(TicksTest, HoldingCoolAsksOnTheSecondTickAndRestartsTheTimer)
     cool->setDown(false);
 }
 
+TEST_F(TicksTest, StageRestartKeepsTheOperatorsSetpointThatIsStillOnItsWay)
+{
+    setStatus(dryer::off::dryingMode, 1);
+    window().refreshRightPanel();
+    QPushButton* cool = addButton(w(cls::batchDrying), 0x9061);
+    auto& s = dryer::dryerState();
+    setStatus(dryer::off::batchTimer2Setpoint, 20);
+    setStatus(dryer::off::batchTimer2Setpoint + 1, 30);
+    // The operator has just accepted 25:00; the dryer has not echoed it yet.
+    const uint8_t entered[2] = {25, 0};
+    s.queueItem(dryer::itemBatchTimer2Setpoint, entered, 2);
+
+    shelltest::MessageBoxAnswerer yes(QMessageBox::Yes);
+    cool->setDown(true);
+    ticks().tick1s();
+    ticks().tick1s();
+    ASSERT_EQ(yes.count(), 1);
+    cool->setDown(false);
+    // The new setpoint still goes out, and the stage restarts at it.
+    EXPECT_TRUE(s.flag(dryer::itemBatchTimer2Setpoint));
+    EXPECT_EQ(s.pendingU8(dryer::off::batchTimer2Setpoint), 25);
+    EXPECT_EQ(s.pendingU8(dryer::off::batchTimer2Setpoint + 1), 0);
+    EXPECT_TRUE(s.flag(dryer::itemBatchTimer2Remaining));
+    EXPECT_EQ(s.pendingU8(dryer::off::batchTimer2Remaining), 25);
+    EXPECT_EQ(s.pendingU8(dryer::off::batchTimer2Remaining + 1), 0);
+}
+
 TEST_F(TicksTest, StageButtonReleasedWithinASecondNeverAsksAndNoLeavesThingsAlone)
 {
     setStatus(dryer::off::dryingMode, 1);
