@@ -83,6 +83,8 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
     size_t imageLength = 0;
     // Offset of flash address 0 of the current 64 KB page in the image.
     long long base = 0;
+    if (!text)
+        length = 0; // no text is an empty file, refused below
     Reader in(text, length);
 
     auto refuse = [&](size_t pos, const std::string& why) {

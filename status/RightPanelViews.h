@@ -31,18 +31,18 @@ namespace screens {
 
 // Face (Tahoma or the default), cell height in pixels and weight (100 to 900).
 struct FontSpec {
-    const char* face = nullptr;
+    bool tahomaFace = false; // a flag, not a name: specs compare by value
     int pixelHeight = 13;
     int weight = 400;
     bool operator==(const FontSpec&) const = default;
 };
-constexpr FontSpec tahoma(int height, int weight) { return FontSpec{"Tahoma", height, weight}; }
-constexpr FontSpec defaultFace(int height, int weight) { return FontSpec{nullptr, height, weight}; }
+constexpr FontSpec tahoma(int height, int weight) { return FontSpec{true, height, weight}; }
+constexpr FontSpec defaultFace(int height, int weight) { return FontSpec{false, height, weight}; }
 
 // Heights are cell heights, as the panel gives them (the screens' shared fonts).
 inline QFont makeFont(const FontSpec& spec)
 {
-    return spec.face ? pictures::tahomaFont(spec.pixelHeight, spec.weight)
+    return spec.tahomaFace ? pictures::tahomaFont(spec.pixelHeight, spec.weight)
                      : pictures::defaultFaceFont(spec.pixelHeight, spec.weight);
 }
 

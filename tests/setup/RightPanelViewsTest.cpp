@@ -119,7 +119,8 @@ TEST_F(ViewsTest, AHighReadingShowsOnlyInTheFourAndSixLayouts)
     bits(1, 0, 0, 0x06);
     plenum(1, 261, 180);
     setStatus(off::fanHeaterCount, 3); // four
-    const auto four = plenumViewDrawing(state(), false).withString(316);
+    const DrawList fourDrawing = plenumViewDrawing(state(), false);
+    const auto four = fourDrawing.withString(316);
     ASSERT_EQ(four.size(), 1u);
     EXPECT_EQ(four.front()->rect, ltrb(80, 73, 200, 90));
     setStatus(off::fanHeaterCount, 4); // six
