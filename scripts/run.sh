@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the terminal and runs it against the simulated dryer. Until the main screen
-# exists the terminal has no window of its own; what it sends to the dryer is shown
-# here, one line per frame, from the simulator's log. Extra arguments go to TervelDryer.
+# Builds the terminal and runs it against the simulated dryer: in a window of its own
+# when there is a display; without one headless, showing what it sends the dryer, one
+# line per frame from the simulator's log. Extra arguments go to TervelDryer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +9,10 @@ scripts/setup-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$(nproc)" --target TervelDryer dryer-sim
 
-platform=()
+options=(--simulate)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  platform=(-platform offscreen)
+  options=(-platform offscreen --simulate --sim-print)
+  echo "No display: the terminal runs headless; the frames it sends the dryer follow."
 fi
-echo "Terminal and simulated dryer running; Ctrl-C ends both."
-exec build/bin/TervelDryer "${platform[@]}" --simulate --sim-print "$@"
+echo "Terminal and simulated dryer running; Ctrl-C (or closing the window) ends both."
+exec build/bin/TervelDryer "${options[@]}" "$@"
