@@ -61,16 +61,16 @@ void BootSession::scanLine(const std::string& line)
 void BootSession::send(const Request& request, int timeoutTicks)
 {
     request_ = request;
+    requestTimeout_ = timeoutTicks;
     failures_ = 0;
     resend();
-    timeout_ = timeoutTicks;
 }
 
 void BootSession::resend()
 {
     reader_.expect(request_.command, request_.expectedResponse);
     awaiting_ = true;
-    timeout_ = request_.command == kScan ? kScanTimeoutTicks : kStepTimeoutTicks;
+    timeout_ = requestTimeout_;
     if (port_) {
         // Whatever is still on the line belongs to an earlier exchange.
         port_->purge();

@@ -125,6 +125,7 @@ private:
     ResponseReader reader_;
     bool awaiting_ = false;
     int timeout_ = 0;
+    int requestTimeout_ = kStepTimeoutTicks;
     int failures_ = 0;
     int wait_ = 0;
 

@@ -52,6 +52,8 @@ public:
 
     bool findColon()
     {
+        if (pos_ >= length_)
+            return false;
         const uint8_t* found = static_cast<const uint8_t*>(memchr(text_ + pos_, ':', length_ - pos_));
         if (!found)
             return false;
@@ -76,7 +78,8 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
     HexImage result;
     if (!text)
         length = 0;
-    result.bytes.assign(kImageCeiling, 0xFF);
+    // Grown as records arrive: a small file does not cost a megabyte.
+    result.bytes.reserve(std::min(kImageCeiling, length / 2));
     size_t imageLength = 0;
     // Offset of flash address 0 of the current 64 KB page in the image.
     long long base = 0;
@@ -120,6 +123,9 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
             return refuse(start, "data below the program start (extended address 0000)");
         if (offset + count > static_cast<long long>(kImageCeiling))
             return refuse(start, "data beyond the 1 MB flash image");
+        const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(count);
+        if (result.bytes.size() < end)
+            result.bytes.resize(end, 0xFF);
         uint8_t* out = result.bytes.data() + offset;
         for (int i = 0; i < count; ++i) {
             int value = 0;
@@ -137,7 +143,6 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
         return result;
     }
     result.bytes.resize(imageLength);
-    result.bytes.shrink_to_fit();
     result.ok = true;
     return result;
 }

@@ -2,6 +2,7 @@
 // through which the main window creates the screens.
 #include "SetpointScreens.h"
 
+#include "ButtonFaces.h"
 #include "ScreenHub.h"
 #include "Text.h"
 
@@ -16,6 +17,8 @@ PictureButton::PictureButton(int id, int bitmapEntry, QWidget* parent) : QAbstra
     setText(QStringLiteral("SETUP"));
     setFocusPolicy(Qt::NoFocus);
     reloadFace();
+    // A language change brings the faces of the new language.
+    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &PictureButton::reloadFace);
     connect(this, &QAbstractButton::pressed, this, [this] {
         // The command opens a dialog or leaves the screen: run it once the press has
         // been delivered, and give the button back its face first, as a dialog takes

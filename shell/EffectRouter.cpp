@@ -38,10 +38,20 @@ QWidget* findTarget(MainWindow* window, dryer::WindowId id)
     if (QWidget* w = window->child(name))
         return w;
     // Dialogs are usually children of the window that opened them; a dialog without a
-    // parent is a top-level widget of its own.
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == name)
-            return top;
+    // parent is a top-level widget of its own. A dialog may also carry its bare
+    // template number ("166" for DIALOG_166) as its name.
+    QStringList names{name};
+    if (name.startsWith(QLatin1String("DIALOG_")))
+        names << name.mid(7);
+    for (const QString& n : names) {
+        if (n != name) {
+            if (QWidget* w = window->findChild<QWidget*>(n))
+                return w;
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == n)
+                return top;
+        }
     }
     return nullptr;
 }
@@ -51,18 +61,6 @@ QWidget* findTarget(MainWindow* window, dryer::WindowId id)
 EffectRouter::EffectRouter(MainWindow* window, DeferredRequests* requests)
     : QObject(window), window_(window), requests_(requests)
 {
-}
-
-void EffectRouter::post(const dryer::DecodeEffects& effects)
-{
-    QPointer<EffectRouter> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, effects] {
-            if (self)
-                self->apply(effects);
-        },
-        Qt::QueuedConnection);
 }
 
 void EffectRouter::apply(const dryer::DecodeEffects& effects)

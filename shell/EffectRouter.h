@@ -1,8 +1,8 @@
 #pragma once
-// Carries what the decoder asks of the screens from the link thread to the
-// user-interface thread: window repaints by object name (coalesced by Qt), the
-// right-panel refresh, the stage buttons, the shutdown record and a prompt look at
-// the deferred requests.
+// Acts on what the decoder asks of the screens, on the user-interface thread (the
+// effects mailbox brings them over from the link thread): window repaints by object
+// name (coalesced by Qt), the right-panel refresh, the stage buttons, the shutdown
+// record and a prompt look at the deferred requests.
 #include <QObject>
 
 #include <atomic>
@@ -22,9 +22,7 @@ class EffectRouter : public QObject {
 public:
     EffectRouter(MainWindow* window, DeferredRequests* requests);
 
-    // Any thread: hands the effects to the user-interface thread.
-    void post(const dryer::DecodeEffects& effects);
-    // User-interface thread: acts on them.
+    // User-interface thread.
     void apply(const dryer::DecodeEffects& effects);
 
     // Shutdowns handed to the record routine since start (a store may not exist yet).

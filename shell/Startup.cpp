@@ -2,6 +2,7 @@
 
 #include "DeferredRequests.h"
 #include "EffectRouter.h"
+#include "EffectsMailbox.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "Ticks.h"
@@ -35,8 +36,11 @@ std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialP
     t->requests_ = new DeferredRequests([w](int id) { w->command(id); }, w);
     t->requests_->watchEventLoop();
     t->router_ = new EffectRouter(w, t->requests_);
-    EffectRouter* router = t->router_;
-    dryer::setEffectsSink([router](const dryer::DecodeEffects& effects) { router->post(effects); });
+    // The link thread's effects travel through the mailbox to the user-interface
+    // thread, where the router acts on them.
+    auto* mailbox = new EffectsMailbox(w);
+    QObject::connect(mailbox, &EffectsMailbox::effectsArrived, t->router_, &EffectRouter::apply);
+    mailbox->installAsLinkSink();
 
     // Before the first status frame can arrive.
     dryer::dryerState().status[dryer::off::dryerStatus171].store(0xA0, std::memory_order_relaxed);

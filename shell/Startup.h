@@ -4,9 +4,7 @@
 // requests; then the caller runs the event loop.
 #include <memory>
 
-namespace platform {
-class SerialPort;
-}
+#include "SerialPort.h"
 
 namespace shell {
 

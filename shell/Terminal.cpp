@@ -6,6 +6,7 @@
 #include "DisplayCheck.h"
 #include "MainWindow.h"
 #include "Startup.h"
+#include "Ticks.h"
 
 #include "CardInstall.h"
 #include "DryerState.h"
@@ -171,7 +172,13 @@ int runTerminal(int argc, char** argv)
                          static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
         });
     }
+    // A technician at the console sees the link come and go as the operator does.
+    QObject::connect(&terminal->ticks(), &Ticks::connectionLost, window,
+                     [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });
+    QObject::connect(&terminal->ticks(), &Ticks::connectionRestored, window,
+                     [] { printError(QStringLiteral("connection to the dryer restored")); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        printError(QStringLiteral("a second start asked this terminal to come to the front"));
         window->showNormal();
         window->raise();
         window->activateWindow();

@@ -171,6 +171,11 @@ void Ticks::tick100()
     if (QWidget* w = window(cls::dryerPicture))
         w->update();
     autoRepeat();
+    const bool lost = dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0;
+    if (lost != lost_) {
+        lost_ = lost;
+        emit lost ? connectionLost() : connectionRestored();
+    }
     in100_ = false;
 }
 

@@ -60,6 +60,12 @@ public:
     TickState& state() { return state_; }
     QTimer& timer(int id);
 
+signals:
+    // The watchdog ran down (no good status frame for 10 s), and the first good frame
+    // after it; seen by the 100 ms tick.
+    void connectionLost();
+    void connectionRestored();
+
 private:
     void autoRepeat();
     void setupButtonVisibility();
@@ -72,6 +78,7 @@ private:
     // A message box opened by a tick runs a nested loop in which the timers keep
     // firing; a tick never runs again inside its own box.
     bool in175_ = false, in100_ = false, in1s_ = false;
+    bool lost_ = false;
 };
 
 } // namespace shell

@@ -184,6 +184,8 @@ BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent)
 
 BatchWindow::~BatchWindow()
 {
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
     if (gBatchWindow == this)
         gBatchWindow = nullptr;
 }
@@ -271,6 +273,27 @@ void BatchWindow::runStagePrompts()
             s.queueItem(timer.remainingItem, bytes, 2);
         }
     }
+}
+
+void BatchWindow::showEvent(QShowEvent*)
+{
+    if (watchedWindow_ != window()) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+}
+
+bool BatchWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A dialog or question that opens over the main screen takes the finger's press
+    // away, as on the panel: a stage button held into it is up again, so it neither
+    // counts as held afterwards nor clicks when the finger finally lifts.
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowBlocked)
+        for (QPushButton* b : buttons_)
+            b->setDown(false);
+    return false;
 }
 
 void BatchWindow::paintEvent(QPaintEvent*)

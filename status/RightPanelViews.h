@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -262,9 +263,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::array<QPushButton*, 5> buttons_{};
+    QPointer<QObject> watchedWindow_;
     StageHoldCounters hold_;
     bool prompting_ = false;
 };

@@ -45,7 +45,17 @@ bool installCardIfMissing(const std::string& cardDir)
     std::error_code ec;
     if (cardDir.empty() || !fs::is_directory(cardDir, ec) || languagesInstalled())
         return false;
-    return copyMissing(cardDir, platform::volumeRoot());
+    // Only the panel's own folders: the card folder of a build holds build files too.
+    bool copied = false, ok = true;
+    for (const char* top : {"Hard Disk", "Languages"}) {
+        const fs::path from = fs::path(cardDir) / platform::matchNameNoCase(cardDir, top);
+        if (!fs::is_directory(from, ec))
+            continue;
+        const std::string root = platform::volumeRoot();
+        ok = copyMissing(from, fs::path(root) / platform::matchNameNoCase(root, top)) && ok;
+        copied = true;
+    }
+    return copied && ok;
 }
 
 } // namespace text

@@ -5,10 +5,11 @@
 
 namespace text {
 
-// Copies the card folder's tree (its "Hard Disk" with the language folders) into the
+// Copies the card folder's "Hard Disk" (and a top-level "Languages", if any) into the
 // volume root when no language folders are installed there ("\Hard Disk\Languages" or
-// "\Languages"). A card that is there is never touched, and no existing file is ever
-// overwritten. Returns true when a card was copied.
+// "\Languages"); nothing else of the card folder is copied. A card that is there is
+// never touched, and no existing file is ever overwritten. Returns true when a card
+// was copied.
 bool installCardIfMissing(const std::string& cardDir);
 
 } // namespace text

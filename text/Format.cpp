@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 namespace text {
 
@@ -11,41 +10,53 @@ namespace {
 // Wider fields than this are drawn nowhere; the cap keeps a card's "%99999d" harmless.
 constexpr int kMaxWidth = 40;
 
+// Digits of a magnitude, least significant first.
+int digitsOf(unsigned long long v, char* out)
+{
+    int n = 0;
+    do {
+        out[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return n;
+}
+
 QString formatOne(long long value, bool isUnsigned, bool longLong, bool leftAlign, bool zeroPad,
                   bool plusSign, bool spaceSign, int width)
 {
-    std::string digits;
+    char digits[24];
+    int count;
     bool negative = false;
     if (isUnsigned) {
-        unsigned long long u = longLong ? static_cast<unsigned long long>(value)
-                                        : static_cast<std::uint32_t>(value);
-        digits = std::to_string(u);
+        count = digitsOf(longLong ? static_cast<unsigned long long>(value) : static_cast<std::uint32_t>(value), digits);
     } else {
         negative = value < 0;
         // Magnitude without overflow for the most negative value.
-        unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                                : static_cast<unsigned long long>(value);
-        digits = std::to_string(magnitude);
+        count = digitsOf(negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value),
+                         digits);
     }
-    std::string sign;
+    QLatin1Char sign('\0');
     if (negative)
-        sign = "-";
+        sign = QLatin1Char('-');
     else if (!isUnsigned && plusSign)
-        sign = "+";
+        sign = QLatin1Char('+');
     else if (!isUnsigned && spaceSign)
-        sign = " ";
-    const int length = static_cast<int>(sign.size() + digits.size());
-    std::string out;
-    if (length >= width) {
-        out = sign + digits;
-    } else if (leftAlign) {
-        out = sign + digits + std::string(width - length, ' ');
-    } else if (zeroPad) {
-        out = sign + std::string(width - length, '0') + digits;
-    } else {
-        out = std::string(width - length, ' ') + sign + digits;
-    }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+        sign = QLatin1Char(' ');
+    const int length = count + (sign.unicode() ? 1 : 0);
+    const int pad = width > length ? width - length : 0;
+    QString out;
+    out.reserve(length + pad);
+    if (pad && !leftAlign && !zeroPad)
+        out.append(QString(pad, QLatin1Char(' ')));
+    if (sign.unicode())
+        out.append(sign);
+    if (pad && !leftAlign && zeroPad)
+        out.append(QString(pad, QLatin1Char('0')));
+    for (int i = count - 1; i >= 0; --i)
+        out.append(QLatin1Char(digits[i]));
+    if (pad && leftAlign)
+        out.append(QString(pad, QLatin1Char(' ')));
+    return out;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SerialPort.h"
 
 #include <QPainter>
+#include <cstdio>
 #include <QProcess>
 #include <QPushButton>
 
@@ -76,8 +77,10 @@ void BootWindow::start()
     port_ = platform::openSerialPort(options_.port, &error);
     session_.setPort(port_.get());
     timer_.start();
-    if (!port_)
+    if (!port_) {
+        std::fprintf(stderr, "Bootloader: cannot open %s: %s\n", options_.port.c_str(), error.c_str());
         showMessage(this, " ERROR", "COULD NOT OPEN SERIAL PORT");
+    }
     if (options_.splash) {
         SplashDialog splash(this);
         splash_ = &splash;
@@ -194,7 +197,7 @@ void BootWindow::exitToDryer()
         b->setEnabled(false);
     closePort();
     // The terminal opens the same line; give the driver time to let it go.
-    QTimer::singleShot(2500, this, &BootWindow::finishExit);
+    QTimer::singleShot(2500, Qt::PreciseTimer, this, &BootWindow::finishExit);
 }
 
 void BootWindow::finishExit()

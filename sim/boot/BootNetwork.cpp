@@ -55,7 +55,7 @@ std::string hex(const uint8_t* data, size_t length)
     std::string out;
     char b[4];
     for (size_t i = 0; i < length; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", data[i]);
+        std::snprintf(b, sizeof b, "%02X", data[i]);
         out += b;
     }
     return out;
@@ -287,7 +287,7 @@ std::vector<uint8_t> BootNetwork::receive(const uint8_t* data, size_t length)
             continue;
         }
         if (dropped_) {
-            log("rx " + std::to_string(dropped_) + " bytes dropped (no request or bad CRC)");
+            log("malformed len=" + std::to_string(dropped_) + " reason=no-request-or-bad-crc");
             dropped_ = 0;
         }
         const auto reply = handle(pending_.data(), need);
@@ -302,7 +302,7 @@ void BootNetwork::lineIdle()
     dropped_ += pending_.size();
     pending_.clear();
     if (dropped_) {
-        log("rx " + std::to_string(dropped_) + " bytes dropped (incomplete request)");
+        log("malformed len=" + std::to_string(dropped_) + " reason=incomplete");
         dropped_ = 0;
     }
 }
@@ -321,7 +321,7 @@ void BootNetwork::finishImage(int node)
         const std::string path = config_.imageDir + "/node-" + std::to_string(node) + ".bin";
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(img.bytes.data()), static_cast<std::streamsize>(img.bytes.size()));
-        log("image node=" + std::to_string(node) + " blocks=" + std::to_string(blocks) + " written to " + path);
+        log("# image node=" + std::to_string(node) + " blocks=" + std::to_string(blocks) + " written to " + path);
     }
     const auto expected = config_.expect.find(node);
     if (expected == config_.expect.end())
@@ -333,14 +333,14 @@ void BootNetwork::finishImage(int node)
     want.resize((want.size() + kBlock - 1) / kBlock * kBlock, 0xFF);
     const std::string who = "image node=" + std::to_string(node) + " ";
     if (!hex.ok) {
-        log(who + "cannot compare: " + expected->second + " refused (" + hex.error + ")");
+        log("# " + who + "cannot compare: " + expected->second + " refused (" + hex.error + ")");
     } else if (want == img.bytes) {
-        log(who + "matches " + expected->second + " (" + std::to_string(blocks) + " blocks)");
+        log("# " + who + "matches " + expected->second + " (" + std::to_string(blocks) + " blocks)");
     } else {
         size_t i = 0;
         while (i < want.size() && i < img.bytes.size() && want[i] == img.bytes[i])
             ++i;
-        log(who + "DIFFERS from " + expected->second + " at block " + std::to_string(i / kBlock) + " (got "
+        log("# " + who + "DIFFERS from " + expected->second + " at block " + std::to_string(i / kBlock) + " (got "
             + std::to_string(img.bytes.size()) + " bytes, file gives " + std::to_string(want.size()) + ")");
     }
 }
@@ -348,10 +348,11 @@ void BootNetwork::finishImage(int node)
 std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
 {
     const uint8_t command = frame[0];
-    const std::string wire = " [" + hex(frame, std::min<size_t>(length, 8)) + (length > 8 ? " ...]" : "]");
+    const std::string wire = " hex=" + hex(frame, length);
     // Without the Display I/O there is nobody to answer.
     if (!displayIoPresent()) {
-        log("rx command " + std::to_string(command) + wire + " -- no Display I/O, no answer");
+        log("request command=" + std::to_string(command) + wire);
+        log("# no Display I/O: no answer");
         return {};
     }
     const int node = open_;
@@ -359,9 +360,9 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
     switch (command) {
     case 0x05: {
         ++scans_;
-        log("rx scan" + wire);
+        log("scan" + wire);
         if (config_.scanSilent || scans_ <= config_.scanDrops) {
-            log("-- scan: no answer");
+            log("# scan: no answer");
             return {};
         }
         std::vector<uint8_t> reply = {0x85, 160};
@@ -375,17 +376,17 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
         }
         reply.resize(reply.size() + 2);
         dryer::appendCrc(reply.data(), reply.size() - 2);
-        log("tx scan records=" + std::to_string(std::min<size_t>(config_.nodes.size(), 15)));
+        log("# answer scan records=" + std::to_string(std::min<size_t>(config_.nodes.size(), 15)));
         return reply;
     }
     case 0x01: {
         const int target = frame[2];
         const bool opening = frame[3] == 0x01;
         const std::string who = " node=" + std::to_string(target);
-        log(std::string(opening ? "rx open" : "rx close") + who + wire);
+        log(std::string(opening ? "open" : "close") + who + wire);
         if (opening) {
             if (hasFault(target, Fault::SilentOpen)) {
-                log("-- open: no answer (silent-open)");
+                log("# open: no answer (silent-open)");
                 return {};
             }
             const bool ok = nodePresent(target) && !hasFault(target, Fault::RefuseOpen);
@@ -395,15 +396,15 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
                 if (!config_.imageDir.empty())
                     std::remove((config_.imageDir + "/node-" + std::to_string(target) + ".bin").c_str());
             }
-            log("tx open" + who + " status=" + (ok ? "1" : "0"));
+            log("# answer open" + who + " status=" + (ok ? "1" : "0"));
             return answer(0x01, {static_cast<uint8_t>(target), static_cast<uint8_t>(ok ? 1 : 0)});
         }
         if (hasFault(target, Fault::SilentClose)) {
-            log("-- close: no answer (silent-close)");
+            log("# close: no answer (silent-close)");
             return {};
         }
         const bool ok = target == open_ && open_ != 0 && !hasFault(target, Fault::RefuseClose);
-        log("tx close" + who + " status=" + (ok ? "1" : "0"));
+        log("# answer close" + who + " status=" + (ok ? "1" : "0"));
         if (ok) {
             finishImage(target);
             open_ = 0;
@@ -411,19 +412,19 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
         return answer(0x01, {static_cast<uint8_t>(target), static_cast<uint8_t>(ok ? 1 : 0)});
     }
     case 0x02: {
-        log("rx erase" + at + wire);
+        log("erase" + at + wire);
         if (node && hasFault(node, Fault::SilentErase)) {
-            log("-- erase: no answer (silent-erase)");
+            log("# erase: no answer (silent-erase)");
             return {};
         }
         const bool ok = node != 0 && !hasFault(node, Fault::FailErase);
-        log("tx erase" + at + " ready=" + (ok ? "1" : "0"));
+        log("# answer erase" + at + " ready=" + (ok ? "1" : "0"));
         return answer(0x02, {0x00, 0xFF, static_cast<uint8_t>(ok ? 1 : 0)});
     }
     case 0x03: {
-        log("rx address" + at + wire);
+        log("address" + at + wire);
         if (node && hasFault(node, Fault::SilentAddress)) {
-            log("-- address: no answer (silent-address)");
+            log("# address: no answer (silent-address)");
             return {};
         }
         const bool ok = node != 0 && !hasFault(node, Fault::RefuseAddress);
@@ -431,14 +432,14 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
             images_[node] = Image{};
             images_[node].addressed = true;
         }
-        log("tx address" + at + " status=" + (ok ? "1" : "0"));
+        log("# answer address" + at + " status=" + (ok ? "1" : "0"));
         return answer(0x03, {0x00, static_cast<uint8_t>(ok ? 1 : 0)});
     }
     case 0x04: {
         const int sequence = frame[2];
-        log("rx write seq=" + std::to_string(sequence) + at + wire);
+        log("write seq=" + std::to_string(sequence) + at + wire);
         if (node == 0 || !images_[node].addressed) {
-            log("tx write" + at + " status=0 (no node open for writing)");
+            log("# answer write" + at + " status=0 (no node open for writing)");
             return answer(0x04, {0});
         }
         Image& img = images_[node];
@@ -448,16 +449,16 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
         } else if ((img.lastSequence < 0 && sequence == 0) || (img.lastSequence >= 0 && sequence == ((img.lastSequence + 1) & 0xFF))) {
             index = img.nextIndex;
         } else {
-            log("tx write" + at + " status=0 (sequence " + std::to_string(sequence) + " out of order)");
+            log("# answer write" + at + " status=0 (sequence " + std::to_string(sequence) + " out of order)");
             return answer(0x04, {0});
         }
         const int block = static_cast<int>(index);
         if (hasFault(node, Fault::SilentWrite, block)) {
-            log("-- write block=" + std::to_string(block) + ": no answer (silent-write)");
+            log("# write block=" + std::to_string(block) + ": no answer (silent-write)");
             return {};
         }
         if (hasFault(node, Fault::FailWrite, block)) {
-            log("tx write" + at + " block=" + std::to_string(block) + " status=0 (fail-write)");
+            log("# answer write" + at + " block=" + std::to_string(block) + " status=0 (fail-write)");
             return answer(0x04, {0});
         }
         if (img.bytes.size() < (index + 1) * kBlock)
@@ -468,16 +469,16 @@ std::vector<uint8_t> BootNetwork::handle(const uint8_t* frame, size_t length)
         if (index == img.nextIndex)
             ++img.nextIndex;
         if (takeOnce(node, Fault::DropWrite, block)) {
-            log("-- write block=" + std::to_string(block) + ": stored, answer lost (drop-write)");
+            log("# write block=" + std::to_string(block) + ": stored, answer lost (drop-write)");
             return {};
         }
         auto reply = answer(0x04, {1});
         if (takeOnce(node, Fault::CorruptWrite, block)) {
             reply[reply.size() - 1] ^= 0x5A;
-            log("tx write" + at + " block=" + std::to_string(block) + " status=1 with a bad CRC (corrupt-write)");
+            log("# answer write" + at + " block=" + std::to_string(block) + " status=1 with a bad CRC (corrupt-write)");
             return reply;
         }
-        log("tx write" + at + " block=" + std::to_string(block) + " status=1");
+        log("# answer write" + at + " block=" + std::to_string(block) + " status=1");
         return reply;
     }
     default:

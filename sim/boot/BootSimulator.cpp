@@ -41,16 +41,25 @@ void usage()
 
 FILE* logFile = nullptr;
 
+// One line per request received, as the link side logs its frames:
+//   MONO_MS WALLCLOCK KIND [details] hex=FRAMEBYTES
+// and "# ..." lines for the simulator's own notes (answers, faults, images).
 void logLine(const std::string& line)
 {
     if (!logFile)
         return;
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm t;
-    localtime_r(&ts.tv_sec, &t);
-    std::fprintf(logFile, "%02d:%02d:%02d.%03ld boot %s\n", t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000,
-                 line.c_str());
+    if (line.rfind("#", 0) == 0) {
+        std::fprintf(logFile, "%s\n", line.c_str());
+    } else {
+        timespec mono, wall;
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        clock_gettime(CLOCK_REALTIME, &wall);
+        struct tm t;
+        localtime_r(&wall.tv_sec, &t);
+        std::fprintf(logFile, "%lld %04d-%02d-%02dT%02d:%02d:%02d.%03ld %s\n",
+                     static_cast<long long>(mono.tv_sec) * 1000 + mono.tv_nsec / 1000000, t.tm_year + 1900, t.tm_mon + 1,
+                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, wall.tv_nsec / 1000000, line.c_str());
+    }
     std::fflush(logFile);
 }
 
@@ -163,7 +172,7 @@ int runBootSimulator(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    logLine(std::string("listening on ") + slaveName + " as " + linkPath);
+    logLine(std::string("# boot loader side listening on ") + slaveName + " as " + linkPath);
 
     bootsim::BootNetwork network(config, logLine);
     long long lastByte = nowMs();
@@ -193,7 +202,7 @@ int runBootSimulator(int argc, char** argv)
         if (network.partialRequest() && nowMs() - lastByte > 200)
             network.lineIdle();
     }
-    logLine("stopped");
+    logLine("# stopped");
     ::unlink(linkPath.c_str());
     ::close(master);
     if (logFile)

@@ -6,6 +6,10 @@
 #include "ScreenHub.h"
 #include "SetupFixture.h"
 
+#include "ButtonFaces.h"
+
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QStringList>
 
@@ -403,4 +407,25 @@ TEST_F(ScreensTest, ScreensDrawAnyDryerStateWithoutFault)
             ASSERT_EQ(image.size(), w->size());
         }
     }
+}
+
+TEST_F(ScreensTest, ALanguageChangeReloadsTheButtonFaces)
+{
+    TimerSelectWindow screen(nullptr);
+    PictureButton* exit = screen.button(34836);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_TRUE(exit->face().isNull()) << "no card yet";
+    // A card with face 41 arrives; the language change asks the screens to reload.
+    const QString folder = dir.path() + "/Hard Disk/Languages/EN/Bitmaps";
+    QDir().mkpath(folder);
+    QFile config(dir.path() + "/Hard Disk/TervelLangConfig.txt");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("English");
+    config.close();
+    QImage face(159, 41, QImage::Format_RGB888);
+    face.fill(Qt::red);
+    ASSERT_TRUE(face.save(folder + "/GRAPHIC_041_SCREEN_EXIT_BUTTON.BMP", "BMP"));
+    text::internal::resetTextServices();
+    text::reloadButtonBitmaps();
+    EXPECT_FALSE(exit->face().isNull());
 }

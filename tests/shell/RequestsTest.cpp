@@ -3,6 +3,7 @@
 #include "ChildWindows.h"
 #include "DeferredRequests.h"
 #include "EffectRouter.h"
+#include "EffectsMailbox.h"
 #include "Hooks.h"
 
 #include "Effects.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QEvent>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,14 +167,26 @@ TEST_F(RequestsTest, EffectsReachTheirWindowsFromTheLinkThread)
     e.refresh(dryer::WindowId::OUT_OF_GRAIN_CHILD_WINDOW, dryer::area::timerFirst);
     e.refresh(dryer::WindowId::OUT_OF_GRAIN_CHILD_WINDOW, dryer::area::timerSecond);
     e.refresh(dryer::WindowId::DIALOG_166); // not open: nothing happens
+    QWidget dialog612;                        // open, named by its template number
+    dialog612.setObjectName("612");
+    dialog612.show();
+    PaintCounter dialogPaints;
+    dialog612.installEventFilter(&dialogPaints);
+    spin(50);
+    dialogPaints.paints = 0;
+    e.refresh(dryer::WindowId::DIALOG_612);
     e.shutdown = true;
     e.shutdownNode = 14;
     e.shutdownCode = 5;
-    std::thread linkThread([&] { router.post(e); });
+    // From the link thread, as the link hands them over.
+    EffectsMailbox mailbox;
+    QObject::connect(&mailbox, &EffectsMailbox::effectsArrived, &router, &EffectRouter::apply);
+    std::thread linkThread([&] { mailbox.post(e); });
     linkThread.join();
     ASSERT_TRUE(waitUntil([&] { return shutdowns == 1; }, 1000));
     spin(50);
     EXPECT_GE(counter.paints, 1);
+    EXPECT_GE(dialogPaints.paints, 1);
     EXPECT_EQ(bar->areas, (std::vector<int>{1, 2}));
     EXPECT_EQ(recorded, std::make_pair(14, 5));
     EXPECT_EQ(router.shutdownsRecorded(), 1u);

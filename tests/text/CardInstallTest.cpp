@@ -14,6 +14,7 @@ protected:
         ASSERT_TRUE(card.isValid());
         put(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt"), "card strings");
         put(QStringLiteral("Hard Disk/Languages/DE/Bitmaps/X.BMP"), "card bitmap");
+        put(QStringLiteral("CMakeFiles/build.make"), "not for the panel"); // a build's card folder
     }
     void put(const QString& relative, const QByteArray& bytes)
     {
@@ -34,6 +35,7 @@ TEST_F(CardInstall, CopiesIntoEmptyRoot)
     EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt")), QByteArray("card strings"));
     EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/DE/Bitmaps/X.BMP")), QByteArray("card bitmap"));
     EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/ShutdownHistoryDB")), QByteArray("db"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("CMakeFiles"))));
     // Second run: the card is there now.
     EXPECT_FALSE(text::installCardIfMissing(card.path().toStdString()));
 }

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Measures the terminal on its main screen against dryer-sim.
+
+Starts dryer-sim on a pseudo-terminal and TervelDryer on it (offscreen by default, or
+in a window of a private Xvfb server with --xvfb), then reports:
+  - start to first painted main screen (the terminal prints the monotonic time of
+    its first paint when TERVEL_REPORT_FIRST_PAINT is set),
+  - steady CPU use over the measuring period (user + system time of the process),
+  - resident memory at the end and its peak.
+
+Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb]
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def wait_for(cond, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if cond():
+            return True
+        time.sleep(0.02)
+    return cond()
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15 of the whole line (1-based).
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def memory_kb(pid):
+    values = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                values[key] = int(rest.split()[0])
+    return values
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--seconds", type=float, default=60.0)
+    ap.add_argument("--warmup", type=float, default=5.0)
+    ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
+    args = ap.parse_args()
+
+    bindir = os.path.join(args.build, "bin")
+    work = tempfile.mkdtemp(prefix="measure-terminal-")
+    procs = []
+    try:
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        platform_args = []
+        if args.xvfb:
+            display = ":%d" % (90 + os.getpid() % 9)
+            xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            procs.append(xvfb)
+            env["DISPLAY"] = display
+            time.sleep(1.0)
+        else:
+            platform_args = ["-platform", "offscreen"]
+
+        link = os.path.join(work, "tty")
+        sim = subprocess.Popen([os.path.join(bindir, "dryer-sim"), "--link", link, "--log",
+                                os.path.join(work, "frames.log")],
+                               stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "sim.err"), "w"))
+        procs.append(sim)
+        if not wait_for(lambda: os.path.exists(link), 5):
+            sys.exit("dryer-sim did not create its link")
+
+        env["TERVEL_REPORT_FIRST_PAINT"] = "1"
+        err_path = os.path.join(work, "terminal.err")
+        err = open(err_path, "w")
+        started = time.monotonic()
+        term = subprocess.Popen([os.path.join(bindir, "TervelDryer")] + platform_args +
+                                ["--port", link, "--root", os.path.join(work, "root")],
+                                env=env, stdout=subprocess.DEVNULL, stderr=err)
+        procs.append(term)
+
+        first_paint = None
+
+        def painted():
+            nonlocal first_paint
+            with open(err_path) as f:
+                m = re.search(r"first paint at (\d+) ms", f.read())
+            if m:
+                first_paint = int(m.group(1)) / 1000.0
+            return first_paint is not None
+
+        if not wait_for(painted, 10):
+            sys.exit("the terminal never painted its main screen:\n" + open(err_path).read())
+        startup_ms = (first_paint - started) * 1000.0
+
+        time.sleep(args.warmup)
+        if term.poll() is not None:
+            sys.exit("the terminal ended:\n" + open(err_path).read())
+        cpu0, t0 = cpu_seconds(term.pid), time.monotonic()
+        time.sleep(args.seconds)
+        cpu1, t1 = cpu_seconds(term.pid), time.monotonic()
+        mem = memory_kb(term.pid)
+        frames = sum(1 for line in open(os.path.join(work, "frames.log")) if not line.startswith("#"))
+
+        print("platform:                %s" % ("xcb on Xvfb" if args.xvfb else "offscreen"))
+        print("start to first paint:    %.0f ms (target < 1000 ms)" % startup_ms)
+        print("CPU on the main screen:  %.2f %% of one core over %.0f s (target < 3 %%)" %
+              (100.0 * (cpu1 - cpu0) / (t1 - t0), t1 - t0))
+        print("resident memory:         %.1f MB now, %.1f MB peak (target < 80 MB)" %
+              (mem.get("VmRSS", 0) / 1024.0, mem.get("VmHWM", 0) / 1024.0))
+        print("frames the dryer got:    %d" % frames)
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

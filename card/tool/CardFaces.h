@@ -1,0 +1,34 @@
+#pragma once
+// The card's pictures, drawn with QPainter: button faces at the size each screen uses
+// them, warning help pictures and the four rear-discharge pictures.
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace card {
+
+// Registers Tahoma (fonts-wine) with the font database once and returns the family
+// to draw with; DejaVu Sans when Tahoma is not installed.
+QString faceFamily();
+QFont faceFont(int pixelHeight, int weight);
+
+// The size at which the screens draw button face `entry` (1 to 77).
+QSize buttonFaceSize(int entry);
+// Entries 74 to 77 are pictures of the warning help dialog, not buttons.
+bool isRearDischargePicture(int entry);
+
+// A button face with its label ("|" breaks lines; long labels are wrapped and the font
+// made smaller until the label fits).
+QImage drawButtonFace(int entry, const QString& label);
+
+inline constexpr int kWarningPictureWidth = 500;
+inline constexpr int kWarningPictureHeight = 400;
+
+// The help picture of a warning: its code and text at the top, a drawing of `kind`
+// below. Unknown kinds draw the general warning sign.
+QImage drawWarningPicture(const QString& kind, const QString& code, const QString& title);
+// Rear-discharge picture 0 to 3: the discharge hopper filling up to its sensor.
+QImage drawRearDischarge(int frame);
+
+} // namespace card

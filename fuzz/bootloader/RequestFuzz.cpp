@@ -1,0 +1,26 @@
+// Arbitrary bytes from the boot loader's side through the simulated node network.
+#include "BootNetwork.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    bootsim::NetworkConfig config;
+    std::string error;
+    for (const char* spec : {"di", "fh", "fh", "mi", "mc:gen=2"})
+        bootsim::parseNodeSpec(spec, &config.nodes, &error);
+    bootsim::parseFaultSpec("3:drop-write=1", &config, &error);
+    bootsim::BootNetwork network(config, nullptr);
+    size_t pos = 0;
+    while (pos < size) {
+        const size_t chunk = std::min<size_t>(size - pos, 1 + data[pos] % 128);
+        const auto reply = network.receive(data + pos, chunk);
+        if (!reply.empty() && (reply.size() < 5 || (reply[0] & 0x80) == 0))
+            __builtin_trap();
+        pos += chunk;
+        if (data[pos - 1] == 0xEE)
+            network.lineIdle();
+    }
+    return 0;
+}

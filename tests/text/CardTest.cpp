@@ -1,0 +1,171 @@
+// The built card read back through the text services, as the terminal reads it.
+#include "CardFaces.h"
+#include "CardFormats.h"
+#include "CardInstall.h"
+#include "CardInventory.h"
+#include "CardSources.h"
+#include "Text.h"
+#include "TextFiles.h"
+#include "TextFixture.h"
+
+#include <QImage>
+
+using namespace texttest;
+
+namespace {
+
+const QString kCompleteCodes[] = {QStringLiteral("EN"), QStringLiteral("DE"), QStringLiteral("RU")};
+
+int languageIndexOf(const QString& code)
+{
+    for (int i = 0; i < text::kLanguageCount; ++i) {
+        if (code == QLatin1String(text::kLanguages[i].code.data(), text::kLanguages[i].code.size()))
+            return i;
+    }
+    return -1;
+}
+
+card::LanguageSources sourcesOf(const QString& code)
+{
+    QStringList errors;
+    auto sources = card::readLanguageSources(QStringLiteral(CARD_SOURCE_DIR "/languages/") + code, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    return sources ? *sources : card::LanguageSources{};
+}
+
+// A fresh panel that got the built card on its first run.
+class BuiltCard : public TextFixture {
+protected:
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        ASSERT_TRUE(text::installCardIfMissing(CARD_BUILD_DIR));
+    }
+};
+
+TEST_F(BuiltCard, TextsReadBackAsWritten)
+{
+    for (const QString& code : kCompleteCodes) {
+        SCOPED_TRACE(code.toStdString());
+        const card::LanguageSources sources = sourcesOf(code);
+        text::setLanguage(languageIndexOf(code));
+        for (const auto& [number, expected] : sources.strings)
+            EXPECT_EQ(text::fetchText(number), expected.left(100)) << number;
+        for (const card::WarningSource& w : sources.warnings) {
+            const card::NodeType* type = card::nodeType(w.type);
+            for (int t = 0; t < type->tables; ++t) {
+                const int node = type->firstNode + t;
+                EXPECT_EQ(text::fetchWarningText(node, w.id), card::warningCode(node, w.id) + QLatin1Char(' ') + w.text)
+                    << node << "/" << w.id;
+                // The code at the start leads the shutdown history back to the help files.
+                const text::WarningCode back = text::parseWarningCode(text::fetchWarningText(node, w.id));
+                EXPECT_EQ(back.node, node);
+                EXPECT_EQ(back.warningId, w.id);
+            }
+            QStringList help = w.help;
+            help.replaceInStrings(QStringLiteral("\t"), QStringLiteral("    "));
+            EXPECT_EQ(text::readWarningHelpText(type->firstNode, w.id), help) << w.type.toStdString() << w.id;
+            EXPECT_FALSE(QImage(QString::fromStdString(text::warningPicturePath(type->firstNode, w.id))).isNull());
+        }
+        for (const auto& [name, body] : sources.helpFiles) {
+            QString expected = body;
+            expected.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+            EXPECT_EQ(text::readHelpFile(name.toStdString(), 1999), QChar(0xFEFF) + expected + QStringLiteral("\r\n"))
+                << name.toStdString();
+        }
+    }
+}
+
+TEST_F(BuiltCard, EveryInventoryNumberHasTextInEachCompleteLanguage)
+{
+    QStringList errors;
+    const auto inventory = card::readInventory(QStringLiteral(CARD_SOURCE_DIR "/inventory.txt"), &errors);
+    ASSERT_TRUE(inventory);
+    ASSERT_GT(inventory->size(), 400u);
+    for (const QString& code : kCompleteCodes) {
+        text::setLanguage(languageIndexOf(code));
+        for (const auto& [number, entry] : *inventory)
+            EXPECT_FALSE(text::fetchText(number).trimmed().isEmpty()) << code.toStdString() << " " << number;
+    }
+    // The stage prompts carry their two numbers in every language.
+    for (const QString& code : kCompleteCodes) {
+        text::setLanguage(languageIndexOf(code));
+        for (int n : {513, 514, 516, 517, 518})
+            EXPECT_TRUE(text::formatNumbers(text::fetchText(n), {12, 5}).contains(QStringLiteral("12:05")))
+                << code.toStdString() << " " << n;
+    }
+}
+
+TEST_F(BuiltCard, EveryButtonFaceLoadsAtItsScreenSize)
+{
+    for (int language = 0; language < text::kLanguageCount; ++language) {
+        text::setLanguage(language);
+        for (int entry = 1; entry < text::kButtonBitmapCount; ++entry) {
+            const QImage face = text::loadButtonBitmap(entry);
+            ASSERT_FALSE(face.isNull()) << language << " " << entry;
+            EXPECT_EQ(face.size(), card::buttonFaceSize(entry)) << language << " " << entry;
+        }
+    }
+    const std::pair<int, QSize> screens[] = {
+        {1, {105, 40}}, {7, {200, 50}}, {12, {180, 50}}, {21, {127, 25}}, {23, {175, 50}}, {41, {159, 41}},
+        {42, {200, 50}}, {48, {120, 60}}, {50, {100, 40}}, {62, {160, 47}}, {64, {110, 33}}, {72, {200, 50}},
+        {74, {500, 400}},
+    };
+    for (const auto& [entry, size] : screens)
+        EXPECT_EQ(card::buttonFaceSize(entry), size) << entry;
+    // The rear-discharge pictures come from the English folder whatever the language.
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(QImage(QString::fromStdString(text::rearDischargePicturePath(frame))).size(), QSize(500, 400));
+}
+
+TEST_F(BuiltCard, UntranslatedLanguagesFallBackToEnglish)
+{
+    const card::LanguageSources english = sourcesOf(QStringLiteral("EN"));
+    text::setLanguage(5); // French: no string or warning files on the card yet
+    EXPECT_EQ(text::fetchText(303), english.strings.at(303));
+    EXPECT_EQ(text::fetchWarningText(4, 5), QStringLiteral("0405 ") + english.warnings[10].text);
+    EXPECT_FALSE(text::loadButtonBitmap(1).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(text::warningPicturePath(4, 5))).isNull());
+    EXPECT_FALSE(text::readHelpFile("PlenumDiffHelp.txt", 1999).isEmpty());
+    EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/TervelLangConfig.txt")), QByteArray("French"));
+}
+
+TEST(CardFormats, TextFilesAreUtf16WithBomAndCrLf)
+{
+    const QByteArray bytes = card::utf16Lines({QStringLiteral("A\u00C4\u0416"), QString()});
+    EXPECT_EQ(bytes, QByteArray("\xFF\xFE" "A\0\xC4\0\x16\x04\r\0\n\0\r\0\n\0", 16));
+}
+
+TEST(CardFormats, BmpRoundTrip)
+{
+    // Few colours: stored exactly.
+    QImage image(37, 11, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 5 * 50, (y % 3) * 100, (x < 20) ? 255 : 0));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(card::encodeBmpRle8(image), "BMP"));
+    ASSERT_EQ(back.size(), image.size());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(back.pixel(x, y) & 0xFFFFFF, image.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+    // Many colours: mapped to the fixed palette, still a valid picture of the same size.
+    QImage rich(300, 20, QImage::Format_RGB32);
+    for (int x = 0; x < 300; ++x)
+        for (int y = 0; y < 20; ++y)
+            rich.setPixel(x, y, qRgb(x % 256, (x * 3 + y) % 256, y * 12));
+    ASSERT_TRUE(back.loadFromData(card::encodeBmpRle8(rich), "BMP"));
+    EXPECT_EQ(back.size(), rich.size());
+}
+
+TEST(CardInventory, RoomsAreChecked)
+{
+    const card::InventoryEntry entry{1, QStringLiteral("10c,wrap10/2"), QStringLiteral("s"), QStringLiteral("r")};
+    EXPECT_TRUE(card::checkRoom(entry, QStringLiteral("SHORT"), true).isEmpty());
+    EXPECT_EQ(card::checkRoom(entry, QStringLiteral("ELEVEN CHAR"), true).size(), 1);
+    const card::InventoryEntry narrow{1, QStringLiteral("30@28/700"), QStringLiteral("s"), QStringLiteral("r")};
+    EXPECT_FALSE(card::checkRoom(narrow, QStringLiteral("DRYER RUNNING"), true).isEmpty());
+    EXPECT_EQ(card::wrappedLines(QStringLiteral("one two three"), 8), (QStringList{"one two", "three"}));
+}
+
+} // namespace
