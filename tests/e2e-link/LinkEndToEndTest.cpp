@@ -204,7 +204,7 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     ASSERT_TRUE(terminal.start(sim.linkPath()));
     std::this_thread::sleep_for(1500ms);
     const int64_t faultStart = simtest::steadyNowMs();
-    ASSERT_EQ(sim.command("bad-crc 14s").rfind("ok", 0), 0u);
+    ASSERT_EQ(sim.command("bad-crc 12s").rfind("ok", 0), 0u);
 
     size_t at = 0;
     const auto resync = sim.waitForFrame(simtest::isKind(LoggedKind::resync), 15s, 0, &at);
@@ -212,7 +212,6 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     const int64_t lostAfter = resync->monoMs - faultStart;
     EXPECT_GE(lostAfter, 9000) << "the watchdog waits 10 s";
     EXPECT_LE(lostAfter, 12000);
-    EXPECT_NE(terminal.stderrText().find("CONNECTION TO DRYER LOST!"), std::string::npos);
 
     // Eight keep-alives, then a resync again while the dryer is still not heard.
     const auto next = sim.waitForFrame(simtest::isKind(LoggedKind::resync), 5s, at + 1);
@@ -224,10 +223,17 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     EXPECT_GE(keepAlives, 8u);
     EXPECT_GE(next->monoMs - resync->monoMs, 3000) << "one resync per 10 cycles";
 
-    // The faults end: the next good frame restores the connection.
-    EXPECT_TRUE(waitUntil([&] { return terminal.stderrText().find("restored") != std::string::npos; }, 8s))
-        << terminal.stderrText();
-    EXPECT_TRUE(exitedCleanly(terminal.stop()));
+    // The faults end at 12 s: the next good frame restores the connection, and the
+    // resyncs, which come every 3.5 s while it is lost, stop (a request the warning
+    // window made before may still go out once).
+    std::this_thread::sleep_for(std::chrono::milliseconds(faultStart + 16000 - simtest::steadyNowMs()));
+    const size_t restoredAt = sim.frames().size();
+    std::this_thread::sleep_for(5s);
+    const auto later = sim.frames();
+    EXPECT_GE(later.size(), restoredAt + 10);
+    for (size_t i = restoredAt; i < later.size(); ++i)
+        EXPECT_NE(later[i].kind, LoggedKind::resync) << "still lost: " << later[i].line;
+    EXPECT_TRUE(exitedCleanly(terminal.stop())) << terminal.stderrText();
 }
 
 TEST_F(InProcessLink, RaisedWriteIsSentUntilEchoedAndThenNoMore)

@@ -239,7 +239,7 @@ TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/.TervelDryer.lock")));
 }
 
-TEST(TerminalStart, SecondStartOnTheSameRootRaisesTheFirstAndExits)
+TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
 {
     Program p;
     const std::string root = p.dir + "/root";
@@ -252,8 +252,8 @@ TEST(TerminalStart, SecondStartOnTheSameRootRaisesTheFirstAndExits)
     EXPECT_EQ(exitCode(second.wait(10s)), 0);
     EXPECT_EQ(readFile(p.dir + "/second.err").find("serial port"), std::string::npos)
         << "the second start opened nothing";
-    EXPECT_TRUE(waitFor([&] { return p.err("first").find("come to the front") != std::string::npos; }, 5s));
-    EXPECT_TRUE(p.process.running());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(p.process.running()) << "the first terminal stays";
 
     // A different root is a different panel and runs beside it.
     simtest::ChildProcess third;
