@@ -40,10 +40,10 @@ constexpr FontSpec tahoma(int height, int weight) { return FontSpec{true, height
 constexpr FontSpec defaultFace(int height, int weight) { return FontSpec{false, height, weight}; }
 
 // Heights are cell heights, as the panel gives them (the screens' shared fonts).
-inline QFont makeFont(const FontSpec& spec)
+inline QFont makeFont(const FontSpec& font)
 {
-    return spec.tahomaFace ? pictures::tahomaFont(spec.pixelHeight, spec.weight)
-                     : pictures::defaultFaceFont(spec.pixelHeight, spec.weight);
+    return font.tahomaFace ? pictures::tahomaFont(font.pixelHeight, font.weight)
+                     : pictures::defaultFaceFont(font.pixelHeight, font.weight);
 }
 
 inline QColor rgb(unsigned value) { return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF); }

@@ -7,13 +7,13 @@
 
 namespace status {
 
-QFont fontFor(const FontSpec& spec)
+QFont fontFor(const FontSpec& font)
 {
-    switch (spec.face) {
+    switch (font.face) {
     case Face::tahoma:
-        return pictures::tahomaFont(spec.height, spec.weight);
+        return pictures::tahomaFont(font.height, font.weight);
     case Face::defaultFace:
-        return pictures::defaultFaceFont(spec.height, spec.weight);
+        return pictures::defaultFaceFont(font.height, font.weight);
     case Face::system:
         break;
     }

@@ -54,7 +54,7 @@ constexpr QRect rectLTRB(int left, int top, int right, int bottom)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
-QFont fontFor(const FontSpec& spec);
+QFont fontFor(const FontSpec& font);
 
 // Texts are drawn transparently, top-aligned, on one line and clipped to their
 // rectangle.

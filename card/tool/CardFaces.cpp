@@ -181,8 +181,8 @@ void drawLines(QPainter& p, const FittedText& fitted, const QRect& box, const QC
 
 QSize buttonFaceSize(int entry)
 {
-    const FaceSpec spec = faceSpec(entry);
-    return {spec.width, spec.height};
+    const FaceSpec face = faceSpec(entry);
+    return {face.width, face.height};
 }
 
 bool isRearDischargePicture(int entry)
@@ -194,22 +194,22 @@ QImage drawButtonFace(int entry, const QString& label)
 {
     if (isRearDischargePicture(entry))
         return drawRearDischarge(entry - 74);
-    const FaceSpec spec = faceSpec(entry);
-    QImage image(spec.width, spec.height, QImage::Format_RGB32);
+    const FaceSpec face = faceSpec(entry);
+    QImage image(face.width, face.height, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const Colours colours = themeColours(spec.theme);
+    const Colours colours = themeColours(face.theme);
     // Two flat tones rather than a gradient: the faces stay within a 256-colour palette.
-    const QRectF body(1, 1, spec.width - 2, spec.height - 2);
+    const QRectF body(1, 1, face.width - 2, face.height - 2);
     QPainterPath outline;
     outline.addRoundedRect(body, 5, 5);
     p.setPen(Qt::NoPen);
     p.setBrush(colours.bottom);
     p.drawPath(outline);
     p.save();
-    p.setClipRect(QRectF(0, 0, spec.width, spec.height / 2.0));
+    p.setClipRect(QRectF(0, 0, face.width, face.height / 2.0));
     p.setBrush(colours.top);
     p.drawPath(outline);
     p.restore();
@@ -218,17 +218,17 @@ QImage drawButtonFace(int entry, const QString& label)
     p.drawPath(outline);
     // A light rim along the top edge reads as a raised key on the panel.
     p.setPen(QPen(colours.top.lighter(135), 1));
-    p.drawLine(QPointF(6, 2.5), QPointF(spec.width - 6, 2.5));
+    p.drawLine(QPointF(6, 2.5), QPointF(face.width - 6, 2.5));
 
     // A few pixels more margin than the advance widths: the emboldened glyphs are wider.
-    QRect textBox(8, 3, spec.width - 16, spec.height - 6);
-    if (spec.theme == Theme::Graph) {
+    QRect textBox(8, 3, face.width - 16, face.height - 6);
+    if (face.theme == Theme::Graph) {
         p.setPen(Qt::NoPen);
         p.setBrush(traceColour(entry));
-        p.drawRoundedRect(QRectF(5, 6, 7, spec.height - 12), 2, 2);
+        p.drawRoundedRect(QRectF(5, 6, 7, face.height - 12), 2, 2);
         textBox.setLeft(16);
-    } else if (spec.theme == Theme::Help) {
-        const int d = spec.height - 14;
+    } else if (face.theme == Theme::Help) {
+        const int d = face.height - 14;
         const QRectF circle(8, 7, d, d);
         p.setPen(QPen(Qt::black, 2));
         p.setBrush(Qt::white);
@@ -238,7 +238,7 @@ QImage drawButtonFace(int entry, const QString& label)
         p.drawText(circle, Qt::AlignCenter, QStringLiteral("?"));
         textBox.setLeft(d + 14);
     }
-    const int maxHeight = std::min(22, spec.height - 8);
+    const int maxHeight = std::min(22, face.height - 8);
     const FittedText fitted = fitText(label, textBox.size(), maxHeight, 700);
     drawLines(p, fitted, textBox, colours.textColour, colours.textColour == Qt::white);
     return image;

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     bootsim::NetworkConfig config;
     std::string error;
-    for (const char* spec : {"di", "fh", "fh", "mi", "mc:gen=2"})
-        bootsim::parseNodeSpec(spec, &config.nodes, &error);
+    for (const char* text : {"di", "fh", "fh", "mi", "mc:gen=2"})
+        bootsim::parseNodeSpec(text, &config.nodes, &error);
     bootsim::parseFaultSpec("3:drop-write=1", &config, &error);
     bootsim::BootNetwork network(config, nullptr);
     size_t pos = 0;

@@ -101,9 +101,9 @@ constexpr FaultName kFaultNames[] = {
 
 } // namespace
 
-bool parseNodeSpec(const std::string& spec, std::vector<SimNode>* nodes, std::string* error)
+bool parseNodeSpec(const std::string& setting, std::vector<SimNode>* nodes, std::string* error)
 {
-    const auto parts = split(spec, ':');
+    const auto parts = split(setting, ':');
     if (parts.empty() || parts[0].empty()) {
         *error = "empty node";
         return false;
@@ -180,15 +180,15 @@ bool parseNodeSpec(const std::string& spec, std::vector<SimNode>* nodes, std::st
     return true;
 }
 
-bool parseFaultSpec(const std::string& spec, NetworkConfig* config, std::string* error)
+bool parseFaultSpec(const std::string& setting, NetworkConfig* config, std::string* error)
 {
-    const auto colon = spec.find(':');
+    const auto colon = setting.find(':');
     if (colon == std::string::npos) {
         *error = "fault needs NODE:WHAT";
         return false;
     }
-    const std::string who = spec.substr(0, colon);
-    std::string what = spec.substr(colon + 1);
+    const std::string who = setting.substr(0, colon);
+    std::string what = setting.substr(colon + 1);
     int block = 0;
     const auto eq = what.find('=');
     bool haveBlock = false;
@@ -196,7 +196,7 @@ bool parseFaultSpec(const std::string& spec, NetworkConfig* config, std::string*
         char* end = nullptr;
         block = static_cast<int>(std::strtol(what.c_str() + eq + 1, &end, 10));
         if (*end != '\0' || block < 0) {
-            *error = "bad count in " + spec;
+            *error = "bad count in " + setting;
             return false;
         }
         haveBlock = true;

@@ -54,9 +54,9 @@ struct NetworkConfig {
 
 // Parses "di", "fh:3", "mc:gen=2", "fh:3:status=conflict", "9:14:boot=1.07:prog=2.11";
 // false with a reason when it cannot.
-bool parseNodeSpec(const std::string& spec, std::vector<SimNode>* nodes, std::string* error);
+bool parseNodeSpec(const std::string& setting, std::vector<SimNode>* nodes, std::string* error);
 // Parses "3:silent-write=2", "1:refuse-open", "scan:silent", "scan:drop=1".
-bool parseFaultSpec(const std::string& spec, NetworkConfig* config, std::string* error);
+bool parseFaultSpec(const std::string& setting, NetworkConfig* config, std::string* error);
 
 class BootNetwork {
 public:

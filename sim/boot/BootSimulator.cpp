@@ -25,7 +25,7 @@ void usage()
     std::printf(
         "usage: dryer-sim --boot PATH [options]\n"
         "  Answers the boot loader on a pseudo-terminal whose slave is linked at PATH.\n"
-        "  --node SPEC        a node of the network (repeatable); SPEC is TYPE[:ADDRESS][:key=value]...\n"
+        "  --node NODE        a node of the network (repeatable); NODE is TYPE[:ADDRESS][:key=value]...\n"
         "                     TYPE di, mi, mc, fh, fhi or a type number; keys boot=1.05, prog=2.10,\n"
         "                     gen=G, status=ok|invalid|conflict|N. Fan/heaters take addresses 2, 3, ...\n"
         "  --nodes LIST       several SPECs separated by commas\n"
@@ -104,8 +104,8 @@ int runBootSimulator(int argc, char** argv)
             size_t start = 0;
             while (start <= list.size()) {
                 const size_t comma = std::min(list.find(',', start), list.size());
-                const std::string spec = list.substr(start, comma - start);
-                if (!spec.empty() && !bootsim::parseNodeSpec(spec, &config.nodes, &error)) {
+                const std::string setting = list.substr(start, comma - start);
+                if (!setting.empty() && !bootsim::parseNodeSpec(setting, &config.nodes, &error)) {
                     std::fprintf(stderr, "dryer-sim: %s\n", error.c_str());
                     return 2;
                 }
@@ -139,8 +139,8 @@ int runBootSimulator(int argc, char** argv)
         return 2;
     }
     if (!nodesGiven) {
-        for (const char* spec : {"di", "mi", "fh", "fh", "mc"})
-            bootsim::parseNodeSpec(spec, &config.nodes, &error);
+        for (const char* setting : {"di", "mi", "fh", "fh", "mc"})
+            bootsim::parseNodeSpec(setting, &config.nodes, &error);
     }
     if (!logPath.empty()) {
         logFile = std::fopen(logPath.c_str(), "a");

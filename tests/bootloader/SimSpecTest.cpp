@@ -9,9 +9,9 @@ TEST(SimSpecs, NodesTakeTheirUsualAddressesAndSettings)
 {
     std::vector<SimNode> nodes;
     std::string error;
-    for (const char* spec : {"di", "fh", "fh", "fhi", "mi", "mc:gen=2", "fh:3:status=conflict", "fh:9:status=invalid",
+    for (const char* text : {"di", "fh", "fh", "fhi", "mi", "mc:gen=2", "fh:3:status=conflict", "fh:9:status=invalid",
                              "9:14:boot=1.07:prog=211", "fh:status=0x30"})
-        ASSERT_TRUE(parseNodeSpec(spec, &nodes, &error)) << spec << ": " << error;
+        ASSERT_TRUE(parseNodeSpec(text, &nodes, &error)) << text << ": " << error;
     struct Want {
         uint8_t type, address, status, boot, program;
     };
