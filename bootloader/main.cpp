@@ -19,10 +19,13 @@ void usage()
 {
     std::printf("usage: Bootloader [--port DEVICE] [--root DIR] [NETWORK_PROBLEM]\n"
                 "  --port DEVICE   serial line to the Display I/O (default /dev/ttyS0)\n"
-                "  --root DIR      folder that holds the panel's file system (default .)\n"
+                "  --root DIR      folder that holds the panel's file system\n"
+                "                  (default %s, as the terminal's)\n"
                 "  NETWORK_PROBLEM one of DISPLAY_IO_MISSING, MAIN_IO_MISSING, NO_FAN_HEATER_PRESENT,\n"
                 "                  INVALID_FH_ADDRESS, CONFLICTING_FH_ADDRESS, DIFFERING_SW_VERSIONS:\n"
-                "                  scan at once and explain what the terminal found\n");
+                "                  scan at once and explain what the terminal found\n"
+                "Qt's own options work as usual, for example -platform offscreen.\n",
+                platform::defaultVolumeRoot().c_str());
 }
 
 void registerTahoma()
@@ -37,15 +40,20 @@ void registerTahoma()
 
 int main(int argc, char** argv)
 {
-    bootui::BootOptions options;
-    options.port = "/dev/ttyS0";
-    std::string root = ".";
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
             return 0;
         }
+    }
+    // Qt takes its own options (-platform ...) out of the command line first.
+    QApplication app(argc, argv);
+
+    bootui::BootOptions options;
+    options.port = "/dev/ttyS0";
+    std::string root = platform::defaultVolumeRoot();
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
         if (std::strcmp(arg, "--port") == 0 && i + 1 < argc) {
             options.port = argv[++i];
         } else if (std::strcmp(arg, "--root") == 0 && i + 1 < argc) {
@@ -60,10 +68,10 @@ int main(int argc, char** argv)
         // Any other word is ignored, as the panel ignores a command line it does not know.
     }
     std::error_code ec;
+    std::filesystem::create_directories(root, ec);
     const auto absolute = std::filesystem::absolute(root, ec);
     platform::setVolumeRoot(ec ? root : absolute.lexically_normal().string());
 
-    QApplication app(argc, argv);
     registerTahoma();
     QApplication::setFont(QFont("Tahoma"));
 

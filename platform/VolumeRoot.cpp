@@ -1,5 +1,8 @@
 #include "VolumeRoot.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -73,6 +76,14 @@ std::string hostPath(const std::string& panelPath)
         path += "/" + matchNameNoCase(path, part);
     }
     return path;
+}
+
+std::string defaultVolumeRoot()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return (base + QStringLiteral("/TervelDryer/panel")).toStdString();
 }
 
 bool fileExists(const std::string& hostPathName)

@@ -20,6 +20,10 @@ std::string hostPath(const std::string& panelPath);
 // is on disk, or the name unchanged when nothing matches.
 std::string matchNameNoCase(const std::string& hostDir, const std::string& name);
 
+// The volume root both programs use when none is given: a folder under the user's
+// data directory, so the terminal and the boot loader see the same panel.
+std::string defaultVolumeRoot();
+
 bool fileExists(const std::string& hostPathName);
 bool directoryExists(const std::string& hostPathName);
 

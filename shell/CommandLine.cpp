@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "VolumeRoot.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -40,10 +41,7 @@ QString usageText()
 
 QString defaultVolumeRoot()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/TervelDryer/panel");
+    return QString::fromStdString(platform::defaultVolumeRoot());
 }
 
 bool asksForHelp(int argc, char** argv)
