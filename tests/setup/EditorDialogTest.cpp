@@ -194,16 +194,18 @@ TEST_F(EditorTest, DialogsHaveTheirTemplateSizesAndCentreOverTheParentsClientAre
     parent.show();
     TimerEditor timer(&parent, loadDelayRequest());
     TemperatureEditor temp(&parent, plenum1Request());
-    EXPECT_EQ(timer.size(), QSize(583, 352));
-    EXPECT_EQ(temp.size(), QSize(499, 385));
-    // The keys sit where the templates put them.
-    EXPECT_EQ(timer.key(timerKey::accept)->geometry(), platform::dluRect(125, 122, 72, 32));
-    EXPECT_EQ(temp.key(temperatureKey::clear)->geometry(), platform::dluRect(206, 73, 64, 29));
+    // The templates' sizes are the client areas; the caption bar comes on top.
+    EXPECT_EQ(timer.size(), QSize(583, 352 + platform::kCaptionBarHeight));
+    EXPECT_EQ(temp.size(), QSize(499, 385 + platform::kCaptionBarHeight));
+    // The keys sit where the templates put them in the client area.
+    const QPoint client(0, platform::kCaptionBarHeight);
+    EXPECT_EQ(timer.key(timerKey::accept)->geometry(), platform::dluRect(125, 122, 72, 32).translated(client));
+    EXPECT_EQ(temp.key(temperatureKey::clear)->geometry(), platform::dluRect(206, 73, 64, 29).translated(client));
     EXPECT_EQ(timer.findChildren<QPushButton*>().size(), 25);
     EXPECT_EQ(temp.findChildren<QPushButton*>().size(), 15);
 
     const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(dialogPosition(&parent, timer.size()), origin + QPoint((640 - 583) / 2, 20 + (455 - 352) / 2));
+    EXPECT_EQ(dialogPosition(&parent, timer.size()), origin + QPoint((640 - 583) / 2, 20 + (455 - 372) / 2));
     // A small parent near the corner: negative coordinates become 0.
     QWidget small(&parent);
     small.setGeometry(0, 0, 314, 190);
