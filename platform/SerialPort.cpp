@@ -86,7 +86,8 @@ bool configureSerialDescriptor(int fd, std::string* error)
     ::cfsetospeed(&tio, B38400);
     tio.c_cflag &= ~(CSIZE | CSTOPB | PARODD | CRTSCTS);
     tio.c_cflag |= CS8 | PARENB | CREAD | CLOCAL;
-    // Parity is checked; bytes with a parity error are dropped, NUL bytes are kept.
+    // Parity is checked: a byte with a parity error reads as NUL, so its frame fails
+    // the CRC and is ignored. NUL bytes themselves are data and are kept.
     tio.c_iflag |= INPCK;
     tio.c_iflag &= ~(IGNBRK | PARMRK | ISTRIP | IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;

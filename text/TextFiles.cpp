@@ -74,7 +74,11 @@ int parseTextLines(const QByteArray& bytes, QString* entries, int firstEntry, in
                 line.append(QChar(c));
         },
         [&] {
-            entries[firstEntry + stored] = line.left(kStoredLineLength);
+            // An entry is a terminated string: a NUL on the card ends its text.
+            QString entry = line.left(kStoredLineLength);
+            if (const qsizetype nul = entry.indexOf(QChar(0)); nul >= 0)
+                entry.truncate(nul);
+            entries[firstEntry + stored] = entry;
             ++stored;
             line.clear();
             return stored < maxLines;

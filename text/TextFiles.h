@@ -193,7 +193,7 @@ std::optional<QByteArray> readFilePrefix(const std::string& hostPathName, std::s
 // Walks UTF-16LE text lines from byte offset 2 (the byte-order mark is skipped unchecked).
 // A CR ends a line's text, a LF stores it (an LF without CR ends it too); a last line
 // without LF is not stored. Lines are collected in a buffer of 1000 characters and
-// stored cut to 150, into entries[firstEntry], entries[firstEntry + 1], ... for at most
+// stored cut to 150 (and at a NUL character), into entries[firstEntry], ... for at most
 // maxLines lines; `entries` must hold firstEntry + maxLines strings. Entries beyond the
 // last line keep what they held. Returns the number of lines stored.
 int parseTextLines(const QByteArray& bytes, QString* entries, int firstEntry, int maxLines);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace dryer;
@@ -209,5 +210,70 @@ TEST(CommandFrame, LengthByteMatchesTheFrameForEveryItemAlone)
         EXPECT_EQ(frame[0], frame.size());
         EXPECT_EQ(frame[2] << 8 | frame[3], kItems[i].address);
         EXPECT_EQ(frame[4], kItems[i].length);
+    }
+}
+
+// The item table as the Display I/O knows it, row by row in packing order: address,
+// length, where the value bytes come from, and whether packing clears the flag.
+TEST(CommandFrame, EveryItemGoesOnTheWireAsTheDryerExpects)
+{
+    struct Row {
+        int address, length;
+        char source; // 'p' pending image, 's' status image
+        int from;
+        bool oneShot;
+    };
+    const Row rows[] = {
+        {0x003, 1, 'p', 3, false},   {0x004, 1, 'p', 4, false},   {0x005, 1, 'p', 5, false},
+        {0x006, 1, 'p', 6, false},   {0x007, 1, 'p', 7, false},   {0x008, 1, 'p', 8, false},
+        {0x00B, 2, 'p', 11, false},  {0x009, 2, 'p', 9, false},   {0x0FE, 2, 'p', 254, false},
+        {0x0FC, 2, 'p', 252, false}, {0x010, 2, 'p', 16, false},  {0x00E, 2, 'p', 14, false},
+        {0x015, 2, 'p', 21, false},  {0x013, 2, 'p', 19, false},  {0x01A, 2, 'p', 26, false},
+        {0x01F, 2, 'p', 31, false},  {0x029, 2, 'p', 41, false},  {0x02E, 2, 'p', 46, false},
+        {0x031, 1, 'p', 49, false},  {0x032, 1, 'p', 50, false},  {0x035, 5, 'p', 53, true},
+        {0x03B, 2, 'p', 59, false},  {0x03D, 2, 'p', 61, false},  {0x03F, 2, 'p', 63, false},
+        {0x041, 2, 'p', 65, false},  {0x043, 2, 'p', 67, false},  {0x045, 2, 'p', 69, false},
+        {0x05F, 1, 'p', 95, false},  {0x060, 1, 'p', 96, false},  {0x061, 1, 'p', 97, false},
+        {0x062, 1, 'p', 98, false},  {0x063, 1, 'p', 99, false},  {0x064, 1, 'p', 100, false},
+        {0x065, 1, 'p', 101, false}, {0x066, 1, 'p', 102, false}, {0x067, 1, 'p', 103, false},
+        {0x068, 1, 'p', 104, false}, {0x069, 1, 'p', 105, false}, {0x06A, 1, 'p', 106, false},
+        {0x095, 2, 'p', 149, false}, {0x097, 2, 'p', 151, false}, {0x099, 2, 'p', 153, false},
+        {0x09F, 1, 'p', 159, false}, {0x09C, 1, 'p', 156, false}, {0x09D, 1, 'p', 157, false},
+        {0x09E, 1, 'p', 158, false}, {0x09F, 4, 's', 155, false}, {0x0A1, 1, 's', 230, false},
+        {0x0A3, 1, 'p', 163, false}, {0x0BB, 1, 'p', 187, false}, {0x0A0, 3, 's', 156, false},
+        {0x09F, 4, 'p', 159, false}, {0x0C7, 2, 'p', 199, false}, {0x0CE, 2, 'p', 206, false},
+        {0x0D0, 2, 'p', 208, false}, {0x0DD, 2, 'p', 221, false}, {0x0E0, 1, 'p', 224, false},
+        {0x0E2, 1, 'p', 226, false}, {0x0E3, 1, 'p', 227, false}, {0x0E4, 1, 'p', 228, false},
+        {0x0E5, 1, 'p', 229, false}, {0x0E8, 2, 'p', 232, false}, {0x0EA, 2, 'p', 234, false},
+        {0x0EC, 1, 'p', 236, false}, {0x0ED, 1, 'p', 237, false}, {0x0EE, 1, 'p', 238, false},
+        {0x0F1, 2, 'p', 241, false}, {0x0F3, 2, 'p', 243, false}, {0x101, 1, 'p', 257, false},
+        {0x102, 2, 'p', 258, false}, {0x104, 2, 'p', 260, false}, {0x10A, 1, 'p', 266, true},
+        {0x10D, 2, 'p', 269, false}, {0x112, 2, 'p', 274, false}, {0x115, 2, 'p', 277, false},
+        {0x117, 1, 'p', 279, false}, {0x119, 2, 'p', 281, false}, {0x11D, 1, 'p', 285, false},
+        {0x121, 1, 'p', 289, false}, {0x125, 1, 'p', 293, false},
+    };
+    static_assert(std::size(rows) == kItemCount);
+    for (int i = 0; i < kItemCount; ++i) {
+        const Row& r = rows[i];
+        linktest::States t;
+        // Distinct values in both images, so a byte from the wrong image or offset shows.
+        for (int k = 0; k < static_cast<int>(kImageSize); ++k) {
+            t.state->status[k] = static_cast<uint8_t>(k);
+            t.state->pending[k] = static_cast<uint8_t>(k ^ 0xA5);
+        }
+        t.state->raise(static_cast<Item>(i));
+        const auto frame = build(*t.state);
+        ASSERT_EQ(frame.size(), static_cast<size_t>(2 + 3 + r.length + 2)) << "order " << i + 1;
+        EXPECT_EQ(frame[0], frame.size());
+        EXPECT_EQ(frame[1], 1);
+        EXPECT_EQ(frame[2], r.address >> 8) << "order " << i + 1;
+        EXPECT_EQ(frame[3], r.address & 0xFF) << "order " << i + 1;
+        EXPECT_EQ(frame[4], r.length);
+        for (int b = 0; b < r.length; ++b) {
+            const int k = r.from + b;
+            const uint8_t expected = static_cast<uint8_t>(r.source == 's' ? k : (k ^ 0xA5));
+            EXPECT_EQ(frame[5 + b], expected) << "order " << i + 1 << " value byte " << b;
+        }
+        EXPECT_EQ(t.state->flag(static_cast<Item>(i)), !r.oneShot) << "order " << i + 1;
     }
 }

@@ -158,6 +158,33 @@ TEST(CardFormats, BmpRoundTrip)
     EXPECT_EQ(back.size(), rich.size());
 }
 
+// The warning window draws everything below its warning text in the 16-pixel bold face
+// of its "press the help button" line, centred in 550 pixels; a longer text is clipped
+// on both sides.
+TEST(CardSources, WarningWindowLinesFitTheWindow)
+{
+    struct Line {
+        int number;
+        const char* room;
+    };
+    const Line lines[] = {
+        {330, "525@40/900"}, {331, "550@16/900"}, {332, "550@16/900"}, {333, "550@16/900"},
+        {334, "550@16/900"}, {335, "550@16/900"}, {336, "550@16/900"}, {337, "550@16/900"},
+        {338, "320@24/700"}, {339, "525@30/900"},
+    };
+    for (const QString& code : kCompleteCodes) {
+        const card::LanguageSources sources = sourcesOf(code);
+        for (const Line& line : lines) {
+            const card::InventoryEntry entry{line.number, QString::fromLatin1(line.room), {}, {}};
+            const auto found = sources.strings.find(line.number);
+            ASSERT_NE(found, sources.strings.end()) << code.toStdString() << " " << line.number;
+            const QStringList problems = card::checkRoom(entry, found->second, true);
+            EXPECT_TRUE(problems.isEmpty())
+                << code.toStdString() << " " << line.number << ": " << problems.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
 TEST(CardInventory, RoomsAreChecked)
 {
     const card::InventoryEntry entry{1, QStringLiteral("10c,wrap10/2"), QStringLiteral("s"), QStringLiteral("r")};

@@ -75,7 +75,8 @@ TEST_F(TextServices, StringFileLinesAndLimits)
     content += QStringLiteral("LF ONLY\n");                    // 4
     content += QStringLiteral("\r\n");                         // 5: empty line
     content += QStringLiteral("GERMAN \u00C4\u00D6\u00DC\u00DF \u0416\r\n"); // 6
-    content += QStringLiteral("NO LINE END");                  // 7: not stored
+    content += QStringLiteral("AB") + QChar(0) + QStringLiteral("CD\r\n"); // 7: a NUL ends the text
+    content += QStringLiteral("NO LINE END");                  // 8: not stored
     writeBytes(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt"), utf16(content));
 
     EXPECT_EQ(text::fetchText(1), QStringLiteral("FIRST"));
@@ -84,7 +85,8 @@ TEST_F(TextServices, StringFileLinesAndLimits)
     EXPECT_EQ(text::fetchText(4), QStringLiteral("LF ONLY"));
     EXPECT_EQ(text::fetchText(5), QString());
     EXPECT_EQ(text::fetchText(6), QStringLiteral("GERMAN \u00C4\u00D6\u00DC\u00DF \u0416"));
-    EXPECT_EQ(text::fetchText(7), QString());
+    EXPECT_EQ(text::fetchText(7), QStringLiteral("AB"));
+    EXPECT_EQ(text::fetchText(8), QString());
     for (int n : {0, -1, 1001, 100000})
         EXPECT_EQ(text::fetchText(n), QString()) << n;
 }
