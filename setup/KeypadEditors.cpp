@@ -1,13 +1,12 @@
 #include "KeypadEditors.h"
 
+#include "PanelDialog.h"
 #include "Text.h"
 #include "WindowMetrics.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace setup {
@@ -60,14 +59,7 @@ DrawList temperatureEditorDrawing(const TemperatureEditRequest& r, bool siUnits)
 
 QPoint dialogPosition(const QWidget* parent, const QSize& size)
 {
-    QRect client;
-    if (parent) {
-        const int top = parent->property("clientTop").toInt();
-        client = QRect(parent->mapToGlobal(QPoint(0, top)), QSize(parent->width(), parent->height() - top));
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        client = screen->geometry();
-    }
-    return platform::centredOver(client, size);
+    return platform::dialogPositionOver(parent, size);
 }
 
 // ---------------------------------------------------------------------------------
@@ -77,6 +69,7 @@ KeypadDialog::KeypadDialog(QWidget* parent, int dialogId) : QDialog(parent)
 {
     setObjectName(QString::number(dialogId));
     setModal(true);
+    platform::makePanelDialog(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kDialogGrey);
     pal.setColor(QPalette::Button, kDialogGrey);
@@ -95,7 +88,7 @@ void KeypadDialog::createKeys(const KeyDef* defs, int count)
         const KeyDef& def = defs[i];
         auto* b = new QPushButton(QString::fromLatin1(def.label), this);
         b->setObjectName(screens::controlName(def.id));
-        b->setGeometry(platform::dluRect(def.x, def.y, def.w, def.h));
+        b->setGeometry(platform::belowCaption(platform::dluRect(def.x, def.y, def.w, def.h)));
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         b->setFont(screens::makeFont(screens::defaultFace(14, 700)));
@@ -118,13 +111,14 @@ void KeypadDialog::warnOutOfRange()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WARNING!"), QStringLiteral("The value entered is out of range."),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("WARNING!"));
+    platform::makePanelDialog(&box);
     box.exec();
 }
 
 void KeypadDialog::valueChanged()
 {
     // The value is drawn unclipped in a large font and may reach left of its box.
-    update(kValueRect.adjusted(-kValueRect.left(), 0, 0, 0));
+    update(platform::belowCaption(kValueRect.adjusted(-kValueRect.left(), 0, 0, 0)));
 }
 
 void KeypadDialog::setLabels(std::initializer_list<std::pair<int, int>> idAndString)
@@ -177,7 +171,7 @@ int digitOf(const int (&ids)[10], int id)
 TimerEditor::TimerEditor(QWidget* parent, const TimerEditRequest& request) : KeypadDialog(parent, 165), r_(request)
 {
     setWindowTitle(QStringLiteral("MODIFYING TIMER SETPOINT - 21"));
-    setFixedSize(platform::dluSize(324, 201));
+    setFixedSize(platform::withCaption(platform::dluSize(324, 201)));
     createKeys(kTimerKeys, static_cast<int>(std::size(kTimerKeys)));
 }
 
@@ -213,7 +207,7 @@ void TimerEditor::paintEvent(QPaintEvent*)
     setLabels({{timerKey::defaults, 55}, {timerKey::accept, 4}, {timerKey::cancel, 10}, {timerKey::leftDelete, 141},
                {timerKey::rightDelete, 141}});
     QPainter p(this);
-    screens::paintDrawList(p, timerEditorDrawing(r_), rect());
+    screens::paintDrawList(p, timerEditorDrawing(r_), platform::clientRect(this));
 }
 
 // ---------------------------------------------------------------------------------
@@ -224,7 +218,7 @@ TemperatureEditor::TemperatureEditor(QWidget* parent, const TemperatureEditReque
 {
     r_.value = temperatureOpeningValue(request.value, si_);
     setWindowTitle(QStringLiteral("Modifying Temperature Setpoint - 22"));
-    setFixedSize(platform::dluSize(277, 220));
+    setFixedSize(platform::withCaption(platform::dluSize(277, 220)));
     createKeys(kTemperatureKeys, static_cast<int>(std::size(kTemperatureKeys)));
 }
 
@@ -258,20 +252,18 @@ void TemperatureEditor::paintEvent(QPaintEvent*)
     setLabels({{temperatureKey::defaults, 55}, {temperatureKey::accept, 4}, {temperatureKey::cancel, 10},
                {temperatureKey::del, 141}, {temperatureKey::clear, 99}});
     QPainter p(this);
-    screens::paintDrawList(p, temperatureEditorDrawing(r_, si_), rect());
+    screens::paintDrawList(p, temperatureEditorDrawing(r_, si_), platform::clientRect(this));
 }
 
 int openTimerEditor(QWidget* parent, const TimerEditRequest& request)
 {
     TimerEditor editor(parent, request);
-    editor.move(dialogPosition(parent, editor.size()));
     return editor.exec() == timerKey::accept ? timerKey::accept : timerKey::cancel;
 }
 
 int openTemperatureEditor(QWidget* parent, const TemperatureEditRequest& request)
 {
     TemperatureEditor editor(parent, request);
-    editor.move(dialogPosition(parent, editor.size()));
     return editor.exec() == temperatureKey::accept ? temperatureKey::accept : temperatureKey::cancel;
 }
 

@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "PanelDialog.h"
+
 namespace shell {
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
@@ -8,6 +10,7 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowModality(Qt::ApplicationModal);
+    platform::makePanelDialog(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

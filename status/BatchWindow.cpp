@@ -1,6 +1,7 @@
 // The batch drying view: the stage timers, their setpoints and the stage buttons.
 #include "RightPanelViews.h"
 
+#include "PanelDialog.h"
 #include "Text.h"
 
 #include <QMessageBox>
@@ -269,6 +270,7 @@ void runStagePrompts(QWidget* batchWindow, StageHoldCounters& counters)
         prompting = true;
         QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, batchWindow);
         box.setObjectName(QStringLiteral("MessageBox"));
+        platform::makePanelDialog(&box);
         const int answer = box.exec();
         prompting = false;
         if (answer == QMessageBox::Yes) {

@@ -1,5 +1,6 @@
 #include "DryerPicWindow.h"
 
+#include "PanelDialog.h"
 #include "StatusScreens.h"
 #include "Text.h"
 
@@ -75,6 +76,7 @@ void DryerPicWindow::showNotice()
     emit noticeShown();
     QMessageBox box(QMessageBox::NoIcon, text::fetchText(452), text::fetchText(451), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("BATCH_RUN_NOTICE"));
+    platform::makePanelDialog(&box);
     box.exec();
 }
 

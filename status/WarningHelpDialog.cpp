@@ -1,6 +1,7 @@
 #include "WarningHelpDialog.h"
 
 #include "CaptionBar.h"
+#include "PanelDialog.h"
 #include "StatusScreens.h"
 #include "Text.h"
 #include "WarningView.h"
@@ -37,6 +38,8 @@ WarningHelpDialog::WarningHelpDialog(QWidget* parent) : QDialog(parent, Qt::Dial
     setObjectName(QStringLiteral("169"));
     setWindowTitle(QStringLiteral("Shutdown Help File - 34"));
     setModal(true);
+    // A box opened over the help goes over the area below its bar.
+    setProperty("clientTop", kCaptionHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWidth, kHeight);
     close_ = new QPushButton(this);
@@ -122,6 +125,7 @@ void WarningHelpDialog::askAfterPictureFailure()
     QMessageBox box(QMessageBox::Information, text::fetchText(467), text::fetchText(468),
                     QMessageBox::Retry | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("HELP_PICTURE_MISSING"));
+    platform::makePanelDialog(&box);
     if (box.exec() == QMessageBox::Retry) {
         pictureFailed_ = false;
         update();

@@ -1,5 +1,6 @@
 #include "LanguageDialog.h"
 
+#include "PanelDialog.h"
 #include "Text.h"
 #include "TextFiles.h"
 #include "WindowMetrics.h"
@@ -10,12 +11,13 @@
 namespace text {
 
 LanguageDialog::LanguageDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent)
 {
     setObjectName(QString::number(kDialogId));
     setModal(true);
+    platform::makePanelDialog(this);
     setWindowTitle(QStringLiteral("Select Language to Use"));
-    setFixedSize(platform::dluSize(257, 166));
+    setFixedSize(platform::withCaption(platform::dluSize(257, 166)));
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         const ButtonPlace& place = kButtons[i];
         auto* button = new QPushButton(this);
@@ -23,7 +25,7 @@ LanguageDialog::LanguageDialog(QWidget* parent)
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(platform::dluRect(place.x, place.y, 73, 23));
+        button->setGeometry(platform::belowCaption(platform::dluRect(place.x, place.y, 73, 23)));
         // The check state follows the current language only, never the click itself.
         connect(button, &QPushButton::clicked, this, [this, id = place.controlId] { choose(id); });
         buttons_[i] = button;
@@ -67,10 +69,6 @@ void LanguageDialog::reject()
 
 void LanguageDialog::showEvent(QShowEvent* event)
 {
-    if (QWidget* parent = parentWidget()) {
-        const QRect client(parent->mapToGlobal(QPoint(0, 0)), parent->size());
-        move(platform::centredOver(client, frameGeometry().size()));
-    }
     refreshTexts();
     QDialog::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "BootDialogs.h"
 
 #include "NodeMessages.h"
+#include "PanelDialog.h"
 #include "ProgramFiles.h"
 
 #include <QFontDatabase>
@@ -16,16 +17,6 @@
 namespace bootui {
 
 namespace {
-
-void centreOver(QWidget* dialog, QWidget* parent)
-{
-    if (!parent)
-        return;
-    const QPoint origin = parent->mapToGlobal(QPoint(0, 0));
-    const int x = std::max(0, origin.x() + (parent->width() - dialog->width()) / 2);
-    const int y = std::max(0, origin.y() + (parent->height() - dialog->height()) / 2);
-    dialog->move(x, y);
-}
 
 QPixmap splashPicture(int w, int h)
 {
@@ -101,20 +92,21 @@ BootDialog::BootDialog(QWidget* parent, const char* templateId, const QString& t
     setObjectName(templateId);
     setWindowTitle(title);
     setModal(true);
-    setFixedSize(width, height);
+    platform::makePanelDialog(this);
+    // The template's size is the client area's; the bar comes on top of it.
+    setFixedSize(platform::withCaption(QSize(width, height)));
 }
 
-void BootDialog::showEvent(QShowEvent* event)
+void BootDialog::place(QWidget* control, int x, int y, int w, int h)
 {
-    centreOver(this, parentWidget());
-    QDialog::showEvent(event);
+    control->setGeometry(platform::belowCaption(QRect(x, y, w, h)));
 }
 
 QPushButton* BootDialog::button(const char* id, const QString& label, int x, int y, int w, int h)
 {
     auto* b = new QPushButton(label, this);
     b->setObjectName(id);
-    b->setGeometry(x, y, w, h);
+    place(b, x, y, w, h);
     b->setAutoDefault(false);
     return b;
 }
@@ -127,8 +119,7 @@ void showMessage(QWidget* parent, const std::string& caption, const std::string&
     box.setWindowTitle(QString::fromLatin1(caption.c_str()));
     box.setText(QString::fromLatin1(text.c_str()));
     box.setStandardButtons(QMessageBox::Ok);
-    box.adjustSize();
-    centreOver(&box, parent);
+    platform::makePanelDialog(&box);
     box.exec();
 }
 
@@ -145,7 +136,7 @@ ScanDialog::ScanDialog(QWidget* parent, boot::BootSession& session, std::string 
     : BootDialog(parent, "105", " SCANNING NETWORK...", 620, 440), session_(session)
 {
     list_ = new ListBox(this, "1002", true);
-    list_->setGeometry(10, 10, 600, 360);
+    place(list_, 10, 10, 600, 360);
     auto* exit = button("1003", "EXIT", 10, 380, 200, 50);
     auto* again = button("1004", "SCAN AGAIN", 410, 380, 200, 50);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
@@ -163,7 +154,7 @@ ProgramDialog::ProgramDialog(QWidget* parent, const std::vector<std::string>& fo
     : BootDialog(parent, "106", " SELECT DRYER PROGRAM...", 420, 320)
 {
     list_ = new ListBox(this, "1004", false);
-    list_->setGeometry(10, 10, 400, 230);
+    place(list_, 10, 10, 400, 230);
     for (const auto& f : folders)
         list_->addLine(f);
     if (!folders.empty())
@@ -192,7 +183,7 @@ MissingFilesDialog::MissingFilesDialog(QWidget* parent, const std::vector<std::s
     : BootDialog(parent, "108", " Warning / Error Messages", 560, 300)
 {
     auto* list = new ListBox(this, "1009", false);
-    list->setGeometry(10, 10, 540, 220);
+    place(list, 10, 10, 540, 220);
     for (const auto& l : lines)
         list->addLine(l);
     auto* ok = button("1015", "OK / EXIT", 190, 240, 180, 50);
@@ -204,16 +195,16 @@ UploadDialog::UploadDialog(QWidget* parent, boot::BootSession& session, std::str
       job_(std::move(job))
 {
     status_ = new ListBox(this, "1006", true);
-    status_->setGeometry(10, 10, 600, 300);
+    place(status_, 10, 10, 600, 300);
     progress_ = new QProgressBar(this);
     progress_->setObjectName("progress");
-    progress_->setGeometry(10, 318, 600, 18);
+    place(progress_, 10, 318, 600, 18);
     progress_->setTextVisible(false);
     progress_->setRange(0, 1);
     progress_->setValue(0);
     // How each node ended, for a technician who looks back after the upload.
     results_ = new ListBox(this, "1009", false);
-    results_->setGeometry(10, 342, 390, 108);
+    place(results_, 10, 342, 390, 108);
     exit_ = button("1007", "EXIT", 410, 400, 200, 50);
     start_ = button("1008", "START UPLOAD", 410, 342, 200, 50);
     start_->hide();

@@ -24,13 +24,15 @@ public:
     QStringList lines() const;
 };
 
-// Centred over the parent's client area, never left or above the screen's origin.
+// Frameless with its caption drawn in a bar above the template's client area; centred
+// over the parent's client area, never left or above the screen's origin.
 class BootDialog : public QDialog {
 public:
     BootDialog(QWidget* parent, const char* templateId, const QString& title, int width, int height);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Places a control at a position of the template (client coordinates).
+    void place(QWidget* control, int x, int y, int w, int h);
     QPushButton* button(const char* id, const QString& label, int x, int y, int w, int h);
 };
 

@@ -3,6 +3,7 @@
 // nothing, CANCEL stores nothing; placement and drawing.
 #include "KeypadEditors.h"
 
+#include "PanelDialogCheck.h"
 #include "SetupFixture.h"
 #include "WindowMetrics.h"
 
@@ -194,16 +195,18 @@ TEST_F(EditorTest, DialogsHaveTheirTemplateSizesAndCentreOverTheParentsClientAre
     parent.show();
     TimerEditor timer(&parent, loadDelayRequest());
     TemperatureEditor temp(&parent, plenum1Request());
-    EXPECT_EQ(timer.size(), QSize(583, 352));
-    EXPECT_EQ(temp.size(), QSize(499, 385));
-    // The keys sit where the templates put them.
-    EXPECT_EQ(timer.key(timerKey::accept)->geometry(), platform::dluRect(125, 122, 72, 32));
-    EXPECT_EQ(temp.key(temperatureKey::clear)->geometry(), platform::dluRect(206, 73, 64, 29));
+    // The templates' sizes are the client areas; the caption bar comes on top.
+    EXPECT_EQ(timer.size(), QSize(583, 352 + platform::kCaptionBarHeight));
+    EXPECT_EQ(temp.size(), QSize(499, 385 + platform::kCaptionBarHeight));
+    // The keys sit where the templates put them in the client area.
+    const QPoint client(0, platform::kCaptionBarHeight);
+    EXPECT_EQ(timer.key(timerKey::accept)->geometry(), platform::dluRect(125, 122, 72, 32).translated(client));
+    EXPECT_EQ(temp.key(temperatureKey::clear)->geometry(), platform::dluRect(206, 73, 64, 29).translated(client));
     EXPECT_EQ(timer.findChildren<QPushButton*>().size(), 25);
     EXPECT_EQ(temp.findChildren<QPushButton*>().size(), 15);
 
     const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(dialogPosition(&parent, timer.size()), origin + QPoint((640 - 583) / 2, 20 + (455 - 352) / 2));
+    EXPECT_EQ(dialogPosition(&parent, timer.size()), origin + QPoint((640 - 583) / 2, 20 + (455 - 372) / 2));
     // A small parent near the corner: negative coordinates become 0.
     QWidget small(&parent);
     small.setGeometry(0, 0, 314, 190);
@@ -212,4 +215,55 @@ TEST_F(EditorTest, DialogsHaveTheirTemplateSizesAndCentreOverTheParentsClientAre
     EXPECT_GE(p.y(), 0);
     if (origin.x() == 0)
         EXPECT_EQ(p.x(), 0);
+}
+
+// On a panel without a window manager the editors and their warning show the caption
+// only in the bar they draw; the keys keep their template places below it.
+TEST_F(EditorTest, EditorsAndTheirWarningDrawTheirCaptionsWithoutAFrame)
+{
+    QWidget parent;
+    parent.setGeometry(0, 0, 640, 475);
+    parent.setProperty("clientTop", platform::kCaptionBarHeight);
+    parent.show();
+    setStatus(off::loadDelaySetpoint, 2);
+    struct Case {
+        const char* caption;
+        std::function<int()> open;
+        std::vector<int> keys; // touched after the check; the last one closes
+        bool warns;
+    };
+    const Case cases[] = {
+        {"MODIFYING TIMER SETPOINT - 21", [&] { return openTimerEditor(&parent, loadDelayRequest()); },
+         {timerKey::cancel}, false},
+        {"Modifying Temperature Setpoint - 22", [&] { return openTemperatureEditor(&parent, plenum1Request()); },
+         {temperatureKey::cancel}, false},
+        {"MODIFYING TIMER SETPOINT - 21", [&] { return openTimerEditor(&parent, loadDelayRequest()); },
+         {timerKey::leftDigit[0], timerKey::rightDigit[0], timerKey::rightDigit[0], timerKey::accept}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        std::vector<ModalScript::Step> steps{[&](QWidget* w) {
+            auto* d = dynamic_cast<KeypadDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(paneltest::panelDialogProblems(d, QString::fromLatin1(c.caption)), "");
+            // The value display keeps its place in the client area.
+            const QImage shot = paneltest::shotOf(d);
+            const QPoint valueCorner = kValueRect.topLeft() + QPoint(0, platform::kCaptionBarHeight);
+            EXPECT_EQ(shot.pixelColor(valueCorner), QColor(Qt::black));
+            EXPECT_NE(shot.pixelColor(valueCorner - QPoint(0, 1)), QColor(Qt::black));
+            for (int id : c.keys)
+                touch(d->key(id));
+        }};
+        if (c.warns)
+            steps.push_back([](QWidget* w) {
+                auto* box = dynamic_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(paneltest::panelDialogProblems(box, QStringLiteral("WARNING!")), "");
+                EXPECT_GE(box->pos().y(), box->parentWidget()->y() + platform::kCaptionBarHeight)
+                    << "over the editor's client area";
+                box->button(QMessageBox::Ok)->click();
+            });
+        ModalScript script(steps);
+        script.run([&] { c.open(); });
+    }
 }

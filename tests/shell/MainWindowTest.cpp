@@ -9,6 +9,7 @@
 #include "SelectionScreens.h"
 #include "ViewSelection.h"
 
+#include "PanelDialogCheck.h"
 #include "Registry.h"
 
 #include <QFile>
@@ -477,3 +478,37 @@ TEST_F(MainWindowTest, ManualsViewerGetsTheManualsFolder)
 }
 
 } // namespace
+
+// Without a window manager the main window's message boxes show their captions only
+// in the bar they draw; each is centred over the window that opened it.
+TEST_F(MainWindowTest, MessageBoxesDrawTheirCaptionsWithoutAFrame)
+{
+    qputenv("TERVEL_MANUALS_VIEWER", "/nonexistent/manuals-viewer");
+    setStatus(dryer::off::dryingMode, 1);
+    window().refreshRightPanel();
+    struct Case {
+        const char* caption;
+        int viewButton;
+    };
+    const Case cases[] = {
+        {" REQUESTED FUNCTION NOT PERMITTED", viewId::graphView},
+        {" REQUESTED FUNCTION NOT PERMITTED", viewId::chartView},
+        {" Could not execute Explorer Program!", viewId::manuals},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        window().command(cmd::view);
+        std::string problems = "no box";
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                problems = paneltest::panelDialogProblems(box, QString::fromLatin1(c.caption));
+                box->done(QMessageBox::Ok);
+            }
+        });
+        poll.start();
+        findControl(w(cls::viewSelection), c.viewButton)->click();
+        EXPECT_EQ(problems, "");
+    }
+}

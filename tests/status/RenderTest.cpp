@@ -1,11 +1,13 @@
 // Rendered screens, checked where the pixels are the point.
 #include "DryerPicWindow.h"
+#include "PanelDialogCheck.h"
 #include "Pictures.h"
 #include "RightStatusBar.h"
 #include "StateFixture.h"
 #include "WarningWindow.h"
 
 #include "CaptionBar.h"
+#include "Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -112,6 +114,30 @@ TEST_F(Render, LostConnectionDashMoves)
     EXPECT_EQ(shot.pixelColor(110, 70 + kCaptionHeight), QColor(0x00, 0x7D, 0x00));
     EXPECT_EQ(shot.pixelColor(120, 70 + kCaptionHeight), dash);
     EXPECT_TRUE(sameRegion(shot, {30, 40 + kCaptionHeight}, pictures::bitmap(259)));
+}
+
+TEST_F(Render, BatchRunNoticeDrawsItsCaptionWithoutAFrame)
+{
+    DryerPicWindow pic;
+    pic.setGeometry(0, 0, 430, 400);
+    pic.show();
+    std::string problems = "not shown";
+    QObject::connect(&pic, &DryerPicWindow::noticeShown, [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), "BATCH_RUN_NOTICE");
+            problems = paneltest::panelDialogProblems(box, text::fetchText(452));
+            box->done(QMessageBox::Ok);
+        });
+    });
+    set(off::dryerStatus179, 0x02);
+    set(off::dryingMode, 1);
+    set(off::dryerStatus188, 0x40);
+    pic.render();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(problems, "");
 }
 
 TEST_F(Render, BatchRunNoticeOncePerOccurrence)

@@ -1,6 +1,7 @@
 // Dialog 615 on the real event loop (offscreen).
 #include "ButtonFaces.h"
 #include "LanguageDialog.h"
+#include "PanelDialogCheck.h"
 #include "Text.h"
 #include "TextFixture.h"
 
@@ -92,6 +93,26 @@ TEST_F(LanguageDialogTest, CentredOverParentClientArea)
         dialog.choose(1492);
     });
     EXPECT_EQ(dialog.exec(), 1492);
+}
+
+TEST_F(LanguageDialogTest, DrawsItsCaptionWithoutAFrameAboveTheTemplate)
+{
+    QWidget parent;
+    parent.setGeometry(0, 0, 640, 475);
+    parent.setProperty("clientTop", platform::kCaptionBarHeight);
+    parent.show();
+    text::LanguageDialog dialog(&parent);
+    EXPECT_EQ(dialog.size(), platform::withCaption(platform::dluSize(257, 166)));
+    for (const auto& place : text::LanguageDialog::kButtons)
+        EXPECT_EQ(button(dialog, place.controlId)->geometry(),
+                  platform::belowCaption(platform::dluRect(place.x, place.y, 73, 23)));
+    std::string problems = "not shown";
+    QTimer::singleShot(0, [&] {
+        problems = paneltest::panelDialogProblems(&dialog, QStringLiteral("Select Language to Use"));
+        dialog.choose(1492);
+    });
+    EXPECT_EQ(dialog.exec(), 1492);
+    EXPECT_EQ(problems, "");
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "PanelDialog.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Paints the bar after the dialog's own painting, so nothing the dialog draws covers
+// it, and places the dialog once its show handling has given it its final size (a
+// message box sizes itself only then).
+class CaptionFilter : public QObject {
+public:
+    explicit CaptionFilter(QDialog* dialog) : QObject(dialog) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = static_cast<QDialog*>(watched);
+        switch (event->type()) {
+        case QEvent::Paint: {
+            // QObject::event is public; the dialog's own handling runs first.
+            static_cast<QObject*>(dialog)->event(event);
+            QPainter p(dialog);
+            drawDialogCaption(p, dialog->width(), dialog->windowTitle());
+            return true;
+        }
+        case QEvent::Show:
+            static_cast<QObject*>(dialog)->event(event);
+            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()));
+            return true;
+        case QEvent::WindowTitleChange:
+            dialog->update(0, 0, dialog->width(), kCaptionBarHeight);
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+// The face and size of the captioned child windows' bars: Tahoma bold, 13 px cell.
+QFont captionFont()
+{
+    constexpr int kCellHeight = 13;
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(200);
+    const double ratio = QFontMetricsF(font).height() / 200.0;
+    const double cellPerEm = ratio > 0.8 && ratio < 2.0 ? ratio : 1.2;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(kCellHeight / cellPerEm))));
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+void makePanelDialog(QDialog* dialog)
+{
+    // Changing the flags re-creates the window; the modality must survive it.
+    const Qt::WindowModality modality = dialog->windowModality();
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog->setWindowModality(modality);
+    dialog->setProperty("clientTop", kCaptionBarHeight);
+    if (dialog->layout()) {
+        const QMargins m = dialog->contentsMargins();
+        dialog->setContentsMargins(m.left(), m.top() + kCaptionBarHeight, m.right(), m.bottom());
+    }
+    dialog->installEventFilter(new CaptionFilter(dialog));
+}
+
+QRect clientRect(const QWidget* dialog)
+{
+    return QRect(0, kCaptionBarHeight, dialog->width(), std::max(0, dialog->height() - kCaptionBarHeight));
+}
+
+QRect clientAreaGlobal(const QWidget* parent)
+{
+    if (!parent) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->geometry() : QRect();
+    }
+    const int top = std::clamp(parent->property("clientTop").toInt(), 0, parent->height());
+    return QRect(parent->mapToGlobal(QPoint(0, top)), QSize(parent->width(), parent->height() - top));
+}
+
+QPoint dialogPositionOver(const QWidget* parent, QSize size)
+{
+    return centredOver(clientAreaGlobal(parent), size);
+}
+
+void drawDialogCaption(QPainter& p, int width, const QString& caption)
+{
+    // The same bar as the captioned child windows behind the dialogs.
+    const QRect bar(0, 0, width, kCaptionBarHeight);
+    p.save();
+    p.fillRect(bar, QColor(0x00, 0x00, 0x80));
+    p.setPen(Qt::white);
+    p.setFont(captionFont());
+    p.drawText(bar.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
+    p.restore();
+}
+
+} // namespace platform

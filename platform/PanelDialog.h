@@ -1,0 +1,46 @@
+#pragma once
+// Dialogs and message boxes as the panel shows them. The panel has no window manager
+// (linuxfb, eglfs), so a top-level dialog would show no title bar at all: every dialog
+// is frameless and draws its caption (its window title) in a bar of
+// kCaptionBarHeight across its top, on the panel and on a desktop alike.
+#include "WindowMetrics.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QDialog;
+class QPainter;
+class QWidget;
+
+namespace platform {
+
+// Makes `dialog` (a QDialog, or a QMessageBox, which stays one) frameless and captioned,
+// keeping its modality. Call once, before it is shown. Afterwards:
+// - the bar shows the window title, repainted when the title changes;
+// - a dialog laid out by a layout (a message box) keeps its contents below the bar;
+//   a dialog placed from a template places its children with belowCaption() and takes
+//   its size from withCaption(); its paintEvent draws into clientOrigin();
+// - each time it is shown it is centred over its parent's client area (the primary
+//   screen without a parent), a negative coordinate clamped to 0;
+// - its own "clientTop" property tells a box opened over it where its client area is.
+void makePanelDialog(QDialog* dialog);
+
+// The window size of a captioned dialog whose client area is `client`.
+inline QSize withCaption(QSize client) { return QSize(client.width(), client.height() + kCaptionBarHeight); }
+// A rectangle given in the client area, in the dialog's own coordinates.
+inline QRect belowCaption(QRect client) { return client.translated(0, kCaptionBarHeight); }
+inline QPoint clientOrigin() { return QPoint(0, kCaptionBarHeight); }
+// The client area of a captioned dialog, in its own coordinates.
+QRect clientRect(const QWidget* dialog);
+
+// The client area of `parent` in global coordinates: below its caption bar when it has
+// one (its "clientTop" property); the primary screen without a parent.
+QRect clientAreaGlobal(const QWidget* parent);
+// Where a dialog of `size` goes over `parent`.
+QPoint dialogPositionOver(const QWidget* parent, QSize size);
+
+// The bar itself, across the top of a window of `width`.
+void drawDialogCaption(QPainter& p, int width, const QString& caption);
+
+} // namespace platform

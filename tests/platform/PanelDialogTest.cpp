@@ -1,0 +1,185 @@
+// The captioned frameless dialog: a template dialog and message boxes over parents of
+// every kind, the bar on top of whatever the dialog paints, the title kept current,
+// and a message box grown by the bar instead of squeezed.
+#include "PanelDialog.h"
+#include "PanelDialogCheck.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using paneltest::panelDialogProblems;
+
+// A dialog placed from a template: its own drawing covers its whole client area.
+class TemplateDialog : public QDialog {
+public:
+    explicit TemplateDialog(QWidget* parent) : QDialog(parent)
+    {
+        setModal(true);
+        platform::makePanelDialog(this);
+        setWindowTitle(QStringLiteral("Modifying Temperature Setpoint - 22"));
+        setFixedSize(platform::withCaption(QSize(300, 200)));
+        auto* b = new QPushButton(QStringLiteral("ACCEPT"), this);
+        b->setObjectName(QStringLiteral("1013"));
+        b->setGeometry(platform::belowCaption(QRect(10, 0, 80, 30)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // Paints everywhere, bar included: the bar must still come out on top.
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+        p.translate(platform::clientOrigin());
+        p.fillRect(QRect(0, 0, 20, 20), Qt::red);
+    }
+};
+
+std::unique_ptr<QDialog> makeBox(QWidget* parent, const QString& caption)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, caption,
+                                             QStringLiteral("The value entered is out of range."),
+                                             QMessageBox::Yes | QMessageBox::No, parent);
+    box->setWindowModality(Qt::ApplicationModal);
+    platform::makePanelDialog(box.get());
+    return box;
+}
+
+struct ParentCase {
+    const char* name;
+    bool hasParent;
+    QRect geometry;
+    int clientTop;
+};
+
+const ParentCase kParents[] = {
+    {"no parent: the screen", false, {}, 0},
+    {"a full window", true, {0, 0, 640, 480}, 0},
+    {"a captioned window", true, {0, 0, 640, 475}, platform::kCaptionBarHeight},
+    {"a window away from the corner", true, {100, 60, 500, 400}, platform::kCaptionBarHeight},
+    {"a small window at the corner: clamped to 0", true, {0, 0, 120, 40}, platform::kCaptionBarHeight},
+};
+
+TEST(PanelDialog, DialogsAndBoxesOverEveryParentAreCaptionedFramelessAndCentred)
+{
+    for (const ParentCase& c : kParents) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> parent;
+        if (c.hasParent) {
+            parent = std::make_unique<QWidget>();
+            parent->setGeometry(c.geometry);
+            parent->setProperty("clientTop", c.clientTop);
+            parent->show();
+        }
+        std::unique_ptr<QDialog> dialogs[] = {std::make_unique<TemplateDialog>(parent.get()),
+                                              makeBox(parent.get(), QStringLiteral("WARNING!"))};
+        for (auto& d : dialogs) {
+            d->show();
+            QApplication::processEvents();
+            EXPECT_EQ(panelDialogProblems(d.get(), d->windowTitle()), "") << d->metaObject()->className();
+            if (c.geometry.width() == 120) {
+                EXPECT_EQ(d->pos(), QPoint(0, 0));
+            } else if (parent) {
+                const QPoint centre = parent->mapToGlobal(QPoint(c.geometry.width() / 2,
+                                                                 c.clientTop + (c.geometry.height() - c.clientTop) / 2));
+                EXPECT_LE((d->geometry().center() - centre).manhattanLength(), 2);
+            }
+            d->hide();
+        }
+    }
+}
+
+TEST(PanelDialog, TheCheckSeesAWrongCaptionAndAMissingBar)
+{
+    TemplateDialog d(nullptr);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_NE(panelDialogProblems(&d, QStringLiteral("Modifying Temperature Setpoint - 21")), "");
+    QDialog plain;
+    plain.setModal(true);
+    plain.setWindowTitle(QStringLiteral("x"));
+    plain.resize(200, 100);
+    plain.show();
+    QApplication::processEvents();
+    EXPECT_NE(panelDialogProblems(&plain, QStringLiteral("x")), "");
+}
+
+TEST(PanelDialog, ModalityAndFlagsSurviveAndExecStillReturnsTheAnswer)
+{
+    QWidget parent;
+    parent.setGeometry(0, 0, 640, 480);
+    parent.show();
+    auto box = makeBox(&parent, QStringLiteral(" ERROR"));
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box->windowFlags() & (Qt::Dialog | Qt::FramelessWindowHint), Qt::Dialog | Qt::FramelessWindowHint);
+    std::string problems = "not shown";
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(QApplication::activeModalWidget(), box.get());
+        problems = panelDialogProblems(box.get(), QStringLiteral(" ERROR"));
+        static_cast<QMessageBox*>(box.get())->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(box->exec(), QMessageBox::No);
+    EXPECT_EQ(problems, "");
+}
+
+TEST(PanelDialog, AMessageBoxGrowsByTheBarAndKeepsItsContentsWhole)
+{
+    const QString text = QStringLiteral("Make sure TervelDryer.exe file is properly installed in directory \"Hard Disk\".");
+    QMessageBox plain(QMessageBox::NoIcon, QStringLiteral(" ERROR"), text, QMessageBox::Ok);
+    plain.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    plain.show();
+    QMessageBox panel(QMessageBox::NoIcon, QStringLiteral(" ERROR"), text, QMessageBox::Ok);
+    platform::makePanelDialog(&panel);
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.size(), plain.size() + QSize(0, platform::kCaptionBarHeight));
+    auto* label = panel.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    auto* plainLabel = plain.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    EXPECT_EQ(label->geometry(), plainLabel->geometry().translated(0, platform::kCaptionBarHeight));
+    EXPECT_EQ(panelDialogProblems(&panel, QStringLiteral(" ERROR")), "");
+}
+
+TEST(PanelDialog, ANewTitleRepaintsTheBar)
+{
+    TemplateDialog d(nullptr);
+    d.show();
+    QApplication::processEvents();
+    QRegion painted;
+    struct Spy : QObject {
+        QRegion* region;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } spy;
+    spy.region = &painted;
+    d.installEventFilter(&spy);
+    d.setWindowTitle(QStringLiteral("MODIFYING TIMER SETPOINT - 21"));
+    for (int i = 0; i < 5 && painted.isEmpty(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(painted.contains(QRect(0, 0, d.width(), platform::kCaptionBarHeight)));
+    EXPECT_EQ(panelDialogProblems(&d, QStringLiteral("MODIFYING TIMER SETPOINT - 21")), "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
