@@ -95,7 +95,21 @@ QRect clientAreaGlobal(const QWidget* parent)
 
 QPoint dialogPositionOver(const QWidget* parent, QSize size)
 {
-    return centredOver(clientAreaGlobal(parent), size);
+    QPoint at = centredOver(clientAreaGlobal(parent), size);
+    // Centred over a small window near the panel's edge, a large dialog would hang off
+    // the screen with its keys out of reach: keep it inside the panel, left and top
+    // edges first.
+    const QWidget* top = parent ? parent->window() : nullptr;
+    if (top) {
+        const QRect panel = top->geometry();
+        if (size.width() <= panel.width() && at.x() + size.width() > panel.right() + 1)
+            at.setX(panel.right() + 1 - size.width());
+        if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)
+            at.setY(panel.bottom() + 1 - size.height());
+        at.setX(std::max(at.x(), 0));
+        at.setY(std::max(at.y(), 0));
+    }
+    return at;
 }
 
 void drawDialogCaption(QPainter& p, int width, const QString& caption)

@@ -98,6 +98,27 @@ TEST(PanelDialog, DialogsAndBoxesOverEveryParentAreCaptionedFramelessAndCentred)
     }
 }
 
+// A screen's panel at the right edge of the 640 x 480 panel (the out-of-grain panel of
+// the timer screen) opens an editor wider than itself: centred over the panel alone it
+// would hang off the screen, so it is kept inside, right edge at 640.
+TEST(PanelDialog, ADialogOverAPanelAtTheEdgeStaysOnTheScreen)
+{
+    QWidget screen;
+    screen.setGeometry(0, 0, 640, 480);
+    auto* panel = new QWidget(&screen);
+    panel->setGeometry(320, 40, 320, 180);
+    screen.show();
+    TemplateDialog dialog(panel);
+    dialog.setFixedSize(583, 372);
+    dialog.show();
+    QApplication::processEvents();
+    // (The test platform may put the screen window a frame's width from the corner.)
+    EXPECT_EQ(dialog.geometry().right(), screen.geometry().right());
+    EXPECT_GE(dialog.x(), 0);
+    EXPECT_GE(dialog.y(), 0);
+    EXPECT_LE(dialog.geometry().bottom(), screen.geometry().bottom());
+}
+
 TEST(PanelDialog, TheCheckSeesAWrongCaptionAndAMissingBar)
 {
     TemplateDialog d(nullptr);
