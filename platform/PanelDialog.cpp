@@ -24,8 +24,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* dialog = static_cast<QDialog*>(watched);
-        switch (event->type()) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Paint && type != QEvent::Show && type != QEvent::WindowTitleChange)
+            return false;
+        // Events also arrive while the dialog is being destroyed, when it is no longer
+        // a QDialog: then there is nothing to draw.
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog)
+            return false;
+        switch (type) {
         case QEvent::Paint: {
             // QObject::event is public; the dialog's own handling runs first.
             static_cast<QObject*>(dialog)->event(event);
