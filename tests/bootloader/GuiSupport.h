@@ -1,4 +1,5 @@
 #pragma once
+#include "EventLoopWait.h"
 // Driving the boot loader's real windows on the offscreen platform, and dryer-sim as a
 // separate process on a pseudo-terminal.
 #include <QAbstractButton>
@@ -137,13 +138,7 @@ private:
     std::vector<Step> steps_;
 };
 
-// Lets the event loop run for a while (timers included).
-inline void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using testwait::spin;
 
 class SimProcess {
 public:

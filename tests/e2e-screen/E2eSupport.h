@@ -1,4 +1,5 @@
 #pragma once
+#include "EventLoopWait.h"
 // A volume root with a small English card: the language configuration and the Main
 // I/O warning texts, in the card's format (UTF-16 little-endian, CR LF lines).
 #include <QByteArray>
@@ -54,29 +55,7 @@ inline void removeVolumeRoot(const std::string& dir)
         QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
-// Runs a real event loop until the condition holds or the time is up.
-template <typename Cond> bool waitUntil(Cond cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (cond() || t.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start();
-    if (!cond())
-        loop.exec();
-    return cond();
-}
-
-inline void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using testwait::spin;
+using testwait::waitUntil;
 
 } // namespace e2e

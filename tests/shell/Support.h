@@ -1,4 +1,5 @@
 #pragma once
+#include "EventLoopWait.h"
 // What the shell's screen tests share: a fresh volume root and dryer state per test,
 // a main window built as start-up builds it, and answering the next message box.
 #include "MainWindow.h"
@@ -91,31 +92,7 @@ private:
     QTimer poll_;
 };
 
-// Runs a real event loop (one that waits for events, as the program's does) until
-// the condition holds or the time is up.
-template <typename Cond> bool waitUntil(Cond cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (cond() || t.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start();
-    if (!cond())
-        loop.exec();
-    return cond();
-}
-
-// Runs a real event loop for a while.
-inline void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using testwait::spin;
+using testwait::waitUntil;
 
 } // namespace shelltest
