@@ -1,0 +1,109 @@
+#pragma once
+// What a screen shows, as plain data, and the one routine that draws it.
+//
+// Every screen keeps "what to show" (a function from DryerState and the texts to a
+// DrawList) apart from "how to draw it" (paint). Tests assert on draw lists: a text
+// by its string number, its colour and its rectangle.
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace screen {
+
+// Tahoma, the face the panel uses when a font names none, or the font a fresh device
+// context starts with. Heights are cell heights in pixels, weights 100 to 900.
+enum class Face : uint8_t { tahoma, defaultFace, system };
+
+struct FontSpec {
+    Face face = Face::tahoma;
+    int height = 16;
+    int weight = 400;
+    bool operator==(const FontSpec&) const = default;
+};
+constexpr FontSpec tahoma(int height, int weight) { return FontSpec{Face::tahoma, height, weight}; }
+constexpr FontSpec defaultFace(int height, int weight) { return FontSpec{Face::defaultFace, height, weight}; }
+constexpr FontSpec systemFace(int height = 16, int weight = 700) { return FontSpec{Face::system, height, weight}; }
+
+QFont fontFor(const FontSpec& font);
+
+// A rectangle given as left, top, right, bottom (the right and bottom edges are
+// outside it), the way the drawings are specified.
+constexpr QRect rectLTRB(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+enum class Align : uint8_t { left, centre, right };
+
+struct TextItem {
+    QString text;
+    int stringNumber = 0; // the language text it came from; 0 for a text of the program
+    QRect rect;           // with atPoint only the top-left corner counts
+    FontSpec font;
+    QColor colour;
+    Align align = Align::left;
+    bool atPoint = false; // a text cell drawn from a point, as wide as the text
+    bool opaque = false;  // the text's cell is filled with `background` first
+    QColor background;
+    bool clip = false;    // clipped to `rect`; otherwise a wide value stays readable
+};
+
+struct LineItem {
+    QPoint from, to;
+    int width = 1;
+    QColor colour;
+};
+
+struct BoxItem {
+    QRect rect;
+    QColor colour;
+};
+
+// A program bitmap (pictures::bitmap), unscaled and opaque.
+struct BitmapItem {
+    int id = 0;
+    QPoint pos;
+    bool operator==(const BitmapItem&) const = default;
+};
+
+// Drawn in this order: fill, boxes, bitmaps, texts, lines. A screen that needs
+// another layering paints two lists one over the other.
+struct DrawList {
+    QColor fill; // invalid: nothing is filled
+    std::vector<BoxItem> boxes;
+    std::vector<BitmapItem> bitmaps;
+    std::vector<TextItem> texts;
+    std::vector<LineItem> lines;
+
+    TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
+                   const QColor& colour, Align align = Align::left);
+    TextItem& textAt(const QString& s, int stringNumber, QPoint at, const FontSpec& font, const QColor& colour);
+    void box(const QRect& rect, const QColor& colour) { boxes.push_back(BoxItem{rect, colour}); }
+    void line(QPoint from, QPoint to, int width, const QColor& colour) { lines.push_back(LineItem{from, to, width, colour}); }
+    void bitmap(int id, QPoint pos) { bitmaps.push_back(BitmapItem{id, pos}); }
+    // Appends another list's items (its fill is ignored).
+    void append(const DrawList& other);
+
+    // Tests: the texts drawn from a language text, and the first text that reads s.
+    std::vector<const TextItem*> withString(int number) const;
+    const TextItem* findText(const QString& s) const;
+};
+
+// Draws a list into `area` (coordinates of the list are relative to its top-left).
+void paint(QPainter& p, const DrawList& list, const QRect& area);
+// Single items, for paints that interleave their own drawing; coordinates as given.
+void paintText(QPainter& p, const TextItem& item);
+void paintLine(QPainter& p, const LineItem& item);
+void paintBitmap(QPainter& p, const BitmapItem& item);
+
+// The caption bar that a captioned child window draws along its top edge.
+void paintCaptionBar(QPainter& p, int width, const QString& caption);
+
+} // namespace screen
