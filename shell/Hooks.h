@@ -2,6 +2,8 @@
 // Steps of the ticks and of the main window that belong to screens and files of
 // other folders. Each screen's integration sets its hook when the screen is built;
 // a hook that is not set is a step whose screen does not exist in this build.
+#include "Dialogs.h"
+
 #include <functional>
 
 class QWidget;
@@ -38,23 +40,12 @@ struct Hooks {
 
 Hooks& hooks();
 
-// Dialogs opened by the main window and the view selection window, by template id.
-// The opener runs the dialog modally; the argument is the caller code where the
-// dialog takes one.
-using DialogOpener = std::function<void(QWidget* owner, int argument)>;
-void setDialogOpener(int dialogId, DialogOpener opener);
-// Opens a dialog; returns false when that dialog does not exist in this build.
-bool openDialog(int dialogId, QWidget* owner, int argument = 0);
+// Dialogs by template id live in screen/ so that every folder can open them.
+using screen::DialogOpener;
+using screen::openDialog;
+using screen::setDialogOpener;
+namespace dialogId = screen::dialogId;
 bool openTemperatureEditor(QWidget* owner, const TemperatureEdit& edit);
 
-// Dialog template ids used by the shell.
-namespace dialogId {
-constexpr int meterRollSpeed = 166;
-constexpr int defaultsSwitch = 179;
-constexpr int shutdownHistory = 197;
-constexpr int moistureSetpoint = 225;
-constexpr int systemInformation = 440;
-constexpr int autoStartStatus = 612;
-} // namespace dialogId
 
 } // namespace shell

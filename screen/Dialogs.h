@@ -1,0 +1,29 @@
+#pragma once
+// Dialogs by template id, so that a menu of one folder opens a dialog of another
+// without depending on it: each folder's integration registers its openers at start,
+// and a dialog that does not exist in this build is simply not opened.
+#include <functional>
+
+class QWidget;
+
+namespace screen {
+
+// The opener runs the dialog modally; the argument is the caller code where the
+// dialog takes one.
+using DialogOpener = std::function<void(QWidget* owner, int argument)>;
+void setDialogOpener(int dialogId, DialogOpener opener);
+// Opens a dialog; returns false when that dialog does not exist in this build.
+bool openDialog(int dialogId, QWidget* owner, int argument = 0);
+bool dialogExists(int dialogId);
+
+// Dialog template ids opened across folders.
+namespace dialogId {
+constexpr int meterRollSpeed = 166;
+constexpr int defaultsSwitch = 179;
+constexpr int shutdownHistory = 197;
+constexpr int moistureSetpoint = 225;
+constexpr int systemInformation = 440;
+constexpr int autoStartStatus = 612;
+} // namespace dialogId
+
+} // namespace screen
