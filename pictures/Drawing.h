@@ -65,6 +65,8 @@ void terminalScreen(QPainter& p, QSize size);
 void dryerSmall(QPainter& p, QSize size);
 void warningTriangle(QPainter& p, QSize size);
 void qsFace(QPainter& p, QSize size);
+// A wide raised button face with two lines of lettering.
+void labelFace(QPainter& p, QSize size, const char* firstLine, const char* secondLine, const QColor& ink);
 
 // Shared helpers.
 void flame(QPainter& p, QRectF box, double scale, int frame);

@@ -45,6 +45,9 @@ constexpr int dryerSmall = 260;      // 75 x 93
 constexpr int warningTriangle = 517; // 50 x 46
 
 constexpr int qsFace = 595; // 44 x 40
+// The auto-start wizard's moisture page: incoming moisture, moisture setpoint.
+constexpr int incomingMoistureFace = 592; // 200 x 60
+constexpr int moistureSetpointFace = 593; // 200 x 60
 } // namespace res
 
 // The bitmap of a resource id; a null image for an id that is not a picture of ours.

@@ -21,9 +21,14 @@ namespace dialogId {
 constexpr int meterRollSpeed = 166;
 constexpr int defaultsSwitch = 179;
 constexpr int shutdownHistory = 197;
+constexpr int moistureCalibration = 223;
 constexpr int moistureSetpoint = 225;
+constexpr int unloadBushels = 226;
+constexpr int bracketedMoistureControl = 435;
 constexpr int systemInformation = 440;
 constexpr int autoStartStatus = 612;
+constexpr int autoStartSwitchRequirements = 614;
+constexpr int autoStart = 617;
 } // namespace dialogId
 
 } // namespace screen

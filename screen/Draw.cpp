@@ -47,6 +47,7 @@ TextItem& DrawList::textAt(const QString& s, int stringNumber, QPoint at, const 
 void DrawList::append(const DrawList& other)
 {
     boxes.insert(boxes.end(), other.boxes.begin(), other.boxes.end());
+    ellipses.insert(ellipses.end(), other.ellipses.begin(), other.ellipses.end());
     bitmaps.insert(bitmaps.end(), other.bitmaps.begin(), other.bitmaps.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
     lines.insert(lines.end(), other.lines.begin(), other.lines.end());
@@ -94,7 +95,7 @@ void paintText(QPainter& p, const TextItem& t)
 
 void paintLine(QPainter& p, const LineItem& l)
 {
-    p.setPen(QPen(l.colour, l.width, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(l.colour, l.width, l.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
     p.drawLine(l.from, l.to);
 }
 
@@ -105,6 +106,17 @@ void paintBitmap(QPainter& p, const BitmapItem& b)
         p.drawImage(b.pos, img);
 }
 
+void paintBox(QPainter& p, const BoxItem& b)
+{
+    p.fillRect(b.rect, b.colour);
+    if (b.outline.isValid() && !b.rect.isEmpty()) {
+        p.setPen(QPen(b.outline, 1));
+        p.setBrush(Qt::NoBrush);
+        // QPainter's outline of (x, y, w - 1, h - 1) covers exactly the rectangle's edge pixels.
+        p.drawRect(b.rect.adjusted(0, 0, -1, -1));
+    }
+}
+
 void paint(QPainter& p, const DrawList& list, const QRect& area)
 {
     p.save();
@@ -112,7 +124,17 @@ void paint(QPainter& p, const DrawList& list, const QRect& area)
     if (list.fill.isValid())
         p.fillRect(QRect(QPoint(0, 0), area.size()), list.fill);
     for (const BoxItem& b : list.boxes)
-        p.fillRect(b.rect, b.colour);
+        paintBox(p, b);
+    if (!list.ellipses.empty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        for (const EllipseItem& e : list.ellipses) {
+            p.setBrush(e.colour);
+            p.drawEllipse(e.rect);
+        }
+        p.restore();
+    }
     for (const BitmapItem& b : list.bitmaps)
         paintBitmap(p, b);
     for (const TextItem& t : list.texts)

@@ -59,9 +59,19 @@ struct LineItem {
     QPoint from, to;
     int width = 1;
     QColor colour;
+    bool dashed = false;
 };
 
+// A filled rectangle; with a valid outline colour also framed by a 1-pixel pen inside
+// the rectangle, as a rectangle drawn with a pen and a brush is on the panel.
 struct BoxItem {
+    QRect rect;
+    QColor colour;
+    QColor outline;
+};
+
+// A filled circle or ellipse inside its rectangle.
+struct EllipseItem {
     QRect rect;
     QColor colour;
 };
@@ -73,11 +83,12 @@ struct BitmapItem {
     bool operator==(const BitmapItem&) const = default;
 };
 
-// Drawn in this order: fill, boxes, bitmaps, texts, lines. A screen that needs
+// Drawn in this order: fill, boxes, ellipses, bitmaps, texts, lines. A screen that needs
 // another layering paints two lists one over the other.
 struct DrawList {
     QColor fill; // invalid: nothing is filled
     std::vector<BoxItem> boxes;
+    std::vector<EllipseItem> ellipses;
     std::vector<BitmapItem> bitmaps;
     std::vector<TextItem> texts;
     std::vector<LineItem> lines;
@@ -85,7 +96,12 @@ struct DrawList {
     TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
                    const QColor& colour, Align align = Align::left);
     TextItem& textAt(const QString& s, int stringNumber, QPoint at, const FontSpec& font, const QColor& colour);
-    void box(const QRect& rect, const QColor& colour) { boxes.push_back(BoxItem{rect, colour}); }
+    void box(const QRect& rect, const QColor& colour) { boxes.push_back(BoxItem{rect, colour, QColor()}); }
+    void framedBox(const QRect& rect, const QColor& colour, const QColor& outline)
+    {
+        boxes.push_back(BoxItem{rect, colour, outline});
+    }
+    void ellipse(const QRect& rect, const QColor& colour) { ellipses.push_back(EllipseItem{rect, colour}); }
     void line(QPoint from, QPoint to, int width, const QColor& colour) { lines.push_back(LineItem{from, to, width, colour}); }
     void bitmap(int id, QPoint pos) { bitmaps.push_back(BitmapItem{id, pos}); }
     // Appends another list's items (its fill is ignored).
@@ -102,6 +118,7 @@ void paint(QPainter& p, const DrawList& list, const QRect& area);
 void paintText(QPainter& p, const TextItem& item);
 void paintLine(QPainter& p, const LineItem& item);
 void paintBitmap(QPainter& p, const BitmapItem& item);
+void paintBox(QPainter& p, const BoxItem& item);
 
 // The caption bar that a captioned child window draws along its top edge.
 void paintCaptionBar(QPainter& p, int width, const QString& caption);

@@ -17,5 +17,14 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
+inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
+// Auto-start: the timeline's background, outlines and unload bar, the wizard's frame.
+inline const QColor timelineBackground{0x28, 0x28, 0x28};
+inline const QColor timelineGrey{0x60, 0x60, 0x60};
+inline const QColor orange{0xFF, 0xA5, 0x00};
+inline const QColor frameGrey{0x96, 0x96, 0x96};
+// Moisture dialogs: the sensor readings and the marks of the selected bracket pair.
+inline const QColor darkBlue{0x00, 0x00, 0x64};
+inline const QColor markRed{0xFA, 0x00, 0x00};
 
 } // namespace screen::colour

@@ -9,6 +9,8 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "MoistureScreens.h"
+#include "Ticks.h"
 
 namespace shell {
 
@@ -38,6 +40,20 @@ void installScreens()
     hooks().batchStageButtons = [] { screens::updateBatchStageButtons(); };
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
+    };
+
+    installMoisture();
+}
+
+void installMoisture()
+{
+    // Moisture control dialogs, the auto-start wizard and its finished check.
+    const moisture::Installation m = moisture::installMoistureScreens();
+    setWindowFactory(QLatin1String(cls::autoStartConfig),
+                     [create = m.createAutoStartConfigWindow](const ChildWindowDef&, QWidget* parent) { return create(parent); });
+    hooks().autoStartFinishedCheck = m.autoStartFinishedCheck;
+    moisture::hooks().registerRepeatDialog = [](moisture::RepeatGroup group, QWidget* dialog) {
+        setRepeatDialog(group == moisture::RepeatGroup::calibration ? moistureCalibrationGroup : setpointStepGroup, dialog);
     };
 }
 
