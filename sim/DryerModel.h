@@ -6,6 +6,8 @@
 // writes only the values a dryer measures or counts (temperatures, moisture, timers
 // that run, counters, status bits) and reads the settings from the image, so a
 // setting the terminal writes acts on the model at once.
+#include "AutoStartModel.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +76,7 @@ public:
     bool burnerOn(int fanHeater) const { return burner_[fanHeater - 1]; }
     double meterRollPercent() const { return speedPercent_; }
     int batchStage() const { return batchStage_; } // 0 = not batch drying
+    const AutoStartModel& autoStart() const { return autoStart_; }
     bool loading() const { return loading_; }
 
 private:
@@ -124,6 +127,8 @@ private:
     std::array<int, 5> batchRemaining_{}; // seconds, indexed by timer number
     int batchClockMs_ = 0;
     int64_t pendingMs_ = 0;
+
+    AutoStartModel autoStart_;
 };
 
 } // namespace sim
