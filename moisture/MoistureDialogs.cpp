@@ -56,11 +56,11 @@ MoistureSetpointDialog::MoistureSetpointDialog(QWidget* parent, int entryMode)
     : TemplateDialog(parent, 225, "MOISTURE SETPOINT - 26", 125, 113),
       mode_(validEntryMode(entryMode) ? entryMode : mode::moistureSetpoint)
 {
-    // The keypad opens at the panel's top-left corner; everything the operator reads
-    // here sits right of it.
-    addField(setpointKey::field, QRect(115, 15, 100, 36));
-    addButton(setpointKey::modify, "MODIFY SETPOINT", QRect(115, 70, 100, 44));
-    addButton(setpointKey::exit, "EXIT", QRect(115, 130, 100, 44));
+    // The keypad opens at the panel's top-left corner: the value it types into sits
+    // right of it.
+    addField(setpointKey::field, QRect(124, 15, 94, 36));
+    addButton(setpointKey::modify, "MODIFY SETPOINT", QRect(8, 70, 210, 44));
+    addButton(setpointKey::exit, "EXIT", QRect(8, 130, 210, 44));
     // 200 pixels right of the centre of its owner.
     placeWith([this] { return platform::dialogPositionOver(parentWidget(), size()) + QPoint(200, 0); });
     // A keypad closed without ACCEPT must not send a value nobody chose: the pending
@@ -348,10 +348,10 @@ BracketDialog::BracketDialog(QWidget* parent)
     for (int r = 0; r < 5; ++r) {
         addLabel(labels[r], labelTexts[r], QRect(110, kRows[r] + 3, 105, 18));
         addField(limits[r], QRect(220, kRows[r], 100, kRowHeight));
-        addField(steps[r], QRect(415, kRows[r], 90, kRowHeight));
+        addField(steps[r], QRect(415, kRows[r], 80, kRowHeight));
     }
     addLabel(1450, "SPEED STEPS", QRect(415, 8, 110, 18));
-    addLabel(1451, "BASE SPEED", QRect(510, kRows[2] + 3, 75, 18));
+    addLabel(1451, "BASE SPEED", QRect(499, kRows[2] + 3, 86, 18));
     addButton(bracketKey::limitInc, "INCREASE", QRect(220, 185, 100, 40));
     addButton(bracketKey::limitDec, "DECREASE", QRect(220, 232, 100, 40));
     addButton(bracketKey::select, "SELECT", QRect(327, 185, 82, 87));
