@@ -337,7 +337,9 @@ constexpr std::pair<int, int> kChartBytes[] = {
 AutoStartStatusDialog::AutoStartStatusDialog(QWidget* parent)
     : TemplateDialog(parent, 612, "Auto-Start Status", 352, 243)
 {
+    // It paints every pixel itself, from the kept chart.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
     addButton(statusKey::cancelAutoStart, "Cancel   Auto-Start", QRect(110, 352, 190, 50));
     addButton(statusKey::minimize, "Minimize", QRect(334, 352, 190, 50));
     openStatusDialog = this;
@@ -415,7 +417,21 @@ void AutoStartStatusDialog::paintEvent(QPaintEvent* e)
         // The chart changed under a partial repaint: draw it whole next time round.
         update();
     QPainter p(this);
-    p.drawImage(platform::clientOrigin(), chart_);
+    paintRegion(p, e->region());
+}
+
+void AutoStartStatusDialog::paintRegion(QPainter& p, const QRegion& region)
+{
+    renderChart();
+    // Only the parts asked for are copied from the kept chart: after a cursor move
+    // these are a few thin strips.
+    const QPoint origin = platform::clientOrigin();
+    const QRect client(origin, chart_.size());
+    for (const QRect& r : region)
+        if (const QRect part = r & client; !part.isEmpty())
+            p.drawImage(part.topLeft(), chart_, part.translated(-origin));
+    // The cursor lies inside what its move repaints (cursorRegion); a paint event's
+    // painter is clipped to its region besides.
     shownCursor_ = cursor();
     screen::paint(p, autoStartCursor(shownCursor_), platform::clientRect(this));
 }

@@ -118,6 +118,10 @@ public:
     bool renderChart();
     const QImage& chartImage() const { return chart_; }
     CursorPlace cursor() const;
+    // What a paint of `region` (dialog coordinates) draws below the controls.
+    void paintRegion(QPainter& p, const QRegion& region);
+    // The cursor as last painted.
+    CursorPlace shownCursor() const { return shownCursor_; }
 
 public slots:
     void refreshArea(int area);
