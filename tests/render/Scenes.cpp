@@ -5,6 +5,7 @@
 #include "CardInstall.h"
 #include "ChildWindows.h"
 #include "DryerState.h"
+#include "FaceButton.h"
 #include "Fonts.h"
 #include "KeypadEditors.h"
 #include "MainWindow.h"
@@ -468,6 +469,12 @@ std::vector<Scene> makeScenes()
     add("panel-setup-selection", [] {}, [] {
         return panel([](shell::MainWindow& w) { w.command(shell::cmd::setup); });
     });
+    add("panel-buttons-pressed-and-locked", [] { runningDryer(); dryer::decoderState().miscButtonLocked = 1; }, [] {
+        return panel([](shell::MainWindow& w) {
+            w.updateMoistureButtonFace();
+            w.mainButton(0)->setDown(true);
+        });
+    });
     return v;
 }
 
@@ -476,6 +483,7 @@ void freshState()
     s().reset();
     si(false);
     dryer::decoderState().previousLoadTime.store(0);
+    dryer::decoderState().miscButtonLocked = 0;
     dryer::linkState().linkAliveCounter = 10;
     dryer::linkState().resyncRequest = 0;
     status::pictureState() = status::PictureState{};
