@@ -1,6 +1,6 @@
 // Every screen scene rendered now against its image in golden/, pixel for pixel. A
 // change that is meant to alter a screen renews the images:
-//   build/bin/screen_renders tests/render/golden   (then keep only the golden scenes)
+//   build/bin/screen_renders --golden tests/render/golden
 // The images hold Tahoma as the wine package draws it; without that face they cannot
 // match, and the test says so instead of failing.
 #include "ScreenRenders.h"

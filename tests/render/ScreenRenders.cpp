@@ -4,12 +4,14 @@
 // to how the screens draw.
 //
 //   screen_renders OUTDIR                 write every scene as OUTDIR/<scene>.png
+//   screen_renders --golden DIR           write the golden scenes only, replacing DIR's PNGs
 //   screen_renders --compare DIR_A DIR_B  compare the PNGs of two sets
 //   screen_renders --list                 the scene names
 #include "ScreenRenders.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <cstdio>
@@ -34,26 +36,33 @@ int main(int argc, char** argv)
             std::printf("%s\n", s.name);
         return 0;
     }
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "usage: screen_renders OUTDIR | --compare DIR_A DIR_B | --list\n");
+    const bool goldenOnly = args.size() == 2 && args[0] == QLatin1String("--golden");
+    if (!goldenOnly && (args.size() != 1 || args[0].startsWith(QLatin1String("--")))) {
+        std::fprintf(stderr, "usage: screen_renders OUTDIR | --golden DIR | --compare DIR_A DIR_B | --list\n");
         return 2;
     }
+    const QString out = args.back();
     QString error;
     renders::Session session(&error);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QDir().mkpath(args[0]);
+    QDir().mkpath(out);
+    if (goldenOnly)
+        for (const QString& name : QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files))
+            QFile::remove(out + QLatin1Char('/') + name);
     int written = 0;
     for (const renders::Scene& s : renders::scenes()) {
+        if (goldenOnly && !s.golden)
+            continue;
         const QImage image = session.render(s);
-        if (image.isNull() || !image.save(args[0] + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png"))) {
+        if (image.isNull() || !image.save(out + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png"))) {
             std::fprintf(stderr, "cannot render or write %s\n", s.name);
             return 1;
         }
         ++written;
     }
-    std::printf("%d images written to %s\n", written, qPrintable(args[0]));
+    std::printf("%d images written to %s\n", written, qPrintable(out));
     return 0;
 }
