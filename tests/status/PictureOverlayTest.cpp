@@ -48,6 +48,7 @@ TEST_F(Overlays, OneModuleBatchShowsCounterAndBatchValues)
     EXPECT_EQ(textAt(o, 180, 310), "S296 17");
     EXPECT_EQ(textAt(o, 1, 30), "S293");
     EXPECT_EQ(textAt(o, 1, 55), "S294");
+    EXPECT_EQ(at(o, 1, 30)->stringNumber, 293);
     const auto first = at(o, 1, 40);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text, "12.3%");

@@ -61,6 +61,7 @@ TEST_F(Warning, LostLinkTakesPrecedence)
     EXPECT_EQ(v.title, " CONNECTION TO DRYER LOST!");
     ASSERT_EQ(v.drawing.texts.size(), 1u);
     EXPECT_EQ(v.drawing.texts[0].text, "S338");
+    EXPECT_EQ(v.drawing.texts[0].stringNumber, 338);
     EXPECT_EQ(v.drawing.texts[0].colour, QColor(0x00, 0x00, 0x96));
     EXPECT_EQ(v.drawing.texts[0].font, (FontSpec{Face::defaultFace, 24, 700}));
     // The dash sits at its position on the cable.
@@ -142,6 +143,7 @@ TEST_F(Warning, FanHeaterWarning5ExtraLines)
     warn(4, 5);
     WarningView v = warningView(s(), false, true, 0);
     EXPECT_EQ(at(v, 25, 200)->text, "S331");
+    EXPECT_EQ(at(v, 25, 200)->stringNumber, 331);
     EXPECT_EQ(at(v, 25, 220)->text, "S332");
     EXPECT_EQ(at(v, 25, 220)->colour, QColor(0x00, 0x00, 0xC8));
     EXPECT_EQ(at(v, 25, 250)->text, "S333");
