@@ -96,9 +96,9 @@ screen::DrawList wizardDrawing(const DryerState& s, int page)
 {
     screen::DrawList d;
     d.fill = colour::black;
-    d.line({20, 380}, {620, 380}, 1, colour::frameGrey);
+    d.line({20, 380}, {620, 380}, 1, colour::dividerGrey);
     d.lines.back().dashed = true;
-    d.line({160, 10}, {160, 375}, 1, colour::frameGrey);
+    d.line({160, 10}, {160, 375}, 1, colour::dividerGrey);
     d.lines.back().dashed = true;
     if (page == grainPage) {
         const int grain = s.pendingU8(off::setting285);
@@ -164,7 +164,7 @@ void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (face_.isNull())
-        p.fillRect(rect(), colour::dialogGrey);
+        p.fillRect(rect(), colour::silver);
     else
         p.drawImage(QPoint(0, 0), face_);
     if (isDown())
@@ -273,9 +273,16 @@ AutoStartDialog::AutoStartDialog(QWidget* parent) : TemplateDialog(parent, 617, 
     addButton(autoStartKey::yes, "Yes", QRect(40, 95, 130, 48));
     addButton(autoStartKey::no, "No", QRect(210, 95, 130, 48));
     addButton(autoStartKey::cancel, "CANCEL", QRect(380, 95, 130, 48));
+    showQuestion();
 }
 
 void AutoStartDialog::paintEvent(QPaintEvent* e)
+{
+    showQuestion();
+    TemplateDialog::paintEvent(e);
+}
+
+void AutoStartDialog::showQuestion()
 {
     setCaption(301, "Auto-Start");
     const bool active = screen::bit(dryerState().u8(off::autoStartBits), 0);
@@ -287,7 +294,6 @@ void AutoStartDialog::paintEvent(QPaintEvent* e)
     setControlText(autoStartKey::yes, 134);
     setControlText(autoStartKey::no, 135);
     setControlText(autoStartKey::cancel, 10);
-    TemplateDialog::paintEvent(e);
 }
 
 void AutoStartDialog::command(int id)

@@ -103,6 +103,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+
+private:
+    void showQuestion();
 };
 
 // "Auto-Start Status" (612). A change of the remaining time alone repaints only where

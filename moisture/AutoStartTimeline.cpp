@@ -115,7 +115,7 @@ screen::DrawList autoStartChart(const dryer::DryerState& s)
 
     const int u = chartWidth(t.unloadStart, t.total);
     bar(d, kChartLeft, u, 275, 300, colour::timelineGrey);
-    bar(d, kChartLeft + u, kChartWidth - u, 275, 300, colour::orange);
+    bar(d, kChartLeft + u, kChartWidth - u, 275, 300, colour::amber);
     chartText(d, screen::T(445), 445, rectLTRB(0, 275, 55, 300), colour::white, Align::right);
     const int unloadState = screen::bit(s.u8(dryer::off::dryerStatus172), 0) ? 14 : 15;
     chartText(d, screen::T(unloadState), unloadState, rectLTRB(575, 275, 640, 300), colour::yellow, Align::left);

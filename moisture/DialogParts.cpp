@@ -45,8 +45,8 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, const char* titl
     platform::makePanelDialog(this);
     setFixedSize(platform::withCaption(platform::dluSize(widthDlu, heightDlu)));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, screen::colour::dialogGrey);
-    pal.setColor(QPalette::Button, screen::colour::dialogGrey);
+    pal.setColor(QPalette::Window, screen::colour::silver);
+    pal.setColor(QPalette::Button, screen::colour::silver);
     setPalette(pal);
     setAutoFillBackground(true);
 }

@@ -66,6 +66,7 @@ MoistureSetpointDialog::MoistureSetpointDialog(QWidget* parent, int entryMode)
     // A keypad closed without ACCEPT must not send a value nobody chose: the pending
     // value starts as the dryer's own.
     storePending(dryerState(), mode_, receivedValue(dryerState(), mode_));
+    field(setpointKey::field)->setText(fieldText());
 }
 
 QString MoistureSetpointDialog::fieldText() const
@@ -219,7 +220,7 @@ screen::DrawList CalibrationDialog::readings(const DryerState& s)
 {
     screen::DrawList d;
     const screen::FontSpec font = screen::tahoma(16, 400);
-    const QColor ink = screen::colour::darkBlue;
+    const QColor ink = screen::colour::midnightBlue;
     auto moistureLine = [&](int value) {
         return screen::T(38) + QString::asprintf(":  %2d.%1d %%", value / 10, value % 10);
     };
@@ -240,7 +241,7 @@ void CalibrationDialog::paintEvent(QPaintEvent*)
     setControlText(calibrationKey::help, 3);
     setControlText(calibrationKey::accept, 4);
     QPainter p(this);
-    p.fillRect(rect(), screen::colour::dialogGrey);
+    p.fillRect(rect(), screen::colour::silver);
     screen::paint(p, readings(dryerState()), platform::clientRect(this));
 }
 
@@ -261,6 +262,7 @@ BushelsDialog::BushelsDialog(QWidget* parent) : TemplateDialog(parent, 226, "UNL
     auto& s = dryerState();
     s.setPending(off::bushelSetup163, s.u8(off::bushelSetup163));
     field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
+    field(bushelKey::total)->setText(totalBushelsText(s.le32(off::totalBushelCounter)));
     registerRepeat(RepeatGroup::setpointStep, this);
 }
 
@@ -360,6 +362,7 @@ BracketDialog::BracketDialog(QWidget* parent)
     addButton(bracketKey::defaults, "DEFAULTS", QRect(20, 300, 140, 44));
     addButton(bracketKey::accept, "ACCEPT", QRect(425, 300, 140, 44));
     setControlText(bracketKey::typeLabel, s.u8(off::moistureControlMode) == 5 ? 39 : 38);
+    showTexts();
     // Centred, 20 pixels higher when there is room.
     placeWith([this] {
         QPoint at = platform::dialogPositionOver(parentWidget(), size());
@@ -411,6 +414,7 @@ void BracketDialog::command(int id)
         storePendingBracket(s, b);
         changed_ = true;
     }
+    showTexts();
     update();
 }
 
@@ -438,6 +442,14 @@ void BracketDialog::paintEvent(QPaintEvent*)
     setControlText(bracketKey::defaults, 405);
     setControlText(bracketKey::accept, 4);
 
+    showTexts();
+    QPainter p(this);
+    p.fillRect(rect(), screen::colour::silver);
+    screen::paint(p, marks(), platform::clientRect(this));
+}
+
+void BracketDialog::showTexts()
+{
     const auto& s = dryerState();
     const BracketTexts t = bracketTexts(s, pendingBracket(s), moistureMode(), changed_);
     const std::pair<int, const QString*> texts[] = {
@@ -450,10 +462,6 @@ void BracketDialog::paintEvent(QPaintEvent*)
     for (const auto& [id, text] : texts)
         if (field(id)->text() != *text)
             field(id)->setText(*text);
-
-    QPainter p(this);
-    p.fillRect(rect(), screen::colour::dialogGrey);
-    screen::paint(p, marks(), platform::clientRect(this));
 }
 
 // ---------------------------------------------------------------------------------

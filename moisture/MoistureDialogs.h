@@ -112,6 +112,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void showTexts();
     bool changed_ = false;
 };
 

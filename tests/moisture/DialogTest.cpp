@@ -195,7 +195,7 @@ TEST_F(MoistureDialogs, CalibrationReadings)
     ASSERT_EQ(d.texts.size(), 6u);
     EXPECT_EQ(d.texts[1].text, ":  21.5 %");
     EXPECT_EQ(d.texts[1].rect, screen::rectLTRB(10, 25, 260, 50));
-    EXPECT_EQ(d.texts[1].colour, screen::colour::darkBlue);
+    EXPECT_EQ(d.texts[1].colour, screen::colour::midnightBlue);
     EXPECT_EQ(d.texts[2].text, ": 65.2 F");
     EXPECT_EQ(d.texts[4].text, ":  15.4 %");
     EXPECT_EQ(d.texts[4].rect, screen::rectLTRB(10, 155, 260, 180));

@@ -141,7 +141,7 @@ TEST_F(Timeline_, AxisLabelsAndCursorAtStart)
     bool grey = false, orange = false;
     for (const auto& b : d.boxes) {
         grey |= b.rect == screen::rectLTRB(70, 275, 195, 300) && b.colour == colour::timelineGrey;
-        orange |= b.rect == screen::rectLTRB(195, 275, 570, 300) && b.colour == colour::orange;
+        orange |= b.rect == screen::rectLTRB(195, 275, 570, 300) && b.colour == colour::amber;
     }
     EXPECT_TRUE(grey);
     EXPECT_TRUE(orange);
