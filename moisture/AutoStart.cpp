@@ -535,6 +535,7 @@ void openAutoStart(QWidget* setupMenu)
         return;
     }
     setup::autoStartConfigActive() = true;
+    decoderState().layoutEnabled.store(0, std::memory_order_relaxed);
     s.setPending(off::autoStartBits, s.u8(off::autoStartBits));
     s.setPending(off::setting285, s.u8(off::setting285));
     if (QWidget* main = screens::hub().mainWindow) {

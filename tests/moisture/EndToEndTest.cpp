@@ -14,6 +14,8 @@
 #include "SimHarness.h"
 #include "Startup.h"
 
+#include "Dialogs.h"
+
 #include <QDir>
 
 #include <chrono>
@@ -248,4 +250,29 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
     EXPECT_EQ(accepted, 1);
     EXPECT_FALSE(window()->mainButton(shell::qsButton)->isVisible());
     EXPECT_EQ(sim.command("get 280"), "ok C0");
+}
+
+// A held ">>>" of the calibration repeats through the terminal's 100 ms tick: after
+// about half a second, then every 100 ms; ACCEPT sends the offset and the dryer keeps it.
+TEST_F(MoistureEndToEnd, HeldCalibrationButtonRepeats)
+{
+    startWith({"--dryer", "tower1", "--still"});
+    QString shown;
+    ModalScript script({[&](QWidget* d) {
+        QPushButton* up = key(d, 1149); // wet moisture >>>
+        QTest::qWait(250);              // an operator's finger comes a moment later
+        up->setDown(true);
+        QTest::qWait(1250);
+        up->setDown(false);
+        QTest::qWait(150);
+        shown = d->findChild<QLabel*>("1146")->text();
+        touch(key(d, moisture::calibrationKey::accept));
+    }});
+    script.run([&] { screen::openDialog(screen::dialogId::moistureCalibration, window()); }, 8000);
+    const double value = shown.toDouble();
+    EXPECT_GE(value, 0.4) << shown.toStdString();
+    EXPECT_LE(value, 1.0) << shown.toStdString();
+    const int tenths = static_cast<int>(std::lround(value * 10));
+    ASSERT_TRUE(waitUntil([&] { return static_cast<int16_t>(dryer::dryerState().be16(off::setting234)) == tenths; }, 3s));
+    EXPECT_EQ(sim.command("get 234 2"), QString::asprintf("ok 00 %02X", tenths).toStdString());
 }
