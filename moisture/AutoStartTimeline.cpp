@@ -102,7 +102,8 @@ screen::DrawList autoStartChart(const dryer::DryerState& s)
     const QString fh = screen::T(512);
     for (int k = 1; k <= bars; ++k) {
         const int top = barTop(k), bottom = barBottom(k);
-        const BarSpans w = barSpans(t, k);
+        // Without a total there is no sequence yet: the bar stands idle.
+        const BarSpans w = t.total ? barSpans(t, k) : BarSpans{kChartWidth, 0, 0};
         bar(d, kChartLeft, w.w0, top, bottom, colour::blue);
         bar(d, kChartLeft + w.w0, w.w1, top, bottom, colour::red);
         bar(d, kChartLeft + w.w0 + w.w1, w.w2, top, bottom, colour::blue);
@@ -113,7 +114,7 @@ screen::DrawList autoStartChart(const dryer::DryerState& s)
         chartText(d, screen::T(state), state, rectLTRB(575, top, 640, bottom), colour::yellow, Align::left);
     }
 
-    const int u = chartWidth(t.unloadStart, t.total);
+    const int u = t.total ? chartWidth(t.unloadStart, t.total) : kChartWidth;
     bar(d, kChartLeft, u, 275, 300, colour::timelineGrey);
     bar(d, kChartLeft + u, kChartWidth - u, 275, 300, colour::amber);
     chartText(d, screen::T(445), 445, rectLTRB(0, 275, 55, 300), colour::white, Align::right);

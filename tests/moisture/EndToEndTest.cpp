@@ -17,6 +17,7 @@
 #include "Dialogs.h"
 
 #include <QDir>
+#include <QPaintEvent>
 
 #include <chrono>
 
@@ -69,6 +70,21 @@ ModalScript::Step modify()
 {
     return [](QWidget* d) { touch(key(d, moisture::setpointKey::modify)); };
 }
+
+// Hands the region of every paint event of a widget to a function.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* w, std::function<void(const QRegion&)> seen) : seen_(std::move(seen)) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            seen_(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+
+private:
+    std::function<void(const QRegion&)> seen_;
+};
 
 class MoistureEndToEnd : public setuptest::SetupFixture {
 protected:
@@ -213,8 +229,18 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
     EXPECT_EQ(total, 810) << "two fan/heaters";
 
     std::vector<std::pair<int, int>> samples; // cursor x, elapsed time of the frame
+    int paints = 0, cursorPaints = 0;
     ModalScript status({[&](QWidget* d) {
         auto* dialog = static_cast<moisture::AutoStartStatusDialog*>(d);
+        // The link's refreshes as they arrive: a second of the sequence repaints only
+        // the cursor's strips.
+        PaintWatch watch(d, [&](const QRegion& r) {
+            ++paints;
+            int area = 0;
+            for (const QRect& rect : r)
+                area += rect.width() * rect.height();
+            cursorPaints += area < d->width() * d->height() / 8;
+        });
         for (int i = 0; i < 3; ++i) {
             QTest::qWait(700);
             const int elapsed = total - dryer::dryerState().le16(off::graphValues318 + 2);
@@ -227,6 +253,8 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
     for (const auto& [x, elapsed] : samples)
         EXPECT_EQ(x, 70 + static_cast<int>(static_cast<double>(elapsed) / total * 500)) << elapsed;
     EXPECT_GT(samples[2].first, samples[0].first) << "the cursor moves with the dryer's time";
+    EXPECT_GT(paints, 0);
+    EXPECT_GT(cursorPaints, 0) << "of " << paints << " paints";
 
     // The finish: the message once, and its OK recorded.
     QString message;

@@ -178,6 +178,23 @@ TEST_F(Timeline_, CursorFollowsTheElapsedTime)
     }
 }
 
+// No sequence data yet (a total of 0): every bar stands idle, nothing is active.
+TEST_F(Timeline_, NoTotalDrawsIdleBars)
+{
+    times(0, 0, 0);
+    stage(1, 100, 300);
+    const screen::DrawList d = autoStartChart(s);
+    const auto bar1 = barOf(d, barTop(1));
+    ASSERT_EQ(bar1.size(), 1u);
+    EXPECT_EQ(bar1[0].rect, screen::rectLTRB(70, 245, 570, 270));
+    EXPECT_EQ(bar1[0].colour, colour::blue);
+    const auto unload = barOf(d, 275);
+    ASSERT_EQ(unload.size(), 1u);
+    EXPECT_EQ(unload[0].colour, colour::timelineGrey) << "no unload running";
+    EXPECT_NE(d.findText("0:00"), nullptr);
+    EXPECT_EQ(cursorPlace(timelineOf(s), 1).x, 70);
+}
+
 // Bad input: any state draws inside the chart and the dialog, without a division by
 // zero, whatever its stage times, totals and counts.
 TEST_F(Timeline_, AnyStateDrawsInsideTheChart)
@@ -208,8 +225,7 @@ TEST_F(Timeline_, AnyStateDrawsInsideTheChart)
                 if (b.rect.top() == barTop(k))
                     width += b.rect.width();
             ASSERT_LE(width, 500) << round;
-            if (s.le16(off::graphValues318) > 0)
-                ASSERT_GE(width, 497) << "the three spans fill the bar, short only by truncation; round " << round;
+            ASSERT_GE(width, 497) << "the three spans fill the bar, short only by truncation; round " << round;
         }
         const CursorPlace c = cursorPlace(timelineOf(s), bars);
         ASSERT_GE(c.x, 70) << round;
