@@ -505,8 +505,10 @@ private:
             break;
         default:
             if (u.offset == off::autoStartBits) {
-                // Bits 4 to 6 are the dryer's own; only the others are echoed.
-                confirmWhen(itemAutoStartBits, [&] { return st(off::autoStartBits) == (pe(off::autoStartBits) & 0x8F); });
+                // Bits 4 to 6 are the dryer's own, on both sides: a dryer that reports
+                // one of them set must still confirm the others.
+                confirmWhen(itemAutoStartBits,
+                            [&] { return (st(off::autoStartBits) & 0x8F) == (pe(off::autoStartBits) & 0x8F); });
             }
             break;
         }

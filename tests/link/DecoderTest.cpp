@@ -187,6 +187,17 @@ TEST_F(Decode, AutoStartBitsConfirmOnBitsOutsideFourToSix)
     EXPECT_FALSE(s.flag(itemAutoStartBits));
 }
 
+TEST_F(Decode, AutoStartBitsConfirmWhileTheDryerReportsItsOwnBits)
+{
+    s.queueItem(itemAutoStartBits, 0x81);
+    f.set(off::autoStartBits, 0xF1); // bits 4 to 6 set by the dryer
+    decode();
+    EXPECT_FALSE(s.flag(itemAutoStartBits)) << "item 0x117 would go out in every cycle";
+    s.queueItem(itemAutoStartBits, 0x80);
+    decode();
+    EXPECT_TRUE(s.flag(itemAutoStartBits)) << "bit 0 differs";
+}
+
 // --- a screen's store between the decoder's look and its action ---------------------
 
 namespace {
