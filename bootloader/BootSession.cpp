@@ -112,7 +112,7 @@ std::vector<std::string> BootSession::missingFileLines(const std::string& folder
         if (!presence_.present[static_cast<size_t>(target.node)])
             continue;
         if (findFirmware(files, firmwareFileName(target.node, presence_.moistureGeneration)).empty())
-            lines.push_back(missingFileLine(target));
+            lines.push_back(missingFileLine(target, presence_.moistureGeneration));
     }
     return lines;
 }

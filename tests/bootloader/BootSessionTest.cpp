@@ -337,6 +337,18 @@ TEST(BootSession, MissingFirmwareIsListedPerNode)
               (std::vector<std::string>{"Display IO Program File Not present... Display IO will not be programmed!"}));
 }
 
+TEST(BootSession, AMoistureControlOfALaterGenerationIsNamedWithItsGeneration)
+{
+    Harness h({"di", "mc:gen=3"});
+    h.scanNow();
+    boottest::writeFile(h.folder + "/DI.HEX", "x");
+    boottest::writeFile(h.folder + "/MC.HEX", "x");
+    boottest::writeFile(h.folder + "/MC_GEN2.HEX", "x");
+    EXPECT_EQ(h.session.missingFileLines(h.folder),
+              (std::vector<std::string>{
+                  "No Program File exists for Moisture Control GEN3... Moisture Control will not be programmed!"}));
+}
+
 TEST(BootSession, RefusedFirmwareFileIsNotSentAndTheUploadGoesOn)
 {
     Harness h({"di", "fh"});
