@@ -367,6 +367,39 @@ TEST(BootSession, RefusedFirmwareFileIsNotSentAndTheUploadGoesOn)
     EXPECT_EQ(h.network->image(2), fh);
 }
 
+TEST(BootSession, DamagedFirmwareFileIsNotFlashedAndTheNodeKeepsItsProgram)
+{
+    const std::string whole = boottest::hexFile(boottest::randomBytes(600, 9)); // ELA, 38 data records, end
+    std::string flipped = whole;
+    size_t line3 = 0;
+    for (int n = 0; n < 2; ++n)
+        line3 = flipped.find('\n', line3) + 1;
+    flipped[line3 + 9] = flipped[line3 + 9] == '0' ? '1' : '0'; // one data digit of line 3
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"one digit changed", flipped, " ** DI.HEX NOT USED: line 3: record checksum wrong."},
+        {"cut off before its end", whole.substr(0, whole.rfind(":00000001FF")),
+         " ** DI.HEX NOT USED: line 39: the file ends without its end record."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h({"di"});
+        boottest::writeFile(h.folder + "/DI.HEX", c.text);
+        h.scanNow();
+        h.upload();
+        const auto section = h.status.section("***** UPLOADING PROGRAM TO DISPLAY I/O NODE *****");
+        ASSERT_EQ(section.size(), 5u);
+        EXPECT_EQ(section[3], c.message);
+        EXPECT_EQ(section[4], " ** Display I/O will not be programmed!");
+        for (const auto& w : h.port->written)
+            EXPECT_FALSE(w.size() == 6 && w[0] == 0x01 && w[2] == 1) << "Display I/O was opened";
+        EXPECT_TRUE(h.network->image(1).empty());
+    }
+}
+
 TEST(BootSession, ProgramFilesAreCopiedAndAFailureIsShown)
 {
     Harness h({"di"});
