@@ -2,6 +2,7 @@
 // as the program itself.
 #include "CommandLine.h"
 #include "EffectsMailbox.h"
+#include "SerialPort.h"
 #include "SimHarness.h"
 #include "SingleInstance.h"
 
@@ -237,6 +238,36 @@ TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(root + "/Hard Disk")).isDir());
     EXPECT_EQ(exitCode(p.process.stop()), 0) << "SIGTERM ends the message loop";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/.TervelDryer.lock")));
+}
+
+TEST(TerminalStart, APortHeldByAnotherProgramIsRefusedByBothPrograms)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    // Held as either program holds it; root would pass TIOCEXCL, not the lock.
+    std::string error;
+    auto held = platform::openSerialPort(sim.linkPath(), &error);
+    ASSERT_TRUE(held) << error;
+
+    Program p;
+    ASSERT_TRUE(p.start({"--root", p.dir + "/root", "--port", sim.linkPath()}));
+    ASSERT_TRUE(waitFor([&] { return p.err().find("running without") != std::string::npos; }, 10s)) << p.err();
+    EXPECT_NE(p.err().find("cannot open the serial port " + sim.linkPath() + ": the device is in use by another program"),
+              std::string::npos)
+        << p.err();
+
+    simtest::ChildProcess boot;
+    ASSERT_TRUE(boot.start(BOOTLOADER_BINARY, {"-platform", "offscreen", "--root", p.dir + "/root", "--port", sim.linkPath()},
+                           "", p.dir + "/boot.err", {"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_TRUE(waitFor([&] { return readFile(p.dir + "/boot.err").find("cannot open") != std::string::npos; }, 10s))
+        << readFile(p.dir + "/boot.err");
+    EXPECT_NE(readFile(p.dir + "/boot.err").find(sim.linkPath() + ": the device is in use by another program"),
+              std::string::npos)
+        << readFile(p.dir + "/boot.err");
+    boot.stop();
+
+    held.reset();
+    EXPECT_TRUE(platform::openSerialPort(sim.linkPath(), &error)) << "free again once closed: " << error;
 }
 
 TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
