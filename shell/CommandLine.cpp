@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace shell {
 
@@ -42,6 +44,59 @@ QString usageText()
 QString defaultVolumeRoot()
 {
     return QString::fromStdString(platform::defaultVolumeRoot());
+}
+
+namespace {
+
+// What QGuiApplication and QApplication take from the command line for themselves;
+// they accept one dash or two.
+const char* const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
+                                           "icon", "session", "display", "name", "style", "stylesheet"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+QString optionName(const QString& argument)
+{
+    if (argument.startsWith(QLatin1String("--")))
+        return argument.mid(2);
+    if (argument.startsWith(QLatin1Char('-')))
+        return argument.mid(1);
+    return {};
+}
+
+} // namespace
+
+QStringList withoutQtOptions(const QStringList& arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (i > 0) {
+            if (a == QLatin1String("--")) {
+                rest += arguments.mid(i);
+                break;
+            }
+            const QString name = optionName(a);
+            if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue),
+                            [&](const char* o) { return name == QLatin1String(o); })) {
+                ++i; // and its value
+                continue;
+            }
+            if (name.startsWith(QLatin1String("qmljsdebugger=")) ||
+                std::any_of(std::begin(kQtFlags), std::end(kQtFlags), [&](const char* o) { return name == QLatin1String(o); }))
+                continue;
+        }
+        rest.append(a);
+    }
+    return rest;
+}
+
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
 }
 
 bool asksForHelp(int argc, char** argv)

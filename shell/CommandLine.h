@@ -24,6 +24,12 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 // --help works without a display).
 bool asksForHelp(int argc, char** argv);
 
+// The arguments without those that Qt's application object takes for itself
+// (-platform NAME, -style NAME, -reverse, ...), so that the terminal's own can be
+// checked before Qt starts, where a display may be missing.
+QStringList withoutQtOptions(const QStringList& arguments);
+QStringList rawArguments(int argc, char** argv);
+
 QString usageText();
 
 // The default volume root: a folder under the user's data directory.

@@ -95,21 +95,11 @@ int runTerminal(int argc, char** argv)
         return 0;
     }
 
-    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
-    const QString advice = missingDisplayAdvice(argc, argv, env);
-    if (!advice.isEmpty()) {
-        std::fputs(qPrintable(advice), stderr);
-        return 1;
-    }
-    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
-
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
-    pictures::registerFonts();
-
+    // The command line first: a wrong option is the answer whether or not a display
+    // can be reached.
     CommandLine options;
     QString message;
-    switch (parseCommandLine(QCoreApplication::arguments(), &options, &message)) {
+    switch (parseCommandLine(withoutQtOptions(rawArguments(argc, argv)), &options, &message)) {
     case ParseResult::help:
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
@@ -121,6 +111,18 @@ int runTerminal(int argc, char** argv)
     case ParseResult::run:
         break;
     }
+
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    const QString advice = missingDisplayAdvice(argc, argv, env);
+    if (!advice.isEmpty()) {
+        std::fputs(qPrintable(advice), stderr);
+        return 1;
+    }
+    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
+    pictures::registerFonts();
 
     QString root;
     if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {

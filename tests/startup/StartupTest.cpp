@@ -114,6 +114,18 @@ TEST(CommandLineParse, Errors)
     EXPECT_EQ(parse({"-h"}, &out), ParseResult::help);
 }
 
+TEST(CommandLineParse, QtsOwnOptionsAreLeftToQt)
+{
+    const QStringList raw = {"TervelDryer", "-platform", "offscreen", "--port", "/dev/ttyS1", "-style", "fusion",
+                             "-reverse", "--platformtheme", "x", "-qmljsdebugger=port:1", "--root", "/srv/p"};
+    EXPECT_EQ(shell::withoutQtOptions(raw), (QStringList{"TervelDryer", "--port", "/dev/ttyS1", "--root", "/srv/p"}));
+    CommandLine c;
+    QString message;
+    EXPECT_EQ(shell::parseCommandLine(shell::withoutQtOptions(raw), &c, &message), ParseResult::run) << qPrintable(message);
+    EXPECT_EQ(shell::withoutQtOptions({"TervelDryer", "--bogus", "-platform", "xcb"}),
+              (QStringList{"TervelDryer", "--bogus"}));
+}
+
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
@@ -224,6 +236,26 @@ TEST(TerminalStart, HelpAndUnknownOption)
     EXPECT_EQ(exitCode(q.process.wait(10s)), 2);
     EXPECT_NE(q.err("bad").find("frobnicate"), std::string::npos);
     EXPECT_NE(q.err("bad").find("--root DIR"), std::string::npos) << "the error comes with the option list";
+}
+
+TEST(TerminalStart, TheCommandLineIsCheckedBeforeTheDisplay)
+{
+    Program p;
+    simtest::ChildProcess bad;
+    ASSERT_TRUE(bad.start(TERVELDRYER_BINARY, {"--bogus", "--root", p.dir + "/root"}, "", p.dir + "/bad.err",
+                          {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}));
+    EXPECT_EQ(exitCode(bad.wait(10s)), 2);
+    const std::string err = readFile(p.dir + "/bad.err");
+    EXPECT_NE(err.find("bogus"), std::string::npos) << err;
+    EXPECT_NE(err.find("--root DIR"), std::string::npos) << "with the usage: " << err;
+    EXPECT_EQ(err.find("DISPLAY is not set"), std::string::npos) << err;
+
+    // A good command line without a display still gets the display advice.
+    simtest::ChildProcess good;
+    ASSERT_TRUE(good.start(TERVELDRYER_BINARY, {"--root", p.dir + "/root"}, "", p.dir + "/good.err",
+                           {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}));
+    EXPECT_EQ(exitCode(good.wait(10s)), 1);
+    EXPECT_NE(readFile(p.dir + "/good.err").find("DISPLAY is not set"), std::string::npos);
 }
 
 TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
