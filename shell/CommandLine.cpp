@@ -17,6 +17,7 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -34,6 +35,8 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --window        a framed 640 x 480 window for a desktop (default: the panel's\n"
+        "                  full screen, frameless and always on top)\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -115,7 +118,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kWindow, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -134,6 +137,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     if (parser.isSet(kRoot))
         out->root = parser.value(kRoot);
     out->simulate = parser.isSet(kSimulate);
+    out->window = parser.isSet(kWindow);
     if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
         *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
         return ParseResult::error;

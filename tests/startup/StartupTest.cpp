@@ -93,6 +93,11 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(e.simulate);
     EXPECT_TRUE(e.simPrint);
     EXPECT_EQ(e.simLog, "/tmp/x.log");
+    EXPECT_FALSE(e.window) << "the panel's full screen unless asked";
+
+    CommandLine f;
+    ASSERT_EQ(parse({"--window", "--simulate"}, &f), ParseResult::run);
+    EXPECT_TRUE(f.window);
 }
 
 TEST(CommandLineParse, Errors)
@@ -129,7 +134,7 @@ TEST(CommandLineParse, QtsOwnOptionsAreLeftToQt)
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
-    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--help",
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window", "--help",
                                "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
 }
