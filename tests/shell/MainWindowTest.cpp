@@ -85,6 +85,35 @@ TEST_F(MainWindowTest, OnThePanelFullScreenFramelessOnTopAndDeafToAClose)
     EXPECT_TRUE(w.close());
 }
 
+TEST(FaceButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
+{
+    QWidget parent;
+    FaceButton b(0x8801, &parent);
+    QImage red(50, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    b.setFace(red);
+    b.resize(105, 40);
+    const QImage first = b.currentFace();
+    EXPECT_EQ(first.size(), QSize(105, 40));
+    EXPECT_EQ(b.currentFace().cacheKey(), first.cacheKey()) << "every paint scaled and converted the face anew";
+
+    b.setLocked(true);
+    const qint64 locked = b.currentFace().cacheKey();
+    EXPECT_NE(locked, first.cacheKey());
+    EXPECT_EQ(b.currentFace().cacheKey(), locked);
+    b.setLocked(false);
+    EXPECT_EQ(b.currentFace().cacheKey(), first.cacheKey());
+
+    b.resize(110, 40);
+    EXPECT_EQ(b.currentFace().size(), QSize(110, 40));
+    EXPECT_NE(b.currentFace().cacheKey(), first.cacheKey());
+
+    QImage blue(50, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    b.setFace(blue);
+    EXPECT_EQ(b.currentFace().pixel(55, 20), qRgb(0, 0, 255)) << "a new face is drawn at once";
+}
+
 TEST_F(MainWindowTest, MainScreenAtStartInContinuousFlow)
 {
     for (const char* name : {cls::rightStatusBar, cls::buttonBar, cls::dryerPicture, cls::averageValues,
