@@ -300,3 +300,21 @@ TEST_F(Overlays, NoTextOfThePictureIsCutInAnyCompleteLanguage)
         EXPECT_TRUE(cut.empty()) << all;
     }
 }
+
+TEST_F(Overlays, MoistureInOfAHundredPercentKeepsItsPercentSign)
+{
+    for (uint16_t tenths : {999, 1000, 1234, 9999}) {
+        setBe16(off::moistureIn, tenths);
+        const QString shown = QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + '%';
+        for (PictureVariant v : {PictureVariant::oneModule, PictureVariant::twoModule, PictureVariant::threeModule,
+                                 PictureVariant::roundBin}) {
+            const DrawList o = overlay(v);
+            const TextItem* t = o.findText(shown);
+            ASSERT_NE(t, nullptr) << shown.toStdString();
+            const int width = QFontMetrics(fontFor(t->font)).horizontalAdvance(t->text);
+            EXPECT_LE(t->rect.left() + width, 240) << shown.toStdString() << " variant " << static_cast<int>(v);
+            EXPECT_LE(width, t->rect.width()) << shown.toStdString() << " variant " << static_cast<int>(v);
+        }
+    }
+}
+
