@@ -64,8 +64,9 @@ MoistureSetpointDialog::MoistureSetpointDialog(QWidget* parent, int entryMode)
     // 200 pixels right of the centre of its owner.
     placeWith([this] { return platform::dialogPositionOver(parentWidget(), size()) + QPoint(200, 0); });
     // A keypad closed without ACCEPT must not send a value nobody chose: the pending
-    // value starts as the dryer's own.
-    storePending(dryerState(), mode_, receivedValue(dryerState(), mode_));
+    // value starts as the dryer's own, unless a change is still on its way to it.
+    if (!dryerState().flag(itemOf(mode_)))
+        storePending(dryerState(), mode_, receivedValue(dryerState(), mode_));
     field(setpointKey::field)->setText(fieldText());
 }
 

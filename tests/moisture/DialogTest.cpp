@@ -124,6 +124,24 @@ TEST_F(MoistureDialogs, SetpointKeypadInMode4)
     EXPECT_FALSE(state().flag(dryer::itemMoistureSetpoint));
 }
 
+// Left by EXIT without a keypad, the dialog sends nothing new: a value still on its
+// way to the dryer stays pending, and otherwise the pending value is the dryer's own.
+TEST_F(MoistureDialogs, SetpointDialogLeftAloneChangesNothing)
+{
+    setBe16(off::moistureSetpoint, 155);
+    ModalScript plain({[&](QWidget* d) { touch(key(d, setpointKey::exit)); }});
+    plain.run([&] { openMoistureSetpoint(&owner, 3); });
+    EXPECT_FALSE(state().flag(dryer::itemMoistureSetpoint));
+    EXPECT_EQ(pendingValue(state(), mode::moistureSetpoint), 155);
+
+    storePending(state(), mode::moistureSetpoint, 140);
+    state().raise(dryer::itemMoistureSetpoint); // queued, not yet echoed
+    ModalScript again({[&](QWidget* d) { touch(key(d, setpointKey::exit)); }});
+    again.run([&] { openMoistureSetpoint(&owner, 3); });
+    EXPECT_EQ(pendingValue(state(), mode::moistureSetpoint), 140) << "the operator's change is not undone";
+    EXPECT_TRUE(state().flag(dryer::itemMoistureSetpoint));
+}
+
 // The dialog goes 200 pixels right of the centre of its owner; the keypad to the
 // panel's top-left corner, beside it.
 TEST_F(MoistureDialogs, SetpointDialogAndKeypadPlacement)
