@@ -3,12 +3,14 @@
 #include "ScreenRenders.h"
 
 #include "CardInstall.h"
+#include "AutoStart.h"
 #include "ChildWindows.h"
 #include "DryerState.h"
 #include "FaceButton.h"
 #include "Fonts.h"
 #include "KeypadEditors.h"
 #include "MainWindow.h"
+#include "MoistureDialogs.h"
 #include "SetpointScreens.h"
 #include "Startup.h"
 #include "StatusScreens.h"
@@ -84,6 +86,22 @@ QImage panel(const std::function<void(shell::MainWindow&)>& act = {})
     w.show();
     if (act)
         act(w);
+    return rgb32(w.grab());
+}
+
+template <typename Dialog> QImage dialogImage()
+{
+    Dialog d(nullptr);
+    d.show();
+    return rgb32(d.grab());
+}
+
+QImage wizardImage()
+{
+    moisture::AutoStartConfigWindow w(nullptr);
+    w.setWindowTitle(QStringLiteral(" SELECT HARDWARE SETUP PARAMETER TO MODIFY - 03"));
+    w.resize(640, 475);
+    w.show();
     return rgb32(w.grab());
 }
 
@@ -474,6 +492,78 @@ std::vector<Scene> makeScenes()
             w.updateMoistureButtonFace();
             w.mainButton(0)->setDown(true);
         });
+    });
+    // Moisture control and auto-start.
+    auto sequence = [](int count, int total, int remaining) {
+        set(off::fanHeaterCount, static_cast<uint8_t>(count));
+        for (int k = 0; k < 6; ++k) {
+            setLe16(off::autoStartValues + 2 * k, 90 * k);
+            setLe16(off::autoStartValues + 12 + 2 * k, 90 * k + 600);
+        }
+        setLe16(off::graphValues318, total);
+        setLe16(off::graphValues318 + 2, remaining);
+        setLe16(off::graphValue322, 750);
+    };
+    add("autostart-status-six-running", [sequence] {
+        sequence(4, 1170, 640);
+        set(off::autoStartStatus, 0x42);
+        setFan(off::fanHeaterInfo131, 1, 0x03);
+        setFan(off::fanHeaterInfo131, 2, 0x03);
+        set(off::dryerStatus172, 0x01);
+    }, [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-status-two-paused", [sequence] {
+        sequence(1, 810, 700);
+        setLe16(off::autoStartValues + 12 + 2, 50); // #2 ends before it starts: open to the end
+        set(off::autoStartStatus, 0x44);
+    }, [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-status-no-sequence", [] { set(off::autoStartStatus, 0x80); },
+        [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-wizard-grain", [] { s().setPending(off::setting285, 10); }, [] {
+        moisture::autoStartState().wizardPage = moisture::grainPage;
+        return wizardImage();
+    });
+    add("autostart-wizard-moisture", [] {
+        setLe16(off::autoStartMoistureIn, 220);
+        setBe16(off::moistureSetpoint, 155);
+    }, [] {
+        moisture::autoStartState().wizardPage = moisture::moisturePage;
+        QImage img = wizardImage();
+        moisture::autoStartState().wizardPage = moisture::grainPage;
+        return img;
+    });
+    add("autostart-question-start", [] {}, [] { return dialogImage<moisture::AutoStartDialog>(); });
+    add("autostart-switch-requirements", [] {}, [] { return dialogImage<moisture::SwitchRequirementsDialog>(); });
+    add("moisture-setpoint", [] { setBe16(off::moistureSetpoint, 155); }, [] {
+        moisture::MoistureSetpointDialog d(nullptr, moisture::mode::moistureSetpoint);
+        d.show();
+        d.showTyped(15);
+        return rgb32(d.grab());
+    });
+    add("moisture-calibration", [] {
+        setBe16(off::moistureIn, 215);
+        setBe16(off::moistureOut, 154);
+        setBe16(off::value195, 652);
+        setBe16(off::dischargeGrainTemp, 987);
+        setBe16(off::setting234, -12 & 0xFFFF);
+        setBe16(off::setting241, 100);
+    }, [] { return dialogImage<moisture::CalibrationDialog>(); });
+    add("moisture-bushels", [] {
+        set(off::bushelSetup163, 104);
+        setLe32(off::totalBushelCounter, 3600u * 1234u);
+    }, [] { return dialogImage<moisture::BushelsDialog>(); });
+    add("moisture-bracket-temperature", [] {
+        set(off::moistureControlMode, 5);
+        set(off::grainTempSetpoint, 105);
+        set(off::mcBracket, 3);
+        set(off::mcBracket + 1, 1);
+        set(off::mcBracket + 2, 6);
+        set(off::mcBracket + 3, 3);
+        set(off::mcBracketBase, 5);
+    }, [] {
+        moisture::BracketDialog::selectedPair() = moisture::Pair::inner;
+        QImage img = dialogImage<moisture::BracketDialog>();
+        moisture::BracketDialog::selectedPair() = moisture::Pair::outer;
+        return img;
     });
     return v;
 }
