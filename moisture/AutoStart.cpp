@@ -329,8 +329,6 @@ void AutoStartDialog::command(int id)
 
 namespace {
 
-AutoStartStatusDialog* openStatusDialog = nullptr;
-
 // The bytes that the status line and the chart are drawn from (the remaining time,
 // which only moves the cursor, is not among them).
 constexpr std::pair<int, int> kChartBytes[] = {
@@ -348,7 +346,6 @@ AutoStartStatusDialog::AutoStartStatusDialog(QWidget* parent)
     setAutoFillBackground(false);
     addButton(statusKey::cancelAutoStart, "Cancel   Auto-Start", QRect(110, 352, 190, 50));
     addButton(statusKey::minimize, "Minimize", QRect(334, 352, 190, 50));
-    openStatusDialog = this;
     // Burner and unload states are not among what the link repaints this dialog for.
     auto* poll = new QTimer(this);
     poll->setInterval(1000);
@@ -357,17 +354,6 @@ AutoStartStatusDialog::AutoStartStatusDialog(QWidget* parent)
             update();
     });
     poll->start();
-}
-
-AutoStartStatusDialog::~AutoStartStatusDialog()
-{
-    if (openStatusDialog == this)
-        openStatusDialog = nullptr;
-}
-
-AutoStartStatusDialog* AutoStartStatusDialog::current()
-{
-    return openStatusDialog;
 }
 
 QByteArray AutoStartStatusDialog::chartInputs() const

@@ -114,9 +114,7 @@ class AutoStartStatusDialog : public TemplateDialog {
     Q_OBJECT
 public:
     explicit AutoStartStatusDialog(QWidget* parent);
-    ~AutoStartStatusDialog() override;
     void command(int id) override;
-    static AutoStartStatusDialog* current();
     // Renders what is below the cursor when its inputs changed; true when it did.
     bool renderChart();
     const QImage& chartImage() const { return chart_; }
