@@ -17,5 +17,8 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
+// Dialog faces and the etched frames and sunken fields drawn on them.
+inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
+inline const QColor dialogShadow{0x80, 0x80, 0x80};
 
 } // namespace screen::colour
