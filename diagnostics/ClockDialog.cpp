@@ -13,7 +13,7 @@ namespace {
 // Rows of the entry: label, DOWN, field, UP.
 constexpr int kRow[7] = {16, 38, 60, 82, 124, 146, 168};
 #define CLOCK_ROW(row, labelId, labelText, downId, fieldId, upId, downText, upText) \
-    {labelId, Kind::label, labelText, 12, kRow[row] + 4, 40, 12},                  \
+    {labelId, Kind::label, labelText, 12, kRow[row] + 6, 40, 12},                  \
     {downId, Kind::button, downText, 54, kRow[row], 40, 20},                       \
     {fieldId, Kind::field, "", 98, kRow[row] + 2, 80, 16},                         \
     {upId, Kind::button, upText, 182, kRow[row], 40, 20}

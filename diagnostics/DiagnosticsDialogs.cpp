@@ -207,8 +207,8 @@ std::vector<ControlDef> switchTestTemplate()
                 if (std::string_view(in.pin) == pinName)
                     input = &in;
             if (input) {
-                defs.push_back({0, Kind::label, input->pin, c.x + 4, y + 1, 24, 11});
-                defs.push_back({input->box, Kind::check, input->label, c.x + 26, y, 57, 12});
+                defs.push_back({0, Kind::label, input->pin, c.x + 3, y + 1, 18, 11});
+                defs.push_back({input->box, Kind::check, input->label, c.x + 21, y, 62, 12});
             } else if (prefix == "J3" && pin <= 3) {
                 defs.push_back({0, Kind::label, kJ3Labels[pin - 1], c.x + 4, y + 1, 78, 11});
             }
@@ -267,7 +267,8 @@ DialogView switchTestView(const dryer::DryerState& s)
 }
 
 SwitchTestDialog::SwitchTestDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs())
+    // Forty-seven inputs in one dialog: a smaller cell, as the template's own font.
+    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), screen::defaultFace(12, 400))
 {
 }
 

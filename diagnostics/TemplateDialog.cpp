@@ -60,6 +60,9 @@ screen::FontSpec dialogFont() { return screen::defaultFace(13, 400); }
 QStringList wrapText(const QString& text, const screen::FontSpec& font, int width)
 {
     const QFontMetrics fm(screen::fontFor(font));
+    // A text that fits stays exactly as written (the pin labels align with blanks).
+    if (fm.horizontalAdvance(text) <= width)
+        return text.isEmpty() ? QStringList() : QStringList{text};
     QStringList lines;
     QString line;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -92,12 +95,11 @@ QString viewText(const ControlDef& d, const DialogView& view, int* stringNumber)
 
 } // namespace
 
-screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view)
+screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view, const screen::FontSpec& font)
 {
     namespace colour = screen::colour;
     screen::DrawList list;
     list.fill = colour::dialogGrey;
-    const screen::FontSpec font = dialogFont();
     const int lineHeight = QFontMetrics(screen::fontFor(font)).height();
     for (const ControlDef& d : defs) {
         const QRect r = clientRectOf(d);
@@ -108,13 +110,14 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
             // An etched frame whose top edge runs through the middle of the label.
             const int top = r.top() + lineHeight / 2;
             const QRect f(QPoint(r.left(), top), r.bottomRight());
-            for (int i = 0; i < 2; ++i) {
+            // Edges as one-pixel boxes: drawn before the texts, so the label covers them.
+            for (int i = 1; i >= 0; --i) {
                 const QColor c = i == 0 ? colour::dialogShadow : colour::white;
                 const QRect e = f.translated(i, i);
-                list.line(e.topLeft(), e.topRight(), 1, c);
-                list.line(e.topLeft(), e.bottomLeft(), 1, c);
-                list.line(e.bottomLeft(), e.bottomRight(), 1, c);
-                list.line(e.topRight(), e.bottomRight(), 1, c);
+                list.box(QRect(e.left(), e.top(), e.width(), 1), c);
+                list.box(QRect(e.left(), e.bottom(), e.width(), 1), c);
+                list.box(QRect(e.left(), e.top(), 1, e.height()), c);
+                list.box(QRect(e.right(), e.top(), 1, e.height()), c);
             }
             if (!t.isEmpty()) {
                 screen::TextItem& item = list.textAt(t, number, QPoint(r.left() + 8, r.top()), font, colour::black);
@@ -149,8 +152,9 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
     return list;
 }
 
-TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs)
-    : QDialog(parent), defs_(defs)
+TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
+                               const screen::FontSpec& font)
+    : QDialog(parent), defs_(defs), font_(font)
 {
     setObjectName(QString::number(templateId));
     setModal(true);
@@ -161,7 +165,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
     pal.setColor(QPalette::Button, screen::colour::dialogGrey);
     setPalette(pal);
     setAutoFillBackground(true);
-    const QFont font = screen::fontFor(dialogFont());
+    const QFont qfont = screen::fontFor(font_);
     for (const ControlDef& d : defs_) {
         if (d.kind != Kind::button && d.kind != Kind::check)
             continue;
@@ -176,7 +180,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
         b->setObjectName(screen::controlName(d.id));
         b->setGeometry(platform::belowCaption(clientRectOf(d)));
         b->setFocusPolicy(Qt::NoFocus);
-        b->setFont(font);
+        b->setFont(qfont);
         if (d.kind == Kind::button) {
             const int id = d.id;
             // The command runs after the click has been delivered, so that closing the
@@ -211,7 +215,7 @@ void TemplateDialog::apply(const DialogView& view)
             // A button's text breaks into lines where it is wider than the button.
             QString t = v.text;
             if (qobject_cast<QPushButton*>(b))
-                t = wrapText(v.text, dialogFont(), b->width() - 8).join(QLatin1Char('\n'));
+                t = wrapText(v.text, font_, b->width() - 8).join(QLatin1Char('\n'));
             if (b->text() != t)
                 b->setText(t);
         }
@@ -225,7 +229,7 @@ void TemplateDialog::paintEvent(QPaintEvent*)
     shown_ = paintView();
     apply(shown_);
     QPainter p(this);
-    screen::paint(p, templateDrawing(defs_, shown_), platform::clientRect(this));
+    screen::paint(p, templateDrawing(defs_, shown_, font_), platform::clientRect(this));
 }
 
 void showHelpFile(QWidget* owner, const char* fileName, int captionString)

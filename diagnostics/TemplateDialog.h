@@ -48,10 +48,10 @@ struct DialogView {
 
 // The drawn part of a template: frames with their labels, labels and fields, each
 // with the view's text where it has one and the template's otherwise.
-screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view);
-
-// The dialog's faces.
+// The dialogs' face: the panel's default face in a 13-pixel cell.
 screen::FontSpec dialogFont();
+screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view,
+                                 const screen::FontSpec& font = dialogFont());
 // Breaks a text into lines no wider than `width` pixels in `font` (words kept whole
 // unless a word alone is wider).
 QStringList wrapText(const QString& text, const screen::FontSpec& font, int width);
@@ -68,7 +68,8 @@ public:
     const DialogView& shown() const { return shown_; }
 
 protected:
-    TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs);
+    TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
+                   const screen::FontSpec& font = dialogFont());
     void paintEvent(QPaintEvent*) override;
     // Controls that only show a state take no touch.
     void displayOnly(int id);
@@ -76,6 +77,7 @@ protected:
 private:
     void apply(const DialogView& view);
     std::span<const ControlDef> defs_;
+    screen::FontSpec font_;
     DialogView shown_;
 };
 
