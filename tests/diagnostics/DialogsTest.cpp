@@ -448,3 +448,17 @@ TEST_F(Dialogs, ClockEntryCanSetTheLimitsOfTheClockItem)
         EXPECT_EQ(state().pendingU8(off::clock + 4), c.itemYear);
     }
 }
+
+TEST_F(Dialogs, ASwitchBoxTouchedShowsTheDryersBitAgainAtTheNextPaint)
+{
+    setStatus(179, 0x01); // STOP closed
+    SwitchTestDialog d(panel.get());
+    d.show();
+    render(&d);
+    QCheckBox* stop = box(&d, 1067);
+    ASSERT_TRUE(stop->isChecked());
+    QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, QPoint(6, stop->height() / 2));
+    EXPECT_FALSE(stop->isChecked()) << "the box toggles when touched";
+    render(&d);
+    EXPECT_TRUE(stop->isChecked()) << "the next paint shows the received bit";
+}
