@@ -99,7 +99,7 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
 {
     namespace colour = screen::colour;
     screen::DrawList list;
-    list.fill = colour::dialogGrey;
+    list.fill = colour::silver;
     const int lineHeight = QFontMetrics(screen::fontFor(font)).height();
     for (const ControlDef& d : defs) {
         const QRect r = clientRectOf(d);
@@ -112,7 +112,7 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
             const QRect f(QPoint(r.left(), top), r.bottomRight());
             // Edges as one-pixel boxes: drawn before the texts, so the label covers them.
             for (int i = 1; i >= 0; --i) {
-                const QColor c = i == 0 ? colour::dialogShadow : colour::white;
+                const QColor c = i == 0 ? colour::shadowGrey : colour::white;
                 const QRect e = f.translated(i, i);
                 list.box(QRect(e.left(), e.top(), e.width(), 1), c);
                 list.box(QRect(e.left(), e.bottom(), e.width(), 1), c);
@@ -122,7 +122,7 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
             if (!t.isEmpty()) {
                 screen::TextItem& item = list.textAt(t, number, QPoint(r.left() + 8, r.top()), font, colour::black);
                 item.opaque = true;
-                item.background = colour::dialogGrey;
+                item.background = colour::silver;
             }
             break;
         }
@@ -137,8 +137,8 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
         }
         case Kind::field: {
             list.box(r, colour::white);
-            list.line(r.topLeft(), r.topRight(), 1, colour::dialogShadow);
-            list.line(r.topLeft(), r.bottomLeft(), 1, colour::dialogShadow);
+            list.line(r.topLeft(), r.topRight(), 1, colour::shadowGrey);
+            list.line(r.topLeft(), r.bottomLeft(), 1, colour::shadowGrey);
             screen::TextItem& item =
                 list.text(t, number, r.adjusted(3, (r.height() - lineHeight) / 2, -2, 0), font, colour::black);
             item.clip = true;
@@ -161,8 +161,8 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
     platform::makePanelDialog(this);
     setFixedSize(platform::withCaption(platform::dluSize(dialogUnits.width(), dialogUnits.height())));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, screen::colour::dialogGrey);
-    pal.setColor(QPalette::Button, screen::colour::dialogGrey);
+    pal.setColor(QPalette::Window, screen::colour::silver);
+    pal.setColor(QPalette::Button, screen::colour::silver);
     setPalette(pal);
     setAutoFillBackground(true);
     const QFont qfont = screen::fontFor(font_);
