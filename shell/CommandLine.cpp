@@ -15,6 +15,7 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -32,6 +33,9 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --set-system-clock  the date and time set on the panel set this machine's clock\n"
+        "                  (needs the right to; otherwise, and by default, only the\n"
+        "                  terminal's own clock moves)\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -60,7 +64,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -85,6 +89,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);
+    out->setSystemClock = parser.isSet(kSystemClock);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");
         return ParseResult::error;

@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include "CommandLine.h"
+#include "Clock.h"
 #include "Simulator.h"
 #include "SingleInstance.h"
 #include "DisplayCheck.h"
@@ -121,6 +122,10 @@ int runTerminal(int argc, char** argv)
     case ParseResult::run:
         break;
     }
+
+    // A panel that owns its machine sets the machine's clock; a desktop run keeps the
+    // panel's time to itself.
+    platform::allowSystemClock(options.setSystemClock);
 
     QString root;
     if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {

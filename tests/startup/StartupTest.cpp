@@ -81,6 +81,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_EQ(c.port, "/dev/ttyS0");
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
+    EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -92,6 +93,10 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(e.simulate);
     EXPECT_TRUE(e.simPrint);
     EXPECT_EQ(e.simLog, "/tmp/x.log");
+
+    CommandLine f;
+    ASSERT_EQ(parse({"--set-system-clock"}, &f), ParseResult::run);
+    EXPECT_TRUE(f.setSystemClock);
 }
 
 TEST(CommandLineParse, Errors)
