@@ -14,6 +14,13 @@
 
 namespace diagnostics {
 
+// The template dialogs of screen/.
+using screen::ControlDef;
+using screen::ControlView;
+using screen::DialogView;
+using screen::TemplateDialog;
+using Kind = screen::ControlKind;
+
 namespace dialog {
 constexpr int diagnostics = 168;
 constexpr int clock = 199;

@@ -92,7 +92,7 @@ void DiagnosticsDialog::command(int id)
         screen::openDialog(screen::dialogId::moistureCalibration, this);
         break;
     case id::diagnosticsHelp:
-        showHelpFile(this, "DiagnosticScreenHelp.txt", 390);
+        screen::showHelpFile(this, "DiagnosticScreenHelp.txt", 390);
         break;
     case id::diagnosticsExit:
         done(id);
@@ -167,7 +167,7 @@ DialogView LightOutputsDialog::paintView() { return lightOutputsView(dryerState(
 void LightOutputsDialog::command(int id)
 {
     if (id == id::lightOutputsHelp)
-        showHelpFile(this, "CheckLightOutputsHelp.txt", 387);
+        screen::showHelpFile(this, "CheckLightOutputsHelp.txt", 387);
     else if (id == id::lightOutputsExit)
         done(id);
 }

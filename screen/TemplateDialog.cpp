@@ -12,14 +12,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace diagnostics {
+namespace screen {
 
 ControlView& DialogView::text(int id, int stringNumber, const char* fallback)
 {
     ControlView v;
     v.id = id;
     v.stringNumber = stringNumber;
-    v.text = screen::textOr(stringNumber, fallback);
+    v.text = textOr(stringNumber, fallback);
     controls.push_back(std::move(v));
     return controls.back();
 }
@@ -55,11 +55,11 @@ const ControlView* DialogView::control(int id) const
     return nullptr;
 }
 
-screen::FontSpec dialogFont() { return screen::defaultFace(13, 400); }
+FontSpec dialogFont() { return defaultFace(13, 400); }
 
-QStringList wrapText(const QString& text, const screen::FontSpec& font, int width)
+QStringList wrapText(const QString& text, const FontSpec& font, int width)
 {
-    const QFontMetrics fm(screen::fontFor(font));
+    const QFontMetrics fm(fontFor(font));
     // A text that fits stays exactly as written (the pin labels align with blanks).
     if (fm.horizontalAdvance(text) <= width)
         return text.isEmpty() ? QStringList() : QStringList{text};
@@ -95,18 +95,18 @@ QString viewText(const ControlDef& d, const DialogView& view, int* stringNumber)
 
 } // namespace
 
-screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view, const screen::FontSpec& font)
+DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view, const FontSpec& font)
 {
-    namespace colour = screen::colour;
-    screen::DrawList list;
+    
+    DrawList list;
     list.fill = colour::silver;
-    const int lineHeight = QFontMetrics(screen::fontFor(font)).height();
+    const int lineHeight = QFontMetrics(fontFor(font)).height();
     for (const ControlDef& d : defs) {
         const QRect r = clientRectOf(d);
         int number = 0;
         const QString t = viewText(d, view, &number);
         switch (d.kind) {
-        case Kind::group: {
+        case ControlKind::group: {
             // An etched frame whose top edge runs through the middle of the label.
             const int top = r.top() + lineHeight / 2;
             const QRect f(QPoint(r.left(), top), r.bottomRight());
@@ -120,13 +120,13 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
                 list.box(QRect(e.right(), e.top(), 1, e.height()), c);
             }
             if (!t.isEmpty()) {
-                screen::TextItem& item = list.textAt(t, number, QPoint(r.left() + 8, r.top()), font, colour::black);
+                TextItem& item = list.textAt(t, number, QPoint(r.left() + 8, r.top()), font, colour::black);
                 item.opaque = true;
                 item.background = colour::silver;
             }
             break;
         }
-        case Kind::label: {
+        case ControlKind::label: {
             // Long texts wrap within the label, as a static control does.
             const QStringList lines = wrapText(t, font, r.width());
             for (int i = 0; i < lines.size(); ++i) {
@@ -135,17 +135,17 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
             }
             break;
         }
-        case Kind::field: {
+        case ControlKind::field: {
             list.box(r, colour::white);
             list.line(r.topLeft(), r.topRight(), 1, colour::shadowGrey);
             list.line(r.topLeft(), r.bottomLeft(), 1, colour::shadowGrey);
-            screen::TextItem& item =
+            TextItem& item =
                 list.text(t, number, r.adjusted(3, (r.height() - lineHeight) / 2, -2, 0), font, colour::black);
             item.clip = true;
             break;
         }
-        case Kind::button:
-        case Kind::check:
+        case ControlKind::button:
+        case ControlKind::check:
             break;
         }
     }
@@ -153,7 +153,7 @@ screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogV
 }
 
 TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
-                               const screen::FontSpec& font)
+                               const FontSpec& font)
     : QDialog(parent), defs_(defs), font_(font)
 {
     setObjectName(QString::number(templateId));
@@ -161,27 +161,27 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
     platform::makePanelDialog(this);
     setFixedSize(platform::withCaption(platform::dluSize(dialogUnits.width(), dialogUnits.height())));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, screen::colour::silver);
-    pal.setColor(QPalette::Button, screen::colour::silver);
+    pal.setColor(QPalette::Window, colour::silver);
+    pal.setColor(QPalette::Button, colour::silver);
     setPalette(pal);
     setAutoFillBackground(true);
-    const QFont qfont = screen::fontFor(font_);
+    const QFont qfont = fontFor(font_);
     for (const ControlDef& d : defs_) {
-        if (d.kind != Kind::button && d.kind != Kind::check)
+        if (d.kind != ControlKind::button && d.kind != ControlKind::check)
             continue;
         QAbstractButton* b = nullptr;
-        if (d.kind == Kind::button) {
+        if (d.kind == ControlKind::button) {
             auto* push = new QPushButton(QString::fromUtf8(d.text), this);
             push->setAutoDefault(false);
             b = push;
         } else {
             b = new QCheckBox(QString::fromUtf8(d.text), this);
         }
-        b->setObjectName(screen::controlName(d.id));
+        b->setObjectName(controlName(d.id));
         b->setGeometry(platform::belowCaption(clientRectOf(d)));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFont(qfont);
-        if (d.kind == Kind::button) {
+        if (d.kind == ControlKind::button) {
             const int id = d.id;
             // The command runs after the click has been delivered, so that closing the
             // dialog or opening another does not happen inside the button's handling.
@@ -194,7 +194,7 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
 
 QAbstractButton* TemplateDialog::control(int id) const
 {
-    return findChild<QAbstractButton*>(screen::controlName(id), Qt::FindDirectChildrenOnly);
+    return findChild<QAbstractButton*>(controlName(id), Qt::FindDirectChildrenOnly);
 }
 
 void TemplateDialog::displayOnly(int id)
@@ -229,7 +229,7 @@ void TemplateDialog::paintEvent(QPaintEvent*)
     shown_ = paintView();
     apply(shown_);
     QPainter p(this);
-    screen::paint(p, templateDrawing(defs_, shown_, font_), platform::clientRect(this));
+    paint(p, templateDrawing(defs_, shown_, font_), platform::clientRect(this));
 }
 
 void showHelpFile(QWidget* owner, const char* fileName, int captionString)
@@ -237,10 +237,10 @@ void showHelpFile(QWidget* owner, const char* fileName, int captionString)
     QString body = text::readHelpFile(fileName, 1999);
     if (body.startsWith(QChar(0xFEFF)))
         body.remove(0, 1);
-    QMessageBox box(QMessageBox::NoIcon, screen::T(captionString), body, QMessageBox::Ok | QMessageBox::Cancel, owner);
+    QMessageBox box(QMessageBox::NoIcon, T(captionString), body, QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setObjectName(QStringLiteral("HELP"));
     platform::makePanelDialog(&box);
     box.exec();
 }
 
-} // namespace diagnostics
+} // namespace screen

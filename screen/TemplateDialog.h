@@ -14,14 +14,14 @@
 
 class QAbstractButton;
 
-namespace diagnostics {
+namespace screen {
 
-enum class Kind : uint8_t { button, check, group, label, field };
+enum class ControlKind : uint8_t { button, check, group, label, field };
 
 // One control of a template; the rectangle in dialog units of the client area.
 struct ControlDef {
     int id; // 0 for a label or frame that nothing addresses
-    Kind kind;
+    ControlKind kind;
     const char* text; // the template's own text
     int x, y, w, h;
 };
@@ -49,12 +49,12 @@ struct DialogView {
 // The drawn part of a template: frames with their labels, labels and fields, each
 // with the view's text where it has one and the template's otherwise.
 // The dialogs' face: the panel's default face in a 13-pixel cell.
-screen::FontSpec dialogFont();
-screen::DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view,
-                                 const screen::FontSpec& font = dialogFont());
+FontSpec dialogFont();
+DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view,
+                                 const FontSpec& font = dialogFont());
 // Breaks a text into lines no wider than `width` pixels in `font` (words kept whole
 // unless a word alone is wider).
-QStringList wrapText(const QString& text, const screen::FontSpec& font, int width);
+QStringList wrapText(const QString& text, const FontSpec& font, int width);
 
 class TemplateDialog : public QDialog {
 public:
@@ -69,7 +69,7 @@ public:
 
 protected:
     TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
-                   const screen::FontSpec& font = dialogFont());
+                   const FontSpec& font = dialogFont());
     void paintEvent(QPaintEvent*) override;
     // Controls that only show a state take no touch.
     void displayOnly(int id);
@@ -77,11 +77,11 @@ protected:
 private:
     void apply(const DialogView& view);
     std::span<const ControlDef> defs_;
-    screen::FontSpec font_;
+    FontSpec font_;
     DialogView shown_;
 };
 
 // Shows a screen help file in a message box with OK and Cancel.
 void showHelpFile(QWidget* owner, const char* fileName, int captionString);
 
-} // namespace diagnostics
+} // namespace screen
