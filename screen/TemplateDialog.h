@@ -42,18 +42,19 @@ struct DialogView {
     // A language text (the template's text when the card has none).
     ControlView& text(int id, int stringNumber, const char* fallback = "");
     ControlView& plain(int id, const QString& text);
+    // A check mark; a control given only a mark keeps its text.
     void check(int id, bool on);
     const ControlView* control(int id) const;
 };
 
-// The drawn part of a template: frames with their labels, labels and fields, each
-// with the view's text where it has one and the template's otherwise.
 // The dialogs' face: the panel's default face in a 13-pixel cell.
 FontSpec dialogFont();
-DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view,
-                                 const FontSpec& font = dialogFont());
+// The drawn part of a template: frames with their labels, labels and fields, each
+// with the view's text where it has one and the template's otherwise. The buttons and
+// check boxes are widgets and not in it.
+DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& view, const FontSpec& font = dialogFont());
 // Breaks a text into lines no wider than `width` pixels in `font` (words kept whole
-// unless a word alone is wider).
+// unless a word alone is wider); a text that fits stays exactly as written.
 QStringList wrapText(const QString& text, const FontSpec& font, int width);
 
 class TemplateDialog : public QDialog {
@@ -62,7 +63,7 @@ public:
     QAbstractButton* control(int id) const;
     // What a press of the button with that id does (also what tests call).
     virtual void command(int id) = 0;
-    // The view at a paint. Dialogs whose paint acts (the air switch rule) do it here.
+    // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
     virtual DialogView paintView() = 0;
     // The view applied at the last paint.
     const DialogView& shown() const { return shown_; }
