@@ -236,3 +236,51 @@ TEST_F(EndToEnd, TheClockSetOnThePanelGoesToTheDryerInTheNextCycle)
     EXPECT_EQ(simtest::Bytes(next->item(0x035)->value.begin() + 2, next->item(0x035)->value.end()),
               (simtest::Bytes{16, 8, 32}));
 }
+
+TEST_F(EndToEnd, AirSwitchTestingDisabledComesBackFromTheDryerIntoTheDiagnostics)
+{
+    // Three fan/heaters: items 0x068 to 0x06A carry bit 2; the dryer's echo repaints 168.
+    size_t from = 0;
+    QWidget* diagnostics = nullptr;
+    ModalScript script({[&](QWidget* d) {
+                            diagnostics = d;
+                            from = sim.frames().size();
+                            press(d, id::airSwitchButton);
+                        },
+                        [&](QWidget* q) {
+                            ASSERT_EQ(q->objectName(), QStringLiteral("608"));
+                            diagtest::touch(q->findChild<QPushButton*>(QStringLiteral("1462")));
+                            press(q, 1462);
+                            QTimer::singleShot(0, [&] {
+                                auto* button = diagnostics->findChild<QPushButton*>(QString::number(id::airSwitchButton));
+                                EXPECT_TRUE(testwait::waitUntil(
+                                    [&] { return box(diagnostics, id::airSwitchBox)->isChecked(); }, 2000))
+                                    << "the dryer's echo shows in the diagnostics dialog";
+                                EXPECT_EQ(button->text(), QStringLiteral("ENABLE Testing"));
+                                press(diagnostics, id::diagnosticsExit);
+                            });
+                        }});
+    script.run([&] { screen::openDialog(screen::dialogId::systemDiagnostics, window()); }, 10000);
+    for (uint16_t address : {0x068, 0x069, 0x06A}) {
+        const auto f = frameAfter(from, simtest::isCommandWith(address), 100);
+        ASSERT_TRUE(f) << address;
+        EXPECT_EQ(f->item(address)->value[0] & 0x04, 0x04) << address;
+    }
+    EXPECT_FALSE(frameAfter(from, simtest::isCommandWith(0x067), 0)) << "fan/heater #4 is not configured";
+    EXPECT_EQ(sim.command("get 104 3"), "ok 04 04 04");
+}
+
+TEST_F(EndToEnd, ClearingTheBatchCounterSendsATwoByteZero)
+{
+    ASSERT_EQ(sim.command("setbe16 221 17"), "ok");
+    ASSERT_EQ(sim.command("unpin 221 2"), "ok");
+    ASSERT_TRUE(testwait::waitUntil([] { return dryer::dryerState().be16(off::batchCounter) == 17; }, 2000));
+    const size_t from = sim.frames().size();
+    ModalScript script({[&](QWidget* q) { press(q, 1393); }});
+    script.run([&] { screen::openDialog(screen::dialogId::clearBatchCounter, window()); });
+    const auto f = frameAfter(from, simtest::isCommandWith(0x0DD, {0, 0}), 2000);
+    EXPECT_TRUE(f);
+    EXPECT_TRUE(testwait::waitUntil([] { return dryer::dryerState().be16(off::batchCounter) == 0; }, 2000));
+    EXPECT_TRUE(testwait::waitUntil([] { return !dryer::dryerState().flag(dryer::itemBatchCounter); }, 2000))
+        << "the echo confirms it";
+}
