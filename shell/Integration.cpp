@@ -11,6 +11,7 @@
 #include "SetpointScreens.h"
 #include "MoistureScreens.h"
 #include "Ticks.h"
+#include "Diagnostics.h"
 
 namespace shell {
 
@@ -42,6 +43,7 @@ void installScreens()
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
 
+    diagnostics::installDiagnostics();
     installMoisture();
 }
 

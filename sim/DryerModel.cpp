@@ -150,6 +150,7 @@ void DryerModel::loadDefaults()
     image_[off::meterRollVoltage237] = 20;
     image_[off::dryerStatus179] = 0x10; // load in automatic
     image_[off::setting289] = 1;        // data logger on
+    loadSwitchDefaults();
 }
 
 void DryerModel::setVariant(DryerVariant variant, int fanHeaters)
@@ -577,6 +578,7 @@ void DryerModel::publish()
     putBe16(off::value195, 650);
     autoStart_.publish([this](int offset, uint8_t value) { put(offset, value); },
                        [this](int offset) { return byte(offset); });
+    publishDiagnostics();
 }
 
 void DryerModel::statusFrame(uint8_t* out) const
