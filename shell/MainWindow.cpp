@@ -295,7 +295,7 @@ void MainWindow::paintEvent(QPaintEvent* e)
     p.fillRect(rect(), Qt::black);
     if (!firstPaintSeen_) {
         firstPaintSeen_ = true;
-        emit firstPainted();
+        Q_EMIT firstPainted();
     }
 }
 

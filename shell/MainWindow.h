@@ -51,7 +51,7 @@ public:
     // The moisture-control button reflects miscButtonLocked.
     void updateMoistureButtonFace();
 
-signals:
+Q_SIGNALS:
     void firstPainted();
 
 protected:
