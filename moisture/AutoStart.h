@@ -124,7 +124,7 @@ public:
     // The cursor as last painted.
     CursorPlace shownCursor() const { return shownCursor_; }
 
-public slots:
+public Q_SLOTS:
     void refreshArea(int area);
 
 protected:

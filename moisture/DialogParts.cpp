@@ -134,10 +134,4 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void showScreenHelp(QWidget* parent, const char* fileName, int captionString)
-{
-    messageBox(parent, text::readHelpFile(fileName, 1999), text::fetchText(captionString),
-               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoIcon);
-}
-
 } // namespace moisture

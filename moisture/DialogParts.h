@@ -1,7 +1,7 @@
 #pragma once
 // What the moisture and auto-start dialogs share: a light grey captioned dialog from
-// a template, buttons and read-only fields named by their control ids, the program's
-// message boxes and the screen help box.
+// a template, buttons and read-only fields named by their control ids, and the
+// program's message boxes.
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -35,7 +35,5 @@ protected:
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
                                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
-// A screen help file in a box with OK and Cancel, captioned by a language text.
-void showScreenHelp(QWidget* parent, const char* fileName, int captionString);
 
 } // namespace moisture

@@ -4,6 +4,7 @@
 
 #include "Helpers.h"
 #include "Palette.h"
+#include "TemplateDialog.h"
 
 #include "PanelDialog.h"
 #include "Text.h"
@@ -213,7 +214,7 @@ void CalibrationDialog::command(int id)
         }
         done(id);
     } else if (id == calibrationKey::help) {
-        showScreenHelp(this, "MoistSensorCalibHelp.txt", 362);
+        screen::showHelpFile(this, "MoistSensorCalibHelp.txt", 362);
     }
 }
 
@@ -293,7 +294,7 @@ void BushelsDialog::command(int id)
         }
         break;
     case bushelKey::help:
-        showScreenHelp(this, "BphCalibHelp.txt", 363);
+        screen::showHelpFile(this, "BphCalibHelp.txt", 363);
         break;
     default:
         break;
