@@ -9,6 +9,8 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "SetupMenus.h"
+#include "Ticks.h"
 
 namespace shell {
 
@@ -39,6 +41,14 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    // The setup menus, the hardware setup and the other settings dialogs.
+    setup::installSetupMenus(
+        [](const char* className, setup::WindowMaker make) {
+            setWindowFactory(QLatin1String(className),
+                             [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
+        },
+        [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
 }
 
 } // namespace shell

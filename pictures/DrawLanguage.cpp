@@ -1,0 +1,49 @@
+// The language button of the extended setup menu: a globe with its meridians on a
+// raised button face, readable whatever language the panel is set to.
+#include "Drawing.h"
+
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace pictures::draw {
+
+void languageButton(QPainter& p, QSize size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient face(0, 0, 0, h);
+    face.setColorAt(0, QColor(0xF2, 0xF4, 0xF6));
+    face.setColorAt(1, QColor(0xB4, 0xBA, 0xC2));
+    p.fillRect(QRect(QPoint(0, 0), size), face);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawLine(QPointF(0.5, 0.5), QPointF(w - 1, 0.5));
+    p.drawLine(QPointF(0.5, 0.5), QPointF(0.5, h - 1));
+    p.setPen(QPen(QColor(0x40, 0x44, 0x4A), 1));
+    p.drawLine(QPointF(w - 0.5, 0.5), QPointF(w - 0.5, h - 0.5));
+    p.drawLine(QPointF(0.5, h - 0.5), QPointF(w - 0.5, h - 0.5));
+
+    const QPointF c(w / 2, h / 2);
+    const double r = w * 0.36;
+    QRadialGradient sea(c - QPointF(r / 3, r / 3), r * 1.6);
+    sea.setColorAt(0, QColor(0x6C, 0xB4, 0xF0));
+    sea.setColorAt(1, QColor(0x14, 0x50, 0xA0));
+    p.setBrush(sea);
+    p.setPen(QPen(QColor(0x0A, 0x2A, 0x60), 1.5));
+    p.drawEllipse(c, r, r);
+
+    // Meridians and parallels.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xE8, 0xF2, 0xFF), 1.1));
+    p.drawEllipse(c, r * 0.45, r);
+    p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+    p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+    for (double f : {-0.55, 0.55}) {
+        const double y = c.y() + f * r;
+        const double half = r * std::sqrt(1.0 - f * f);
+        p.drawLine(QPointF(c.x() - half, y), QPointF(c.x() + half, y));
+    }
+}
+
+} // namespace pictures::draw

@@ -1,0 +1,143 @@
+#include "SetupDialog.h"
+
+#include "Draw.h"
+#include "Helpers.h"
+#include "Palette.h"
+#include "PanelDialog.h"
+#include "WindowMetrics.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace setup {
+
+namespace {
+const screen::FontSpec kControlFont = screen::tahoma(13, 700);
+}
+
+SetupDialog::SetupDialog(QWidget* parent, int dialogId, const char* caption, QSize size, int cancelId)
+    : QDialog(parent), cancelId_(cancelId)
+{
+    setObjectName(QString::number(dialogId));
+    setWindowTitle(QString::fromLatin1(caption));
+    setModal(true);
+    platform::makePanelDialog(this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, screen::colour::dialogGrey);
+    pal.setColor(QPalette::Button, screen::colour::dialogGrey);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(platform::withCaption(platform::dluSize(size.width(), size.height())));
+}
+
+QWidget* SetupDialog::control(int id) const
+{
+    return findChild<QWidget*>(screen::controlName(id), Qt::FindDirectChildrenOnly);
+}
+
+QAbstractButton* SetupDialog::button(int id) const
+{
+    return qobject_cast<QAbstractButton*>(control(id));
+}
+
+void SetupDialog::connectPress(QAbstractButton* b, int id)
+{
+    connect(b, &QAbstractButton::pressed, this, [this, id] {
+        QTimer::singleShot(0, this, [this, id] {
+            if (QAbstractButton* k = button(id))
+                k->setDown(false);
+            command(id);
+        });
+    });
+}
+
+QPushButton* SetupDialog::addButton(int id, const char* label, const QRect& dlu)
+{
+    auto* b = new QPushButton(QString::fromLatin1(label), this);
+    b->setObjectName(screen::controlName(id));
+    b->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setFont(screen::fontFor(kControlFont));
+    connectPress(b, id);
+    return b;
+}
+
+PushLikeBox* SetupDialog::addBox(int id, const char* label, const QRect& dlu)
+{
+    auto* b = new PushLikeBox(QString::fromLatin1(label), this);
+    b->setObjectName(screen::controlName(id));
+    b->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    b->setCheckable(true);
+    b->setFont(screen::fontFor(kControlFont));
+    connectPress(b, id);
+    return b;
+}
+
+QRadioButton* SetupDialog::addRadio(int id, const char* label, const QRect& dlu)
+{
+    auto* r = new QRadioButton(QString::fromLatin1(label), this);
+    r->setObjectName(screen::controlName(id));
+    r->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    r->setFocusPolicy(Qt::NoFocus);
+    r->setAutoExclusive(false);
+    // The radios only show a value; the SELECT buttons change it.
+    r->setAttribute(Qt::WA_TransparentForMouseEvents);
+    r->setFont(screen::fontFor(screen::tahoma(13, 400)));
+    return r;
+}
+
+QLabel* SetupDialog::addText(int id, const char* text, const QRect& dlu)
+{
+    auto* l = new QLabel(QString::fromLatin1(text), this);
+    l->setObjectName(screen::controlName(id));
+    l->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setFont(screen::fontFor(kControlFont));
+    return l;
+}
+
+QGroupBox* SetupDialog::addGroup(int id, const char* title, const QRect& dlu)
+{
+    auto* g = new QGroupBox(QString::fromLatin1(title), this);
+    g->setObjectName(screen::controlName(id));
+    g->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    g->setFont(screen::fontFor(kControlFont));
+    return g;
+}
+
+void SetupDialog::setLabel(int id, const QString& text)
+{
+    QWidget* w = control(id);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(text);
+}
+
+void SetupDialog::showEvent(QShowEvent* e)
+{
+    refreshTexts();
+    QDialog::showEvent(e);
+}
+
+void SetupDialog::paintEvent(QPaintEvent* e)
+{
+    refreshTexts();
+    QDialog::paintEvent(e);
+}
+
+void SetupDialog::reject()
+{
+    if (cancelId_)
+        command(cancelId_);
+}
+
+} // namespace setup
