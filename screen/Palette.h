@@ -19,5 +19,6 @@ inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
 // The face of dialogs and their controls.
 inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
+inline const QColor disabledText{0x80, 0x80, 0x80};
 
 } // namespace screen::colour

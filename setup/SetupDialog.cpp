@@ -27,6 +27,10 @@ SetupDialog::SetupDialog(QWidget* parent, int dialogId, const char* caption, QSi
     QPalette pal = palette();
     pal.setColor(QPalette::Window, screen::colour::dialogGrey);
     pal.setColor(QPalette::Button, screen::colour::dialogGrey);
+    // A choice the module count does not allow stays readable, greyed.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, screen::colour::disabledText);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, screen::colour::disabledText);
+    pal.setColor(QPalette::Disabled, QPalette::Text, screen::colour::disabledText);
     setPalette(pal);
     setAutoFillBackground(true);
     setFixedSize(platform::withCaption(platform::dluSize(size.width(), size.height())));
