@@ -22,12 +22,16 @@
 //   setbe16 OFFSET VALUE    the same for a value sent high byte first
 //   unpin OFFSET [COUNT] | unpin all    give bytes back to the model
 //   get OFFSET [COUNT]      answers "ok HH HH ..." with the image bytes
+//   setup                   answers "ok modules=.. fan-heaters=.. fuel=.. load=.. length=..
+//                           grain-inverter=.. cycled-sampler=.. dual-plenum=.. units=..
+//                           metering-roll-reverse=.. saved-settings=.."
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
 //   help                    lists the commands
 //   quit                    stops the simulator
 // Numbers are decimal or 0x-hexadecimal.
 #include "DryerModel.h"
 #include "FrameLog.h"
+#include "SetupModel.h"
 #include "TerminalFrame.h"
 
 #include <cstdint>
@@ -80,6 +84,7 @@ public:
     const LinkCounters& counters() const { return counters_; }
     void setSpeed(double factor) { speed_ = factor; }
     DryerModel& model() { return model_; }
+    const SetupModel& setup() const { return setup_; }
 
 private:
     void reply(int64_t nowMs);
@@ -87,6 +92,7 @@ private:
     std::string faultCommand(FaultWindow* fault, const std::vector<std::string>& args, int64_t nowMs);
 
     DryerModel& model_;
+    SetupModel setup_{model_};
     FrameLog* log_;
     std::mt19937 rng_;
     std::deque<Outgoing> out_;
