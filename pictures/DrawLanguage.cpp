@@ -1,5 +1,6 @@
-// The language button of the extended setup menu: a globe with its meridians on a
-// raised button face, readable whatever language the panel is set to.
+// Pictures of the setup dialogs and menus: the language button of the extended setup
+// menu (a globe with its meridians on a raised face, readable whatever language the
+// panel is set to) and the radio marks of the dialogs that draw their choices.
 #include "Drawing.h"
 
 #include <QPainterPath>
@@ -43,6 +44,21 @@ void languageButton(QPainter& p, QSize size)
         const double y = c.y() + f * r;
         const double half = r * std::sqrt(1.0 - f * f);
         p.drawLine(QPointF(c.x() - half, y), QPointF(c.x() + half, y));
+    }
+}
+
+void radioMark(QPainter& p, QSize size, bool on, bool enabled)
+{
+    p.fillRect(QRect(QPoint(0, 0), size), QColor(0xC0, 0xC0, 0xC0));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF ring(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    p.setBrush(enabled ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xD8, 0xD8, 0xD8));
+    p.drawEllipse(ring);
+    if (on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(enabled ? QColor(0x10, 0x10, 0x10) : QColor(0x80, 0x80, 0x80));
+        p.drawEllipse(ring.center(), size.width() * 0.22, size.height() * 0.22);
     }
 }
 

@@ -67,6 +67,8 @@ void warningTriangle(QPainter& p, QSize size);
 void qsFace(QPainter& p, QSize size);
 // The language button of the extended setup menu: a globe.
 void languageButton(QPainter& p, QSize size);
+// A radio mark on the dialog grey.
+void radioMark(QPainter& p, QSize size, bool on, bool enabled);
 
 // Shared helpers.
 void flame(QPainter& p, QRectF box, double scale, int frame);

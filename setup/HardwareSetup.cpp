@@ -1,10 +1,10 @@
 #include "HardwareSetup.h"
 
 #include "Dialogs.h"
+#include "PanelDialog.h"
 
 #include <QFontMetrics>
-#include <QGroupBox>
-#include <QRadioButton>
+#include <QPainter>
 
 namespace setup {
 
@@ -12,28 +12,6 @@ namespace off = dryer::off;
 using namespace hardware;
 
 namespace {
-
-// The template, in dialog units (350 x 225).
-struct GroupPlace {
-    int groupId;
-    const char* title;
-    QRect rect;
-    int selectId; // 0: no SELECT button
-};
-constexpr GroupPlace kGroups[] = {
-    {id::modulesGroup, "Number Modules", QRect(4, 2, 82, 94), id::modulesSelect},
-    {id::loadGroup, "Load System", QRect(90, 2, 82, 94), id::loadSelect},
-    {id::fuelGroup, "Fuel", QRect(176, 2, 82, 94), id::fuelSelect},
-    {id::meterRollGroup, "Meter Roll Size", QRect(262, 2, 84, 44), 0},
-    {id::fanHeaterGroup, "Number FH", QRect(4, 100, 82, 98), id::fanHeaterSelect},
-    {id::lengthGroup, "Dryer Length (ft)", QRect(90, 100, 256, 98), id::lengthSelect},
-};
-constexpr int kRadioStep = 13;
-
-QRect radioRect(const QRect& group, int row, int column = 0, int width = 68)
-{
-    return QRect(group.x() + 8 + column * 82, group.y() + 13 + row * kRadioStep, width, 12);
-}
 
 // A two-word box text that is too wide for its button goes on two lines.
 QString fitted(const QString& text, const QWidget* button)
@@ -52,6 +30,19 @@ QString fitted(const QString& text, const QWidget* button)
     return two;
 }
 
+// The template's buttons, with the labels they carry before the first paint.
+struct ButtonDef {
+    int id;
+    const char* label;
+    bool box;
+};
+constexpr ButtonDef kButtons[] = {
+    {id::modulesSelect, "SELECT", false},    {id::loadSelect, "SELECT", false},
+    {id::fuelSelect, "SELECT", false},       {id::fanHeaterSelect, "SELECT", false},
+    {id::lengthSelect, "SELECT", false},     {id::grainInverter, "Grain Inverter \nPresent", true},
+    {id::cycledSampler, "Cycled Sampler\nEnabled", true}, {id::acceptExit, "ACCEPT/EXIT", false},
+};
+
 } // namespace
 
 std::function<void()>& hardwareSetupChangedHook()
@@ -65,48 +56,28 @@ HardwareSetupDialog::HardwareSetupDialog(QWidget* parent)
       family_(familyOf(dryer::dryerState().u8(off::dryerType225)))
 {
     hardware::open(dryer::dryerState());
-
-    for (const GroupPlace& g : kGroups) {
-        addGroup(g.groupId, g.title, g.rect);
-        if (g.selectId)
-            addButton(g.selectId, "SELECT", QRect(g.rect.x() + 8, g.rect.bottom() - 19, 66, 17));
+    for (const ButtonDef& b : kButtons) {
+        QAbstractButton* w = b.box ? static_cast<QAbstractButton*>(addBox(b.id, b.label, QRect()))
+                                   : addButton(b.id, b.label, QRect());
+        w->setGeometry(platform::belowCaption(controlRect(b.id)));
     }
-    auto column = [&](const auto& ids, int groupIndex) {
-        for (size_t i = 0; i < ids.size(); ++i)
-            addRadio(ids[i], "", radioRect(kGroups[groupIndex].rect, static_cast<int>(i)));
-    };
-    column(kModuleRadios, 0);
-    column(kLoadRadios, 1);
-    column(kFuelRadios, 2);
-    addRadio(id::meterRoll4Inch, "", radioRect(kGroups[3].rect, 0));
-    addRadio(id::meterRoll7Inch, "", radioRect(kGroups[3].rect, 1));
-    column(kFanHeaterRadios, 4);
-    for (int code = 0; code < kLengthCodes; ++code)
-        addRadio(kLengthRadios[code], "", radioRect(kGroups[5].rect, code % 5, code / 5, 78));
-
-    addBox(id::grainInverter, "Grain Inverter \nPresent", QRect(262, 50, 84, 22));
-    addBox(id::cycledSampler, "Cycled Sampler\nEnabled", QRect(262, 75, 84, 22));
-    addButton(id::acceptExit, "ACCEPT/EXIT", QRect(135, 203, 80, 18));
     refreshTexts();
 }
 
 void HardwareSetupDialog::refreshTexts()
 {
-    const View v = view(dryer::dryerState(), family_);
-    setWindowTitle(v.caption);
-    for (const Control& c : v.controls) {
-        QWidget* w = control(c.id);
-        if (!w)
+    view_ = view(dryer::dryerState(), family_);
+    setWindowTitle(view_.caption);
+    for (const Control& c : view_.controls) {
+        if (c.kind != Kind::button)
             continue;
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            b->setText(dynamic_cast<PushLikeBox*>(b) ? fitted(c.text, b) : c.text);
-            if (b->isCheckable())
-                b->setChecked(c.checked);
-        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-            g->setTitle(c.text);
-        }
-        w->setEnabled(c.enabled);
-        w->setVisible(c.visible);
+        auto* b = button(c.id);
+        if (!b)
+            continue;
+        b->setText(b->isCheckable() ? fitted(c.text, b) : c.text);
+        if (b->isCheckable())
+            b->setChecked(c.checked);
+        b->setVisible(c.visible);
     }
 }
 
@@ -147,6 +118,13 @@ void HardwareSetupDialog::command(int controlId)
     }
     refreshTexts();
     update();
+}
+
+void HardwareSetupDialog::paintEvent(QPaintEvent* e)
+{
+    SetupDialog::paintEvent(e);
+    QPainter p(this);
+    screen::paint(p, drawing(view_), platform::clientRect(this));
 }
 
 int openHardwareSetup(QWidget* owner)

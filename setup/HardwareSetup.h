@@ -15,14 +15,18 @@ public:
     explicit HardwareSetupDialog(QWidget* parent);
     void command(int id) override;
     hardware::Family family() const { return family_; }
+    // What the dialog shows now (its radios and groups are drawn, not widgets).
+    const hardware::View& shown() const { return view_; }
 
 protected:
-    // The controls from the pending values and the dryer's own (meter-roll size,
-    // module count).
+    // The view from the pending values and the dryer's own (meter-roll size, module
+    // count); the buttons follow it, the paint draws the rest.
     void refreshTexts() override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     hardware::Family family_;
+    hardware::View view_;
 };
 
 // Modal; returns the id of the button that closed it (1013).

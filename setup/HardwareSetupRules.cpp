@@ -1,6 +1,14 @@
 #include "HardwareSetupRules.h"
 
 #include "Helpers.h"
+#include "Palette.h"
+#include "Pictures.h"
+#include "WindowMetrics.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <map>
 
 namespace setup::hardware {
 
@@ -197,12 +205,15 @@ View view(const DryerState& s, Family family)
     auto radios = [&](const auto& ids, const auto& labels, uint8_t code, bool shown) {
         for (size_t i = 0; i < ids.size(); ++i) {
             Control& c = add(ids[i], labels[i].number, labels[i].text);
+            c.kind = Kind::radio;
             c.checked = code == i;
             c.visible = shown;
         }
     };
     auto group = [&](int groupId, int number, const char* fallback, int selectId, bool shown) {
-        add(groupId, number, fallback).visible = shown;
+        Control& g = add(groupId, number, fallback);
+        g.kind = Kind::group;
+        g.visible = shown;
         if (selectId)
             add(selectId, 20, "SELECT").visible = shown;
     };
@@ -218,6 +229,7 @@ View view(const DryerState& s, Family family)
     const uint8_t allowed = fanHeaterCodesFor(s.pendingU8(off::setupByte4));
     for (size_t i = 0; i < kFanHeaterRadios.size(); ++i) {
         Control& c = add(kFanHeaterRadios[i], kFanHeaterLabels[i].number, kFanHeaterLabels[i].text);
+        c.kind = Kind::radio;
         c.checked = fans == i;
         c.enabled = (allowed >> i) & 1u;
         // The model family offers one or three.
@@ -239,6 +251,7 @@ View view(const DryerState& s, Family family)
             c = l.models ? &add(kLengthRadios[code], 0, l.models) : &add(kLengthRadios[code], 147, "----");
         else
             c = &add(kLengthRadios[code], l.templateNumber, l.templateText);
+        c->kind = Kind::radio;
         c->checked = length == code;
     }
 
@@ -259,6 +272,107 @@ View view(const DryerState& s, Family family)
 
     add(id::acceptExit, 190, "ACCEPT/EXIT");
     return v;
+}
+
+namespace {
+
+// The template, in dialog units (350 x 225).
+struct GroupPlace {
+    int groupId;
+    QRect rect;
+    int selectId; // 0: no SELECT button
+};
+constexpr GroupPlace kGroups[] = {
+    {id::modulesGroup, QRect(4, 2, 82, 94), id::modulesSelect},
+    {id::loadGroup, QRect(90, 2, 82, 94), id::loadSelect},
+    {id::fuelGroup, QRect(176, 2, 82, 94), id::fuelSelect},
+    {id::meterRollGroup, QRect(262, 2, 84, 44), 0},
+    {id::fanHeaterGroup, QRect(4, 100, 82, 98), id::fanHeaterSelect},
+    {id::lengthGroup, QRect(90, 100, 256, 98), id::lengthSelect},
+};
+
+QRect radioPlace(const QRect& group, int row, int column = 0, int width = 68)
+{
+    return QRect(group.x() + 8 + column * 82, group.y() + 13 + row * 13, width, 12);
+}
+
+const std::map<int, QRect>& places()
+{
+    static const std::map<int, QRect> map = [] {
+        std::map<int, QRect> m;
+        for (const GroupPlace& g : kGroups) {
+            m[g.groupId] = g.rect;
+            if (g.selectId)
+                m[g.selectId] = QRect(g.rect.x() + 8, g.rect.bottom() - 19, 66, 17);
+        }
+        auto column = [&](const auto& ids, int group) {
+            for (size_t i = 0; i < ids.size(); ++i)
+                m[ids[i]] = radioPlace(kGroups[group].rect, static_cast<int>(i));
+        };
+        column(kModuleRadios, 0);
+        column(kLoadRadios, 1);
+        column(kFuelRadios, 2);
+        column(std::array<int, 2>{id::meterRoll4Inch, id::meterRoll7Inch}, 3);
+        column(kFanHeaterRadios, 4);
+        for (int code = 0; code < kLengthCodes; ++code)
+            m[kLengthRadios[code]] = radioPlace(kGroups[5].rect, code % 5, code / 5, 78);
+        m[id::grainInverter] = QRect(262, 50, 84, 22);
+        m[id::cycledSampler] = QRect(262, 75, 84, 22);
+        m[id::acceptExit] = QRect(135, 203, 80, 18);
+        return m;
+    }();
+    return map;
+}
+
+const screen::FontSpec kTitleFont = screen::tahoma(13, 700);
+const screen::FontSpec kLabelFont = screen::tahoma(13, 400);
+const QColor kEtchDark{0x80, 0x80, 0x80};
+
+} // namespace
+
+QRect controlRect(int controlId)
+{
+    auto it = places().find(controlId);
+    if (it == places().end())
+        return QRect();
+    const QRect& d = it->second;
+    return platform::dluRect(d.x(), d.y(), d.width(), d.height());
+}
+
+screen::DrawList drawing(const View& v)
+{
+    screen::DrawList d;
+    for (const Control& c : v.controls) {
+        if (!c.visible)
+            continue;
+        const QRect r = controlRect(c.id);
+        if (r.isEmpty())
+            continue;
+        if (c.kind == Kind::group) {
+            // An etched frame whose top edge stops either side of the title.
+            const QString title = QLatin1Char(' ') + c.text + QLatin1Char(' ');
+            const int titleLeft = r.x() + 6;
+            const int titleRight = titleLeft + QFontMetrics(screen::fontFor(kTitleFont)).horizontalAdvance(title);
+            const QRect f(r.x(), r.y() + 7, r.width() - 1, r.height() - 8);
+            for (const auto& [offset, colour] : {std::pair{0, kEtchDark}, std::pair{1, screen::colour::white}}) {
+                const QPoint o(offset, offset);
+                d.line(f.topLeft() + o, QPoint(titleLeft, f.top() + offset), 1, colour);
+                d.line(QPoint(std::min(titleRight, f.right() - offset), f.top() + offset),
+                       f.topRight() + QPoint(-offset, offset), 1, colour);
+                d.line(f.topLeft() + o, f.bottomLeft() + QPoint(offset, -offset), 1, colour);
+            }
+            d.line(f.bottomLeft(), f.bottomRight(), 1, kEtchDark);
+            d.line(f.topRight(), f.bottomRight(), 1, kEtchDark);
+            d.textAt(title, c.stringNumber, QPoint(titleLeft, r.y()), kTitleFont, screen::colour::black);
+        } else if (c.kind == Kind::radio) {
+            const int mark = c.enabled ? (c.checked ? pictures::res::radioOn : pictures::res::radioOff)
+                                       : (c.checked ? pictures::res::radioOnDisabled : pictures::res::radioOffDisabled);
+            d.bitmap(mark, QPoint(r.x(), r.y() + (r.height() - 13) / 2));
+            d.text(c.text, c.stringNumber, QRect(r.x() + 18, r.y() + (r.height() - 16) / 2, r.width() - 18, 16),
+                   kLabelFont, c.enabled ? screen::colour::black : screen::colour::disabledText);
+        }
+    }
+    return d;
 }
 
 } // namespace setup::hardware

@@ -3,6 +3,7 @@
 // labels, the SELECT stepping of every group, the fan/heater codes each module count
 // allows, and what ACCEPT/EXIT queues. Everything works on the pending image of a
 // DryerState, which the dialog fills from the dryer's values when it opens.
+#include "Draw.h"
 #include "DryerState.h"
 
 #include <QString>
@@ -59,9 +60,11 @@ bool cycledSamplerPressed(dryer::DryerState& s);
 // every byte that differs from the dryer's. Returns the items queued, in table order.
 std::vector<dryer::Item> accept(dryer::DryerState& s);
 
-// What the dialog shows.
+// What the dialog shows: its groups and radios, drawn by the dialog, and its buttons.
+enum class Kind : uint8_t { group, radio, button };
 struct Control {
     int id = 0;
+    Kind kind = Kind::button;
     QString text;
     int stringNumber = 0; // the language text it came from; 0 for a fixed label
     bool visible = true;
@@ -76,5 +79,12 @@ struct View {
 // From the pending values (and, for the meter-roll size and the grain inverter box,
 // the dryer's); `family` is the family seen when the dialog opened.
 View view(const dryer::DryerState& s, Family family);
+
+// Where a control of the template sits, in pixels of the client area (below the
+// caption bar); an empty rectangle for an id the dialog does not have.
+QRect controlRect(int controlId);
+// The group frames with their titles and the radios with their marks and labels,
+// which the dialog draws itself (its buttons are widgets).
+screen::DrawList drawing(const View& v);
 
 } // namespace setup::hardware

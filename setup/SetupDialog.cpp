@@ -6,9 +6,7 @@
 #include "PanelDialog.h"
 #include "WindowMetrics.h"
 
-#include <QGroupBox>
 #include <QLabel>
-#include <QRadioButton>
 #include <QTimer>
 
 namespace setup {
@@ -82,19 +80,6 @@ PushLikeBox* SetupDialog::addBox(int id, const char* label, const QRect& dlu)
     return b;
 }
 
-QRadioButton* SetupDialog::addRadio(int id, const char* label, const QRect& dlu)
-{
-    auto* r = new QRadioButton(QString::fromLatin1(label), this);
-    r->setObjectName(screen::controlName(id));
-    r->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
-    r->setFocusPolicy(Qt::NoFocus);
-    r->setAutoExclusive(false);
-    // The radios only show a value; the SELECT buttons change it.
-    r->setAttribute(Qt::WA_TransparentForMouseEvents);
-    r->setFont(screen::fontFor(screen::tahoma(13, 400)));
-    return r;
-}
-
 QLabel* SetupDialog::addText(int id, const char* text, const QRect& dlu)
 {
     auto* l = new QLabel(QString::fromLatin1(text), this);
@@ -106,15 +91,6 @@ QLabel* SetupDialog::addText(int id, const char* text, const QRect& dlu)
     return l;
 }
 
-QGroupBox* SetupDialog::addGroup(int id, const char* title, const QRect& dlu)
-{
-    auto* g = new QGroupBox(QString::fromLatin1(title), this);
-    g->setObjectName(screen::controlName(id));
-    g->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
-    g->setFont(screen::fontFor(kControlFont));
-    return g;
-}
-
 void SetupDialog::setLabel(int id, const QString& text)
 {
     QWidget* w = control(id);
@@ -122,8 +98,6 @@ void SetupDialog::setLabel(int id, const QString& text)
         b->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(text);
 }
 
 void SetupDialog::showEvent(QShowEvent* e)

@@ -7,9 +7,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-class QGroupBox;
 class QLabel;
-class QRadioButton;
 
 namespace setup {
 
@@ -38,9 +36,7 @@ protected:
 
     QPushButton* addButton(int id, const char* label, const QRect& dlu);
     PushLikeBox* addBox(int id, const char* label, const QRect& dlu);
-    QRadioButton* addRadio(int id, const char* label, const QRect& dlu);
     QLabel* addText(int id, const char* text, const QRect& dlu);
-    QGroupBox* addGroup(int id, const char* title, const QRect& dlu);
     // A button's or text's label, as the paint sets it.
     void setLabel(int id, const QString& text);
 

@@ -18,7 +18,6 @@
 #include "Text.h"
 
 #include <QLabel>
-#include <QRadioButton>
 
 #include <chrono>
 #include <optional>
@@ -126,10 +125,10 @@ protected:
             3s);
         return found;
     }
-    bool checked(QWidget* dialog, int id)
+    bool checked(setup::HardwareSetupDialog* dialog, int id)
     {
-        auto* r = dialog->findChild<QRadioButton*>(QString::number(id));
-        return r && r->isChecked();
+        const hw::Control* c = dialog->shown().find(id);
+        return c && c->checked;
     }
 
     simtest::SimProcess sim;

@@ -10,9 +10,9 @@
 #include "ScreenHub.h"
 #include "SetupFixture.h"
 
-#include <QGroupBox>
+#include "PanelDialog.h"
+
 #include <QMessageBox>
-#include <QRadioButton>
 
 #include <algorithm>
 
@@ -333,7 +333,7 @@ TEST_F(Menus, CaptionsComeFromTheStringTable)
 
 class HardwareDialog : public setuptest::SetupFixture {
 protected:
-    QRadioButton* radio(QWidget* d, int id) { return setuptest::child<QRadioButton>(d, QString::number(id)); }
+    const hardware::Control* radio(HardwareSetupDialog* d, int id) { return d->shown().find(id); }
 };
 
 TEST_F(HardwareDialog, SelectButtonsStepTheRadios)
@@ -345,21 +345,22 @@ TEST_F(HardwareDialog, SelectButtonsStepTheRadios)
     d.show();
     QTest::qWait(10);
     EXPECT_EQ(d.objectName(), QStringLiteral("164"));
-    EXPECT_TRUE(radio(&d, 1048)->isChecked()); // three fan/heaters
-    EXPECT_FALSE(radio(&d, 1053)->isEnabled()) << "four needs two modules";
+    EXPECT_TRUE(radio(&d, 1048)->checked); // three fan/heaters
+    EXPECT_FALSE(radio(&d, 1053)->enabled) << "four needs two modules";
     touch(d.button(hardware::id::modulesSelect));
     QTest::qWait(20);
-    EXPECT_TRUE(radio(&d, 1055)->isChecked()); // two modules
-    EXPECT_TRUE(radio(&d, 1053)->isEnabled());
-    EXPECT_FALSE(radio(&d, 1050)->isEnabled());
+    EXPECT_TRUE(radio(&d, 1055)->checked); // two modules
+    EXPECT_TRUE(radio(&d, 1053)->enabled);
+    EXPECT_FALSE(radio(&d, 1050)->enabled);
     touch(d.button(hardware::id::fanHeaterSelect));
     QTest::qWait(20);
-    EXPECT_TRUE(radio(&d, 1053)->isChecked()); // four
-    EXPECT_FALSE(radio(&d, 1048)->isChecked());
+    EXPECT_TRUE(radio(&d, 1053)->checked); // four
+    EXPECT_FALSE(radio(&d, 1048)->checked);
     // A touch on a radio changes nothing: only SELECT does.
-    touch(radio(&d, 1050));
+    const QPoint atOne = platform::belowCaption(hardware::controlRect(1050)).center();
+    QTest::mouseClick(&d, Qt::LeftButton, Qt::NoModifier, atOne);
     QTest::qWait(20);
-    EXPECT_TRUE(radio(&d, 1053)->isChecked());
+    EXPECT_TRUE(radio(&d, 1053)->checked);
     EXPECT_EQ(state().pendingU8(off::fanHeaterCount), 3);
     EXPECT_TRUE(d.isVisible());
 }
@@ -370,11 +371,15 @@ TEST_F(HardwareDialog, ModelFamilyLayout)
     HardwareSetupDialog d(nullptr);
     d.show();
     QTest::qWait(10);
-    EXPECT_FALSE(d.control(hardware::id::modulesGroup)->isVisible());
+    EXPECT_FALSE(d.shown().find(hardware::id::modulesGroup)->visible);
     EXPECT_FALSE(d.control(hardware::id::loadSelect)->isVisible());
-    EXPECT_FALSE(radio(&d, 1051)->isVisible());
-    EXPECT_TRUE(radio(&d, 1048)->isVisible());
-    EXPECT_EQ(radio(&d, 1045)->text(), QStringLiteral("1008, 1010"));
+    EXPECT_FALSE(d.control(hardware::id::modulesSelect)->isVisible());
+    EXPECT_TRUE(d.control(hardware::id::fanHeaterSelect)->isVisible());
+    // What is drawn: the model list, no module radios.
+    const screen::DrawList drawn = hardware::drawing(d.shown());
+    EXPECT_NE(drawn.findText(QStringLiteral("1008, 1010")), nullptr);
+    EXPECT_TRUE(drawn.withString(153).empty()) << "no module radio";
+    EXPECT_FALSE(drawn.withString(161).empty()) << "three burners";
     EXPECT_FALSE(d.control(hardware::id::grainInverter)->isVisible());
 }
 

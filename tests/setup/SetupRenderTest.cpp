@@ -10,8 +10,9 @@
 #include "Text.h"
 #include "WindowMetrics.h"
 
-#include <QGroupBox>
-#include <QRadioButton>
+#include "Draw.h"
+
+#include <QFontMetrics>
 
 using namespace setup;
 namespace off = dryer::off;
@@ -86,12 +87,18 @@ TEST_F(Render, HardwareSetupFitsItsTexts)
         EXPECT_EQ(d.windowTitle(), text::fetchText(146));
         EXPECT_LE(d.width(), 640);
         EXPECT_LE(d.height(), 480);
-        // Every visible radio and group shows its whole text.
-        for (QRadioButton* r : d.findChildren<QRadioButton*>()) {
-            if (!r->isVisible())
-                continue;
-            EXPECT_LE(r->sizeHint().width(), r->width()) << r->text().toStdString();
+        // Every radio label fits its place, and the drawing put a mark beside it.
+        const screen::DrawList drawn = hardware::drawing(d.shown());
+        size_t labels = 0;
+        for (const screen::TextItem& t : drawn.texts) {
+            if (t.atPoint)
+                continue; // group titles
+            ++labels;
+            EXPECT_LE(QFontMetrics(screen::fontFor(t.font)).horizontalAdvance(t.text), t.rect.width())
+                << t.text.toStdString();
         }
+        EXPECT_EQ(drawn.bitmaps.size(), labels);
+        EXPECT_EQ(labels, type == 0x80 ? 32u : 21u) << "radios shown";
     }
 }
 
