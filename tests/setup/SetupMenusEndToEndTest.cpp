@@ -195,7 +195,7 @@ TEST_F(SetupEndToEnd, UnitsSwitchShowsCelsiusAtOnceAndTheDryerKeepsThem)
     EXPECT_EQ(dryer::decoderState().siUnits.load(), 1);
     EXPECT_NE(sim.command("setup").find("units=si"), std::string::npos);
     // The temperature screen draws degrees C.
-    const screens::DrawList shown = setup::plenumPanelDrawing(state(), true);
+    const screen::DrawList shown = setup::plenumPanelDrawing(state(), true);
     bool celsius = false;
     for (const auto& t : shown.texts)
         celsius = celsius || t.text.contains(QStringLiteral("\u00B0C"));
