@@ -13,17 +13,7 @@ void languageButton(QPainter& p, QSize size)
 {
     const double w = size.width();
     const double h = size.height();
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QLinearGradient face(0, 0, 0, h);
-    face.setColorAt(0, QColor(0xF2, 0xF4, 0xF6));
-    face.setColorAt(1, QColor(0xB4, 0xBA, 0xC2));
-    p.fillRect(QRect(QPoint(0, 0), size), face);
-    p.setPen(QPen(Qt::white, 1));
-    p.drawLine(QPointF(0.5, 0.5), QPointF(w - 1, 0.5));
-    p.drawLine(QPointF(0.5, 0.5), QPointF(0.5, h - 1));
-    p.setPen(QPen(QColor(0x40, 0x44, 0x4A), 1));
-    p.drawLine(QPointF(w - 0.5, 0.5), QPointF(w - 0.5, h - 0.5));
-    p.drawLine(QPointF(0.5, h - 0.5), QPointF(w - 0.5, h - 0.5));
+    raisedFace(p, size);
 
     const QPointF c(w / 2, h / 2);
     const double r = w * 0.36;

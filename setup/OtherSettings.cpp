@@ -15,6 +15,8 @@ namespace {
 constexpr uint8_t kSiUnitsBit = 0x80;
 constexpr uint8_t kRequestBits = 0x03;
 constexpr uint8_t kReverseBit = 0x10;
+
+bool siShown() { return dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0; }
 } // namespace
 
 uint8_t userOptionsBase(const dryer::DryerState& s)
@@ -54,73 +56,82 @@ void repaintEveryScreen()
     }
 }
 
+// ---- the two questions --------------------------------------------------------------
+
+QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, const char* caption, int width, Ids ids)
+    : SetupDialog(parent, dialogId, caption, QSize(width, 90), ids.cancel), ids_(ids)
+{
+    addText(ids.question, "", QRect(7, 7, width - 14, 42));
+    const int step = (width - 70) / 3;
+    addButton(ids.yes, "Yes", QRect(20, 60, 70, 22));
+    addButton(ids.no, "No", QRect(20 + step, 60, 70, 22));
+    addButton(ids.cancel, "CANCEL", QRect(20 + 2 * step, 60, 70, 22));
+}
+
+void QuestionDialog::refreshTexts()
+{
+    setWindowTitle(caption());
+    setLabel(ids_.question, question());
+    setLabel(ids_.yes, textOr(134, "Yes"));
+    setLabel(ids_.no, textOr(135, "No"));
+    setLabel(ids_.cancel, textOr(10, "CANCEL"));
+}
+
+void QuestionDialog::command(int id)
+{
+    if (id == ids_.yes)
+        yes();
+    else if (id != ids_.no && id != ids_.cancel)
+        return;
+    done(id);
+}
+
 // ---- units, 597 ------------------------------------------------------------------
 
 UnitsDialog::UnitsDialog(QWidget* parent)
-    : SetupDialog(parent, screen::dialogId::units, "Switch to SI units of Measure", QSize(308, 90), unitsId::cancel)
+    : QuestionDialog(parent, screen::dialogId::units, "Switch to SI units of Measure", 308,
+                     {unitsId::yes, unitsId::no, unitsId::cancel, unitsId::question})
 {
-    addText(unitsId::question, "", QRect(7, 7, 294, 42));
-    addButton(unitsId::yes, "Yes", QRect(20, 60, 70, 22));
-    addButton(unitsId::no, "No", QRect(119, 60, 70, 22));
-    addButton(unitsId::cancel, "CANCEL", QRect(218, 60, 70, 22));
     refreshTexts();
 }
 
-void UnitsDialog::refreshTexts()
+QString UnitsDialog::caption() const
 {
-    const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
-    setWindowTitle(si ? textOr(136, "Switch to US units of Measure") : textOr(132, "Switch to SI units of Measure"));
-    setLabel(unitsId::question, si ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?"));
-    setLabel(unitsId::yes, textOr(134, "Yes"));
-    setLabel(unitsId::no, textOr(135, "No"));
-    setLabel(unitsId::cancel, textOr(10, "CANCEL"));
+    return siShown() ? textOr(136, "Switch to US units of Measure") : textOr(132, "Switch to SI units of Measure");
 }
 
-void UnitsDialog::command(int id)
+QString UnitsDialog::question() const
 {
-    if (id == unitsId::yes) {
-        switchUnits(dryer::dryerState(), dryer::decoderState());
-        // Temperatures show in the new units at once, before the dryer confirms.
-        repaintEveryScreen();
-    } else if (id != unitsId::no && id != unitsId::cancel) {
-        return;
-    }
-    done(id);
+    return siShown() ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?");
+}
+
+void UnitsDialog::yes()
+{
+    switchUnits(dryer::dryerState(), dryer::decoderState());
+    // Temperatures show in the new units at once, before the dryer confirms.
+    repaintEveryScreen();
 }
 
 // ---- metering roll reverse, 598 ---------------------------------------------------
 
 MeteringRollReverseDialog::MeteringRollReverseDialog(QWidget* parent)
-    : SetupDialog(parent, screen::dialogId::meteringRollReverse, "METERING ROLL REVERSE OPTION", QSize(305, 90),
-                  reverseId::cancel)
+    : QuestionDialog(parent, screen::dialogId::meteringRollReverse, "METERING ROLL REVERSE OPTION", 305,
+                     {reverseId::yes, reverseId::no, reverseId::cancel, reverseId::question})
 {
-    addText(reverseId::question, "", QRect(7, 7, 291, 42));
-    addButton(reverseId::yes, "Yes", QRect(20, 60, 70, 22));
-    addButton(reverseId::no, "No", QRect(117, 60, 70, 22));
-    addButton(reverseId::cancel, "CANCEL", QRect(214, 60, 70, 22));
     refreshTexts();
 }
 
-void MeteringRollReverseDialog::refreshTexts()
+QString MeteringRollReverseDialog::caption() const { return textOr(138, "METERING ROLL REVERSE OPTION"); }
+
+QString MeteringRollReverseDialog::question() const
 {
     // The question follows what the dryer reports, not a change on its way.
     const bool on = (dryer::dryerState().u8(off::optionBits49) & kReverseBit) != 0;
-    setWindowTitle(textOr(138, "METERING ROLL REVERSE OPTION"));
-    setLabel(reverseId::question, on ? textOr(140, "Turn the metering roll reverse option OFF?")
-                                     : textOr(139, "Turn the metering roll reverse option ON?"));
-    setLabel(reverseId::yes, textOr(134, "Yes"));
-    setLabel(reverseId::no, textOr(135, "No"));
-    setLabel(reverseId::cancel, textOr(10, "CANCEL"));
+    return on ? textOr(140, "Turn the metering roll reverse option OFF?")
+              : textOr(139, "Turn the metering roll reverse option ON?");
 }
 
-void MeteringRollReverseDialog::command(int id)
-{
-    if (id == reverseId::yes)
-        switchMeteringRollReverse(dryer::dryerState());
-    else if (id != reverseId::no && id != reverseId::cancel)
-        return;
-    done(id);
-}
+void MeteringRollReverseDialog::yes() { switchMeteringRollReverse(dryer::dryerState()); }
 
 // ---- user settings, 479 -----------------------------------------------------------
 

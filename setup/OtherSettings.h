@@ -37,24 +37,45 @@ namespace userSettingsId {
 constexpr int save = 2, restore = 3, cancel = 1287, line1 = 1390, line2 = 1391;
 }
 
-// "Switch to SI units of Measure" (597).
-class UnitsDialog : public SetupDialog {
+// A question with Yes, No and CANCEL; Yes does the dialog's change.
+class QuestionDialog : public SetupDialog {
 public:
-    explicit UnitsDialog(QWidget* parent);
+    struct Ids {
+        int yes, no, cancel, question;
+    };
     void command(int id) override;
 
 protected:
+    QuestionDialog(QWidget* parent, int dialogId, const char* caption, int width, Ids ids);
+    virtual void yes() = 0;
+    virtual QString caption() const = 0;
+    virtual QString question() const = 0;
     void refreshTexts() override;
+
+private:
+    Ids ids_;
+};
+
+// "Switch to SI units of Measure" (597).
+class UnitsDialog : public QuestionDialog {
+public:
+    explicit UnitsDialog(QWidget* parent);
+
+protected:
+    void yes() override;
+    QString caption() const override;
+    QString question() const override;
 };
 
 // "METERING ROLL REVERSE OPTION" (598).
-class MeteringRollReverseDialog : public SetupDialog {
+class MeteringRollReverseDialog : public QuestionDialog {
 public:
     explicit MeteringRollReverseDialog(QWidget* parent);
-    void command(int id) override;
 
 protected:
-    void refreshTexts() override;
+    void yes() override;
+    QString caption() const override;
+    QString question() const override;
 };
 
 // "USER SETTINGS - 20" (479).

@@ -9,18 +9,13 @@
 #include "SetupMenus.h"
 
 #include "FaceButton.h"
-#include "MainWindow.h"
 #include "ScreenRules.h"
-#include "SerialPort.h"
-#include "SetupFixture.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "TerminalFixture.h"
 #include "Text.h"
 
 #include <QLabel>
 
 #include <chrono>
-#include <optional>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -31,44 +26,23 @@ namespace hw = setup::hardware;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const int64_t end = simtest::steadyNowMs() + timeout.count();
-    while (!done()) {
-        if (simtest::steadyNowMs() > end)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+using setuptest::waitUntil;
 
 // Items of the hardware setup and the options around it.
 const std::set<uint16_t> kSetupItems = {0x003, 0x004, 0x005, 0x006, 0x007, 0x031, 0x101, 0x10A, 0x117, 0x125};
 
-class SetupEndToEnd : public setuptest::SetupFixture {
+class SetupEndToEnd : public setuptest::TerminalFixture {
 protected:
     void SetUp() override
     {
-        setuptest::SetupFixture::SetUp();
+        setuptest::TerminalFixture::SetUp();
         // Two modules, three fan/heaters, the length family.
-        ASSERT_TRUE(sim.start({"--dryer", "tower2", "--fan-heaters", "3", "--still"})) << sim.stderrText();
-        std::string error;
-        auto port = platform::openSerialPort(sim.linkPath(), &error);
-        ASSERT_TRUE(port) << error;
-        terminal = shell::startTerminal(std::move(port), true);
-        ASSERT_TRUE(terminal);
+        startTerminal({"--dryer", "tower2", "--fan-heaters", "3", "--still"});
         ASSERT_TRUE(waitUntil([&] { return state().u8(off::dryerType225) == 0x80 && state().u8(off::setupByte4) == 1; },
                               3s));
     }
-    void TearDown() override
-    {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
-        terminal.reset();
-        sim.stop();
-        setuptest::SetupFixture::TearDown();
-    }
     QWidget* window(const char* name) { return terminal->window()->child(QLatin1String(name)); }
+    using TerminalFixture::window;
     setup::PictureMenu* menu(const char* name) { return dynamic_cast<setup::PictureMenu*>(window(name)); }
 
     // SETUP on the main button row, then EXTENDED SETUP.
@@ -106,33 +80,12 @@ protected:
                     items.insert(item.address);
         return items;
     }
-    size_t mark() const { return sim.frames().size(); }
-    // Waits with the event loop running: the 175 ms tick is what wakes the link.
-    std::optional<simtest::LoggedFrame> waitForFrame(const std::function<bool(const simtest::LoggedFrame&)>& match,
-                                                     size_t from)
-    {
-        std::optional<simtest::LoggedFrame> found;
-        waitUntil(
-            [&] {
-                const auto frames = sim.frames();
-                for (size_t i = from; i < frames.size(); ++i)
-                    if (match(frames[i])) {
-                        found = frames[i];
-                        return true;
-                    }
-                return false;
-            },
-            3s);
-        return found;
-    }
     bool checked(setup::HardwareSetupDialog* dialog, int id)
     {
         const hw::Control* c = dialog->shown().find(id);
         return c && c->checked;
     }
 
-    simtest::SimProcess sim;
-    std::unique_ptr<shell::RunningTerminal> terminal;
 };
 
 } // namespace
@@ -188,7 +141,7 @@ TEST_F(SetupEndToEnd, UnitsSwitchShowsCelsiusAtOnceAndTheDryerKeepsThem)
                         touch(d->button(setup::unitsId::yes));
                     });
     EXPECT_EQ(dryer::decoderState().siUnits.load(), 1) << "before the dryer confirms";
-    const auto frame = waitForFrame(simtest::isCommandWith(0x10A), from);
+    const auto frame = waitForFrame(simtest::isCommandWith(0x10A), 3s, from);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->item(0x10A)->value[0] & 0x80, 0x80);
     ASSERT_TRUE(waitUntil([&] { return (state().u8(off::userOptions) & 0x80) != 0; }, 3s));
@@ -211,7 +164,7 @@ TEST_F(SetupEndToEnd, SaveSettingsAsksTheDryerOnce)
         ASSERT_NE(d, nullptr);
         touch(d->button(setup::userSettingsId::save));
     });
-    ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x10A), from));
+    ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x10A), 3s, from));
     ASSERT_TRUE(waitUntil([&] { return sim.command("setup").find("saved-settings=yes") != std::string::npos; }, 3s));
     QTest::qWait(1000);
     int requests = 0;
@@ -236,7 +189,7 @@ TEST_F(SetupEndToEnd, MeteringRollReverseFollowsTheDryer)
         ASSERT_NE(d, nullptr);
         touch(d->button(setup::reverseId::yes));
     });
-    ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x031), from));
+    ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x031), 3s, from));
     ASSERT_TRUE(waitUntil([&] { return (state().u8(off::optionBits49) & 0x10) && !state().flag(dryer::itemOptionBits49); },
                           3s));
     EXPECT_NE(sim.command("setup").find("metering-roll-reverse=on"), std::string::npos);

@@ -44,20 +44,7 @@ protected:
     }
 };
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using setuptest::PaintCounter;
 
 TEST_F(Property, MenusDrawAnyState)
 {
