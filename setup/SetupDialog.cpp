@@ -55,39 +55,39 @@ void SetupDialog::connectPress(QAbstractButton* b, int id)
     });
 }
 
+void SetupDialog::place(QWidget* w, int id, const QRect& dlu)
+{
+    w->setObjectName(screen::controlName(id));
+    w->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    w->setFont(screen::fontFor(kControlFont));
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        connectPress(b, id);
+    }
+}
+
 QPushButton* SetupDialog::addButton(int id, const char* label, const QRect& dlu)
 {
     auto* b = new QPushButton(QString::fromLatin1(label), this);
-    b->setObjectName(screen::controlName(id));
-    b->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    b->setFont(screen::fontFor(kControlFont));
-    connectPress(b, id);
+    place(b, id, dlu);
     return b;
 }
 
 PushLikeBox* SetupDialog::addBox(int id, const char* label, const QRect& dlu)
 {
     auto* b = new PushLikeBox(QString::fromLatin1(label), this);
-    b->setObjectName(screen::controlName(id));
-    b->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
     b->setCheckable(true);
-    b->setFont(screen::fontFor(kControlFont));
-    connectPress(b, id);
+    place(b, id, dlu);
     return b;
 }
 
 QLabel* SetupDialog::addText(int id, const char* text, const QRect& dlu)
 {
     auto* l = new QLabel(QString::fromLatin1(text), this);
-    l->setObjectName(screen::controlName(id));
-    l->setGeometry(platform::belowCaption(platform::dluRect(dlu.x(), dlu.y(), dlu.width(), dlu.height())));
+    place(l, id, dlu);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setFont(screen::fontFor(kControlFont));
     return l;
 }
 

@@ -49,6 +49,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // Name, rectangle and font of a control; a button also acts on its touch.
+    void place(QWidget* w, int id, const QRect& dlu);
     void connectPress(QAbstractButton* b, int id);
     int cancelId_;
 };
