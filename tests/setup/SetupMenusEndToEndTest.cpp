@@ -11,6 +11,7 @@
 #include "FaceButton.h"
 #include "ScreenRules.h"
 #include "TerminalFixture.h"
+#include "Ticks.h"
 #include "Text.h"
 
 #include <QLabel>
@@ -103,6 +104,7 @@ TEST_F(SetupEndToEnd, HardwareChangeReachesTheDryerWhichEchoesIt)
         touch(d->button(hw::id::fuelSelect));    // natural gas
         touch(d->button(hw::id::acceptExit));
     });
+    EXPECT_EQ(shell::hardwareSetupChanged().load(), 1) << "the main view is redrawn a few seconds later";
     ASSERT_TRUE(waitUntil([&] { return sentSince(from).size() >= 3; }, 3s));
     // The dryer stores and echoes them: the flags clear.
     ASSERT_TRUE(waitUntil([&] { return state().u8(off::setupByte4) == 2 && !state().flag(dryer::itemSetupByte4) &&
