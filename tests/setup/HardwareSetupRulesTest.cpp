@@ -197,7 +197,8 @@ TEST_F(Rules, LabelsOfTheThreeFamilies)
         {Family::other, 14, nullptr, 184},
     };
     for (const Case& c : cases) {
-        const Control* radio = view(s, c.family).find(kLengthRadios[c.code]);
+        const View v = view(s, c.family);
+        const Control* radio = v.find(kLengthRadios[c.code]);
         EXPECT_EQ(radio->stringNumber, c.stringNumber) << c.code;
         if (c.text)
             EXPECT_EQ(radio->text, QString::fromLatin1(c.text)) << c.code;
@@ -218,7 +219,8 @@ TEST_F(Rules, TheModelFamilyHidesWhatItDoesNotHave)
                                   id::loadSelect,   1057,              1058, 1059, 1049, 1053,
                                   1051,             id::meterRollGroup, id::meterRoll4Inch, id::meterRoll7Inch};
     for (Family f : {Family::models, Family::lengths, Family::other}) {
-        for (const Control& c : view(s, f).controls) {
+        const View v = view(s, f);
+        for (const Control& c : v.controls) {
             const bool expectHidden = f == Family::models && hidden.count(c.id);
             if (c.id == id::grainInverter)
                 continue; // its own rule
