@@ -18,6 +18,9 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
+// The face of dialogs and their controls.
+inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
+inline const QColor disabledText{0x80, 0x80, 0x80};
 
 // Reds and oranges.
 inline const QColor darkRed{0xC8, 0x00, 0x00};

@@ -10,6 +10,8 @@
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
 #include "Diagnostics.h"
+#include "SetupMenus.h"
+#include "Ticks.h"
 
 namespace shell {
 
@@ -42,6 +44,13 @@ void installScreens()
     };
 
     diagnostics::installDiagnostics();
+    // The setup menus, the hardware setup and the other settings dialogs.
+    setup::installSetupMenus(
+        [](const char* className, setup::WindowMaker make) {
+            setWindowFactory(QLatin1String(className),
+                             [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
+        },
+        [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
 }
 
 } // namespace shell
