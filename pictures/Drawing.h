@@ -65,6 +65,7 @@ void terminalScreen(QPainter& p, QSize size);
 void dryerSmall(QPainter& p, QSize size);
 void warningTriangle(QPainter& p, QSize size);
 void qsFace(QPainter& p, QSize size);
+void defaultsDipswitch(QPainter& p, QSize size);
 
 // Shared helpers.
 void flame(QPainter& p, QRectF box, double scale, int frame);

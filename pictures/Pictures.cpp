@@ -87,6 +87,7 @@ std::unordered_map<int, Entry> buildTable()
     t[res::dryerSmall] = {QSize(75, 93), [](QPainter& p, QSize s) { draw::dryerSmall(p, s); }, {}};
     t[res::warningTriangle] = {QSize(50, 46), [](QPainter& p, QSize s) { draw::warningTriangle(p, s); }, {}};
     t[res::qsFace] = {QSize(44, 40), [](QPainter& p, QSize s) { draw::qsFace(p, s); }, {}};
+    t[res::defaultsDipswitch] = {QSize(240, 96), [](QPainter& p, QSize s) { draw::defaultsDipswitch(p, s); }, {}};
     return t;
 }
 

@@ -45,6 +45,8 @@ constexpr int dryerSmall = 260;      // 75 x 93
 constexpr int warningTriangle = 517; // 50 x 46
 
 constexpr int qsFace = 595; // 44 x 40
+
+constexpr int defaultsDipswitch = 254; // 240 x 96, the RESET DEFAULTS dipswitch
 } // namespace res
 
 // The bitmap of a resource id; a null image for an id that is not a picture of ours.
