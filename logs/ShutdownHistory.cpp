@@ -248,8 +248,11 @@ std::string exportLine(const ShutdownRecord& r)
     return line;
 }
 
-ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& folder)
+ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder)
 {
+    std::string content;
+    for (const ShutdownRecord& r : records)
+        content += exportLine(r);
     const std::string target = folder + "/" + kShutdownExportName;
     const std::string temporary = target + ".tmp";
     // The new export is complete on the stick before it takes the old one's name, so a
@@ -257,14 +260,6 @@ ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& fold
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return {false, stickError("create", errno)};
-
-    std::string content;
-    const StoreError error = store.read(ShutdownSort::byDateTime, [&](const ShutdownRecord& r) { content += exportLine(r); });
-    if (!error.ok()) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return {false, storeErrorMessage(error)};
-    }
     if (!writeAll(fd, content) || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
@@ -288,6 +283,16 @@ ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& fold
         ::close(dir);
     }
     return {true, {}};
+}
+
+ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& folder)
+{
+    // Read first, so the store is not held while the stick is written.
+    std::vector<ShutdownRecord> records;
+    const StoreError error = store.read(ShutdownSort::byDateTime, [&](const ShutdownRecord& r) { records.push_back(r); });
+    if (!error.ok())
+        return {false, storeErrorMessage(error)};
+    return writeShutdownExport(records, folder);
 }
 
 ExportResult exportShutdownHistory() { return exportShutdownHistory(shutdownStore(), usbStickPath()); }

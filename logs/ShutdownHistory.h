@@ -80,6 +80,8 @@ struct ExportResult {
 ExportResult exportShutdownHistory();
 // The same from any store into any folder (tests, tools).
 ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& folder);
+// Writes the export file of records (oldest first) into a folder.
+ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder);
 // One line of the export file, as 8-bit (UTF-8) text.
 std::string exportLine(const ShutdownRecord& record);
 

@@ -132,7 +132,7 @@ ShutdownHistoryDialog::ShutdownHistoryDialog(QWidget* parent) : QDialog(parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
-    list_->setFont(screen::fontFor(screen::tahoma(13, 400)));
+    list_->setFont(screen::fontFor(screen::tahoma(12, 400)));
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionsMovable(false);
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
