@@ -92,7 +92,7 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
     terminal_->window()->command(0x8804);
     QWidget* view = terminal_->window()->child(QLatin1String(shell::cls::viewSelection));
     ASSERT_TRUE(view && view->isVisible());
-    auto* historyButton = view->findChild<QPushButton*>(shell::controlName(shell::viewId::history));
+    auto* historyButton = view->findChild<QAbstractButton*>(shell::controlName(shell::viewId::history));
     ASSERT_TRUE(historyButton);
 
     const std::string stick = logs::usbStickPath();
