@@ -211,9 +211,13 @@ struct ShutdownStore::Connection {
 
 ShutdownStore::ShutdownStore(std::string path) : path_(std::move(path)) {}
 
+ShutdownStore::~ShutdownStore() { releaseLocked(); }
+
 void ShutdownStore::setPath(std::string path)
 {
     std::lock_guard lock(mutex_);
+    if (path != path_)
+        releaseLocked();
     path_ = std::move(path);
 }
 
@@ -227,6 +231,65 @@ std::string ShutdownStore::takeKeptAside()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(keptAside_, std::string());
+}
+
+void ShutdownStore::release()
+{
+    std::lock_guard lock(mutex_);
+    releaseLocked();
+}
+
+void ShutdownStore::releaseLocked() { kept_.reset(); }
+
+ShutdownStore::FileId ShutdownStore::fileIdLocked() const
+{
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0)
+        return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+ShutdownStore::Connection* ShutdownStore::acquireLocked(bool checkWhole, StoreError* error)
+{
+    // The kept connection serves only while nobody else has replaced or rewritten the
+    // file; otherwise the file is opened and examined anew.
+    if (kept_) {
+        const bool unchanged = fileIdLocked() == keptFile_;
+        if (unchanged && !checkWhole)
+            return kept_.get();
+        // Folding our log into a file rewritten behind our back would write our pages
+        // into it: the log stays for the file's next examination instead.
+        if (!unchanged)
+            sqlite3_db_config(kept_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    releaseLocked();
+    auto c = std::make_unique<Connection>();
+    if (!connectLocked(*c, checkWhole, error))
+        return nullptr;
+    kept_ = std::move(c);
+    return kept_.get();
+}
+
+StoreError ShutdownStore::runLocked(bool checkWhole, bool retry, const std::function<StoreError(Connection&)>& op)
+{
+    StoreError error;
+    for (int round = 0; round < 2; ++round) {
+        Connection* c = acquireLocked(checkWhole, &error);
+        if (!c)
+            return error;
+        error = op(*c);
+        if (error.ok()) {
+            keptFile_ = fileIdLocked();
+            return error;
+        }
+        releaseLocked();
+        if (!retry || !isDamage(error.code))
+            return error;
+        checkWhole = true;
+    }
+    return error;
 }
 
 bool ShutdownStore::keepAsideLocked()
@@ -316,59 +379,65 @@ bool ShutdownStore::connectLocked(Connection& c, bool checkWhole, StoreError* er
 int ShutdownStore::open()
 {
     std::lock_guard lock(mutex_);
-    Connection c;
-    StoreError error;
-    if (!connectLocked(c, true, &error))
-        return -1;
-    Statement s;
-    if (prepare(c.db, "SELECT count(*) FROM shutdown_history", s) != SQLITE_OK || sqlite3_step(s.stmt) != SQLITE_ROW)
-        return -1;
-    return sqlite3_column_int(s.stmt, 0);
+    int count = -1;
+    const StoreError error = runLocked(true, false, [&](Connection& c) -> StoreError {
+        Statement s;
+        int rc = prepare(c.db, "SELECT count(*) FROM shutdown_history", s);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW)
+            return {StoreError::Stage::query, rc};
+        count = sqlite3_column_int(s.stmt, 0);
+        return {};
+    });
+    return error.ok() ? count : -1;
 }
 
 StoreError ShutdownStore::append(const std::vector<ShutdownRecord>& records)
 {
     std::lock_guard lock(mutex_);
-    Connection c;
-    StoreError error;
-    if (!connectLocked(c, false, &error))
-        return error;
-    int rc = exec(c.db, "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK)
-        return {StoreError::Stage::query, rc};
-    {
-        Statement insert;
-        rc = prepare(c.db, "INSERT INTO shutdown_history(warning, node, recorded) VALUES(?1, ?2, ?3)", insert);
-        for (size_t i = 0; rc == SQLITE_OK && i < records.size(); ++i) {
-            const ShutdownRecord& r = records[i];
-            bindText(insert.stmt, 1, r.warningText);
-            bindText(insert.stmt, 2, r.nodeName);
-            sqlite3_bind_int64(insert.stmt, 3, r.recorded);
-            rc = sqlite3_step(insert.stmt);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
-            sqlite3_reset(insert.stmt);
+    return runLocked(false, true, [&](Connection& c) -> StoreError {
+        int rc = exec(c.db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, rc};
+        {
+            Statement insert;
+            rc = prepare(c.db, "INSERT INTO shutdown_history(warning, node, recorded) VALUES(?1, ?2, ?3)", insert);
+            for (size_t i = 0; rc == SQLITE_OK && i < records.size(); ++i) {
+                const ShutdownRecord& r = records[i];
+                bindText(insert.stmt, 1, r.warningText);
+                bindText(insert.stmt, 2, r.nodeName);
+                sqlite3_bind_int64(insert.stmt, 3, r.recorded);
+                rc = sqlite3_step(insert.stmt);
+                rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
+                sqlite3_reset(insert.stmt);
+            }
         }
-    }
-    if (rc == SQLITE_OK)
-        rc = exec(c.db, "COMMIT");
-    if (rc != SQLITE_OK) {
-        exec(c.db, "ROLLBACK");
-        return {StoreError::Stage::query, rc};
-    }
-    return {};
+        if (rc == SQLITE_OK)
+            rc = exec(c.db, "COMMIT");
+        if (rc != SQLITE_OK) {
+            exec(c.db, "ROLLBACK");
+            return {StoreError::Stage::query, rc};
+        }
+        return {};
+    });
 }
 
 int ShutdownStore::count()
 {
     std::lock_guard lock(mutex_);
-    Connection c;
-    StoreError error;
-    if (!connectLocked(c, false, &error))
-        return -1;
-    Statement s;
-    if (prepare(c.db, "SELECT count(*) FROM shutdown_history", s) != SQLITE_OK || sqlite3_step(s.stmt) != SQLITE_ROW)
-        return -1;
-    return sqlite3_column_int(s.stmt, 0);
+    int count = -1;
+    const StoreError error = runLocked(false, true, [&](Connection& c) -> StoreError {
+        Statement s;
+        int rc = prepare(c.db, "SELECT count(*) FROM shutdown_history", s);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW)
+            return {StoreError::Stage::query, rc};
+        count = sqlite3_column_int(s.stmt, 0);
+        return {};
+    });
+    return error.ok() ? count : -1;
 }
 
 StoreError ShutdownStore::read(ShutdownSort sort, const std::function<void(const ShutdownRecord&)>& each)
@@ -377,40 +446,38 @@ StoreError ShutdownStore::read(ShutdownSort sort, const std::function<void(const
     if (index < 0 || index >= kShutdownSortCount)
         return {StoreError::Stage::query, SQLITE_RANGE};
     std::lock_guard lock(mutex_);
-    Connection c;
-    StoreError error;
-    if (!connectLocked(c, false, &error))
-        return error;
-    Statement s;
-    const std::string sql =
-        std::string("SELECT warning, node, recorded FROM shutdown_history ORDER BY ") + kOrderBy[index];
-    int rc = prepare(c.db, sql, s);
-    if (rc != SQLITE_OK)
-        return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
-    ShutdownRecord r;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        r.warningText = columnText(s.stmt, 0);
-        r.nodeName = columnText(s.stmt, 1);
-        r.recorded = sqlite3_column_int64(s.stmt, 2);
-        each(r);
-    }
-    if (rc != SQLITE_DONE)
-        return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
-    return {};
+    // Rows already handed to `each` are not handed again: no second round.
+    return runLocked(false, false, [&](Connection& c) -> StoreError {
+        Statement s;
+        const std::string sql =
+            std::string("SELECT warning, node, recorded FROM shutdown_history ORDER BY ") + kOrderBy[static_cast<size_t>(index)];
+        int rc = prepare(c.db, sql, s);
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        ShutdownRecord r;
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            r.warningText = columnText(s.stmt, 0);
+            r.nodeName = columnText(s.stmt, 1);
+            r.recorded = sqlite3_column_int64(s.stmt, 2);
+            each(r);
+        }
+        if (rc != SQLITE_DONE)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        return {};
+    });
 }
 
 bool ShutdownStore::clear()
 {
     std::lock_guard lock(mutex_);
+    releaseLocked();
     // The log first: a log left without its file could otherwise be taken for the new
     // file's.
     for (const std::string& companion : storeCompanionFiles(path_))
         ::unlink(companion.c_str());
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
         return false;
-    Connection c;
-    StoreError error;
-    return connectLocked(c, true, &error);
+    return runLocked(true, false, [](Connection&) { return StoreError{}; }).ok();
 }
 
 } // namespace logs

@@ -1,8 +1,9 @@
 #pragma once
 // The shutdown history's store: one SQLite file with one table of records (warning
 // text, node name, local date and time) and an index per sort order. Every operation
-// opens the file, works and closes it again under one lock, so the writer thread, the
-// list, the count and the export never overlap and nothing is held open in between.
+// runs under one lock, so the writer thread, the list, the count and the export never
+// overlap. The connection is kept between operations while the file stays the one it
+// opened (a commit then costs one sync of the log); release() closes it.
 //
 // A file that is not a database of ours (damaged card, foreign file) is moved aside
 // under a dated name and a new, empty store takes its place; nothing of it is deleted.
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ struct StoreError {
 class ShutdownStore {
 public:
     explicit ShutdownStore(std::string path = {});
+    ~ShutdownStore();
+    ShutdownStore(const ShutdownStore&) = delete;
+    ShutdownStore& operator=(const ShutdownStore&) = delete;
 
     // The host path of the store file; set before the first use.
     void setPath(std::string path);
@@ -72,14 +77,30 @@ public:
     // when none); each event is reported once.
     std::string takeKeptAside();
 
+    // Closes the kept connection: the log is folded into the file and removed.
+    void release();
+
 private:
     struct Connection;
+    struct FileId {
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modified = 0;
+        bool operator==(const FileId&) const = default;
+    };
     bool connectLocked(Connection& c, bool checkWhole, StoreError* error);
     bool keepAsideLocked();
+    Connection* acquireLocked(bool checkWhole, StoreError* error);
+    void releaseLocked();
+    FileId fileIdLocked() const;
+    // Runs op on the connection; a file found damaged while working is examined anew
+    // (and kept aside) and op runs once more when `retry` allows it.
+    StoreError runLocked(bool checkWhole, bool retry, const std::function<StoreError(Connection&)>& op);
 
-    mutable std::mutex mutex_; // one lock around every open-to-close sequence
+    mutable std::mutex mutex_; // one lock around every use of the store
     std::string path_;
     std::string keptAside_;
+    std::unique_ptr<Connection> kept_;
+    FileId keptFile_;
 };
 
 // Names of the files SQLite keeps beside the store: the write-ahead log, its index and

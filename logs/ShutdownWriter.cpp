@@ -8,6 +8,9 @@ namespace logs {
 namespace {
 // One transaction holds the store's lock; the list and the export wait for it.
 constexpr size_t kMaxBatch = 500;
+// After a quiet spell the store's connection is closed, so between bursts the card
+// holds only the store file itself.
+constexpr std::chrono::seconds kIdleRelease(3);
 } // namespace
 
 ShutdownWriter::ShutdownWriter(ShutdownStore& store, std::chrono::milliseconds retryDelay)
@@ -46,8 +49,14 @@ bool ShutdownWriter::flush(std::chrono::milliseconds timeout)
 void ShutdownWriter::run()
 {
     std::unique_lock lock(mutex_);
+    const auto ready = [&] { return stopping_ || !queue_.empty(); };
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (!wake_.wait_for(lock, kIdleRelease, ready)) {
+            lock.unlock();
+            store_.release();
+            lock.lock();
+            wake_.wait(lock, ready);
+        }
         if (queue_.empty())
             return;
         const bool lastAttempt = stopping_;

@@ -306,6 +306,7 @@ TEST_F(HistoryDialog, ExitWithTheCounterRunOutAsksToClearAndTheNextExitCloses)
 TEST_F(HistoryDialog, ADamagedStoreIsReplacedAndTheDialogSaysSoOnce)
 {
     logs::flushShutdownRecords(5s);
+    logs::shutdownStore().release();
     const std::string path = platform::hostPath(logs::kShutdownStorePath);
     ASSERT_TRUE(writeAll(path, QByteArray(4096, '\x42')));
     logs::openShutdownStore();

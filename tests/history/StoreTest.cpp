@@ -119,13 +119,21 @@ TEST_F(Store, ClearLeavesANewEmptyStoreThatRecordsAgain)
     EXPECT_EQ(warnings(ShutdownSort::byDateTime), std::vector<QString>{QStringLiteral("B")});
 }
 
-TEST_F(Store, NothingIsHeldOpenBetweenOperations)
+TEST_F(Store, ReleasedItLeavesOnlyTheFileAndAnotherProgramsChangeIsSeen)
 {
     ASSERT_EQ(store_.open(), 0);
     ASSERT_TRUE(store_.append({record("A", "MAIN I/O", at(2026, 1, 1, 1, 1))}).ok());
-    // The last connection's close folds the log into the file: only the file is left.
+    store_.release();
+    // The close folds the log into the file: only the file is left.
     for (const std::string& companion : logs::storeCompanionFiles(path_))
         EXPECT_FALSE(QFile::exists(QString::fromStdString(companion))) << companion;
+
+    // Kept open, it still notices a file replaced behind its back.
+    ASSERT_EQ(store_.count(), 1);
+    ShutdownStore other(path_);
+    ASSERT_TRUE(other.clear());
+    ASSERT_TRUE(other.append({record("B", "MAIN I/O", 0), record("C", "MAIN I/O", 0)}).ok());
+    EXPECT_EQ(store_.count(), 2);
 }
 
 // Files found where the store should be. Each is kept aside with its bytes unchanged,
