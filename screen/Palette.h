@@ -18,8 +18,6 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
-// The face of dialogs and their buttons.
-inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
 
 // Reds and oranges.
 inline const QColor darkRed{0xC8, 0x00, 0x00};

@@ -195,7 +195,7 @@ void ShutdownHistoryDialog::paintEvent(QPaintEvent*)
 {
     applyTexts();
     screen::DrawList face;
-    face.fill = screen::colour::dialogGrey;
+    face.fill = screen::colour::silver;
     QPainter p(this);
     screen::paint(p, face, platform::clientRect(this));
 }
@@ -358,7 +358,7 @@ void HistoryQuestion::paintEvent(QPaintEvent*)
 {
     applyTexts();
     screen::DrawList face;
-    face.fill = screen::colour::dialogGrey;
+    face.fill = screen::colour::silver;
     QPainter p(this);
     screen::paint(p, face, platform::clientRect(this));
 }

@@ -71,7 +71,7 @@ HelpCode helpCodeOfRow(const QString& firstColumn)
 screen::DrawList defaultsSwitchView()
 {
     screen::DrawList list;
-    list.fill = screen::colour::dialogGrey;
+    list.fill = screen::colour::silver;
     const screen::FontSpec font = screen::tahoma(13, 400);
     const QColor ink = screen::colour::black;
     list.text(QStringLiteral("Located on the back of the Control Switch Input/Output Board"), 0, QRect(12, 10, 390, 16), font, ink);
