@@ -257,7 +257,10 @@ ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, con
     const std::string temporary = target + ".tmp";
     // The new export is complete on the stick before it takes the old one's name, so a
     // stick pulled in the middle keeps the previous export.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever lies under the temporary name (a stale copy, or a link a stick brought
+    // along that points back into the panel) goes first: the file is always a new one.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return {false, stickError("create", errno)};
     if (!writeAll(fd, content) || ::fsync(fd) != 0) {

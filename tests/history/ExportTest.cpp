@@ -119,6 +119,23 @@ TEST_F(Export, AStickThatCannotTakeTheFileSaysSoAndKeepsThePreviousExport)
     EXPECT_EQ(store_.count(), 203) << "the store is untouched by a failed export";
 }
 
+TEST_F(Export, LinksOnTheStickNeverLeadTheExportOntoThePanelsFiles)
+{
+    const std::string victim = dir_.path().toStdString() + "/precious.dat";
+    ASSERT_TRUE(writeAll(victim, "panel data"));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(victim), QString::fromStdString(file() + ".tmp")));
+    ASSERT_TRUE(logs::exportShutdownHistory(store_, stick_).ok);
+    EXPECT_EQ(readAll(victim), QByteArray("panel data"));
+    EXPECT_EQ(readAll(file()), QByteArray(kABC));
+
+    // A link under the final name is replaced, not written through.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(file())));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(victim), QString::fromStdString(file())));
+    ASSERT_TRUE(logs::exportShutdownHistory(store_, stick_).ok);
+    EXPECT_EQ(readAll(victim), QByteArray("panel data"));
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(file())).isSymLink());
+}
+
 TEST_F(Export, AReadOnlyStickSaysSo)
 {
     if (::geteuid() == 0)
