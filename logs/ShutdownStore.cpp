@@ -360,6 +360,8 @@ bool ShutdownStore::connectLocked(Connection& c, bool checkWhole, StoreError* er
             return true;
         case FileState::foreign:
         case FileState::damaged:
+            // Kept aside as found: closing must not fold a log into it.
+            sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             c.close();
             if (!keepAsideLocked()) {
                 *error = {StoreError::Stage::open, SQLITE_NOTADB};

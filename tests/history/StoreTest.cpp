@@ -219,6 +219,33 @@ TEST_F(Store, AFileThatIsNotAStoreOfOursIsKeptAsideAndANewStoreStarts)
     }
 }
 
+TEST_F(Store, AForeignFileIsKeptAsideWithItsLogUntouched)
+{
+    // Another program's database whose last changes are still in its log.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES('theirs');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const QByteArray file = readAll(path_), log = readAll(path_ + "-wal");
+    ASSERT_FALSE(log.isEmpty());
+
+    EXPECT_EQ(store_.open(), 0);
+    const std::string aside = dir_.path().toStdString() + "/" + store_.takeKeptAside();
+    EXPECT_EQ(readAll(aside), file);
+    EXPECT_EQ(readAll(aside + "-wal"), log);
+    // Theirs, whole: the kept file opens with its log and holds their row.
+    sqlite3* kept = nullptr;
+    ASSERT_EQ(sqlite3_open(aside.c_str(), &kept), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(kept, "SELECT x FROM t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "theirs");
+    sqlite3_finalize(st);
+    sqlite3_close(kept);
+}
+
 TEST_F(Store, AnEmptyFileOrAGoodStoreIsUsedAsItIs)
 {
     ASSERT_TRUE(writeAll(path_, QByteArray()));
