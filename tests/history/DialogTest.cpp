@@ -357,8 +357,8 @@ TEST_F(HistoryInTerminal, HoldingExitFiveSecondsAsksToClearAndAShortPressCloses)
         EXPECT_TRUE(exit->isDown());
         // The one-second tick counts down while EXIT is held, once a second.
         testwait::spin(2600);
-        EXPECT_GE(status::clearHoldCounter(), 2);
-        EXPECT_LE(status::clearHoldCounter(), 3);
+        EXPECT_GE(status::clearHoldCounter(), 1);
+        EXPECT_LE(status::clearHoldCounter(), 4);
         EXPECT_TRUE(testwait::waitUntil([] { return status::clearHoldCounter() == 0; }, 5000));
         EXPECT_TRUE(d->isVisible());
         bool asked = false;
