@@ -432,8 +432,9 @@ TEST(DefaultsSwitchView, TheTemplatesTextsAndPicture)
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(view.texts[i].text, QLatin1String(lines[i]));
         EXPECT_EQ(view.texts[i].stringNumber, 0) << "the program's own text";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(view.texts[i].rect.top(), view.texts[i - 1].rect.bottom());
+        }
     }
     ASSERT_EQ(view.bitmaps.size(), 1u);
     EXPECT_EQ(view.bitmaps[0].id, 254);

@@ -99,8 +99,9 @@ TEST_F(PowerCut, EveryRecordCommittedBeforeAKillIsThereAfterTheRestart)
     // terminal records the warning still shown once more, as a new run does).
     for (size_t i = 0; i < restarted.size(); ++i) {
         EXPECT_EQ(restarted[i].node, "MAIN I/O");
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(restarted[i - 1].warning, restarted[i].warning);
+        }
     }
     ASSERT_EQ(sim_.command("warn 14 " + std::to_string(nextWarning)).rfind("ok", 0), 0u);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
