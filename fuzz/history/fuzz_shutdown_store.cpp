@@ -18,7 +18,10 @@ namespace {
 
 QTemporaryDir& folder()
 {
-    static QTemporaryDir dir;
+    // In memory where there is a tmpfs: each run syncs the store, and a disk's sync
+    // would set the pace.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz-store-XXXXXX")
+                                                                         : QDir::tempPath() + QStringLiteral("/fuzz-store-XXXXXX"));
     return dir;
 }
 
