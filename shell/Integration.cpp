@@ -10,6 +10,7 @@
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
 #include "ShutdownHistoryDialog.h"
+#include "Diagnostics.h"
 
 namespace shell {
 
@@ -43,6 +44,8 @@ void installScreens()
 
     // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
     status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);
+
+    diagnostics::installDiagnostics();
 }
 
 } // namespace shell
