@@ -71,6 +71,7 @@ void qsFace(QPainter& p, QSize size);
 void languageButton(QPainter& p, QSize size);
 // A radio mark on the dialog grey.
 void radioMark(QPainter& p, QSize size, bool on, bool enabled);
+void defaultsDipswitch(QPainter& p, QSize size);
 
 // Shared helpers.
 void flame(QPainter& p, QRectF box, double scale, int frame);

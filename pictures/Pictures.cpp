@@ -92,6 +92,7 @@ std::unordered_map<int, Entry> buildTable()
         for (int enabled = 0; enabled < 2; ++enabled)
             t[enabled ? (on ? res::radioOn : res::radioOff) : (on ? res::radioOnDisabled : res::radioOffDisabled)] = {
                 QSize(13, 13), [on, enabled](QPainter& p, QSize s) { draw::radioMark(p, s, on, enabled); }, {}};
+    t[res::defaultsDipswitch] = {QSize(240, 96), [](QPainter& p, QSize s) { draw::defaultsDipswitch(p, s); }, {}};
     return t;
 }
 

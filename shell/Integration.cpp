@@ -9,6 +9,7 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "ShutdownHistoryDialog.h"
 #include "Diagnostics.h"
 #include "SetupMenus.h"
 #include "Ticks.h"
@@ -42,6 +43,9 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
+    status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);
 
     diagnostics::installDiagnostics();
     // The setup menus, the hardware setup and the other settings dialogs.
