@@ -101,7 +101,7 @@ public:
     void exitCommand();
     QPushButton* exitButton() const { return exit_; }
 
-public slots:
+public Q_SLOTS:
     // The panel has no Escape key; only EXIT closes the dialog.
     void reject() override {}
 
