@@ -7,6 +7,8 @@
 #include "Palette.h"
 
 #include "ButtonFaces.h"
+#include "MessageBox.h"
+#include "ShutdownHistory.h"
 #include "PanelDialog.h"
 #include "Pictures.h"
 #include "ScreenHub.h"
@@ -39,10 +41,6 @@ AutoStartState& autoStartState()
 namespace {
 
 const char* const kWizardClass = "AUTO_START_CONFIG_WINDOW";
-// The windows of the main view and the setup menu, which the wizard replaces.
-const char* const kMainViewWindows[] = {"DRYER_RIGHT_STATUS_BAR_WINDOW", "CUSTOM_VIEW_WINDOW", "AVERAGE_VALUES_WINDOW",
-                                        "BUTTON_BAR_WINDOW", "DRAW_GRAPH_WINDOW", "DRYER_PIC_WINDOW",
-                                        "BATCH_DRYING_WINDOW", "SETUP_SELECTION_WINDOW"};
 
 QString tenthsValue(uint16_t v)
 {
@@ -506,38 +504,6 @@ int openSwitchRequirements(QWidget* owner)
     return d.exec();
 }
 
-void openAutoStart(QWidget* setupMenu)
-{
-    auto& s = dryerState();
-    if (!screen::bit(s.u8(off::autoStartBits), 0))
-        openSwitchRequirements(setupMenu);
-    if (screen::bit(s.u8(off::autoStartBits), 0)) {
-        showAutoStartStatus(setupMenu);
-        return;
-    }
-    if (screen::bit(s.u8(off::dryerStatus188), 6)) {
-        messageBox(setupMenu, QStringLiteral("Cannot initiate auto-start with dryer running."),
-                   QStringLiteral("ATTENTION"), QMessageBox::Ok, QMessageBox::NoIcon);
-        return;
-    }
-    setup::autoStartConfigActive() = true;
-    decoderState().layoutEnabled.store(0, std::memory_order_relaxed);
-    s.setPending(off::autoStartBits, s.u8(off::autoStartBits));
-    s.setPending(off::setting285, s.u8(off::setting285));
-    if (QWidget* main = screens::hub().mainWindow) {
-        for (const char* name : kMainViewWindows)
-            if (QWidget* w = main->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
-                w->hide();
-    }
-    if (setupMenu)
-        setupMenu->hide();
-    if (AutoStartConfigWindow* w = wizardWindow()) {
-        w->raise();
-        w->show();
-        w->update();
-    }
-}
-
 void autoStartFinishedCheck()
 {
     auto& st = autoStartState();
@@ -548,10 +514,9 @@ void autoStartFinishedCheck()
     const bool celsius = decoderState().siUnits.load(std::memory_order_relaxed) != 0;
     const QString message =
         text::readHelpFile(celsius ? "AutoStartFinishedMessageC.txt" : "AutoStartFinishedMessageF.txt", 1999);
-    if (messageBox(screens::hub().mainWindow, message, QStringLiteral("Auto-Start Finished..."), QMessageBox::Ok,
-                   QMessageBox::NoIcon) == QMessageBox::Ok &&
-        hooks().recordAutoStartAccepted)
-        hooks().recordAutoStartAccepted();
+    if (screen::messageBox(screens::hub().mainWindow, message, QStringLiteral("Auto-Start Finished..."),
+                           QMessageBox::Ok, QMessageBox::NoIcon) == QMessageBox::Ok)
+        logs::recordAutoStartAccepted();
 }
 
 } // namespace moisture

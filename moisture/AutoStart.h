@@ -147,8 +147,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// The setup menu's auto-start button.
-void openAutoStart(QWidget* setupMenu);
 int showAutoStartStatus(QWidget* owner);
 int openAutoStartQuestion(QWidget* owner);
 int openSwitchRequirements(QWidget* owner);

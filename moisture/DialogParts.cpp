@@ -124,14 +124,5 @@ void TemplateDialog::placeWith(std::function<QPoint()> place)
     installEventFilter(new Placement(this, std::move(place)));
 }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
-                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
-{
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    platform::makePanelDialog(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
 
 } // namespace moisture

@@ -1,7 +1,6 @@
 #pragma once
 // What the moisture and auto-start dialogs share: a light grey captioned dialog from
-// a template, buttons and read-only fields named by their control ids, and the
-// program's message boxes.
+// a template, buttons and read-only fields named by their control ids.
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,7 +32,5 @@ protected:
     void placeWith(std::function<QPoint()> place);
 };
 
-QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
-                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
 
 } // namespace moisture

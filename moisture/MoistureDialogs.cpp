@@ -3,6 +3,7 @@
 #include "MoistureHooks.h"
 
 #include "Helpers.h"
+#include "MessageBox.h"
 #include "Palette.h"
 #include "TemplateDialog.h"
 
@@ -285,7 +286,7 @@ void BushelsDialog::command(int id)
         break;
     }
     case bushelKey::clear:
-        if (messageBox(this, QStringLiteral("Do you wish to ZERO total bushels?"),
+        if (screen::messageBox(this, QStringLiteral("Do you wish to ZERO total bushels?"),
                        QStringLiteral(" TOTAL BUSHEL COUNTER"),
                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                        QMessageBox::Question) == QMessageBox::Yes) {

@@ -12,8 +12,6 @@ enum class RepeatGroup { calibration, setpointStep };
 struct Hooks {
     // A dialog whose held buttons repeat registers itself with the 100 ms tick.
     std::function<void(RepeatGroup group, QWidget* dialog)> registerRepeatDialog;
-    // The shutdown history's record of the operator's acceptance of a finished auto-start.
-    std::function<void()> recordAutoStartAccepted;
 };
 
 Hooks& hooks();

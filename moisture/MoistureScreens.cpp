@@ -15,7 +15,7 @@ Installation installMoistureScreens()
         openMoistureSetpoint(owner, validEntryMode(code) ? code : mode::moistureSetpoint);
     });
     screen::setDialogOpener(id::moistureCalibration, [](QWidget* owner, int) { openCalibration(owner); });
-    screen::setDialogOpener(id::unloadBushels, [](QWidget* owner, int) { openBushels(owner); });
+    screen::setDialogOpener(id::unloadBushelsSetup, [](QWidget* owner, int) { openBushels(owner); });
     screen::setDialogOpener(id::bracketedMoistureControl, [](QWidget* owner, int) { openBracketSetup(owner); });
     screen::setDialogOpener(id::autoStartStatus, [](QWidget* owner, int) { showAutoStartStatus(owner); });
     screen::setDialogOpener(id::autoStartSwitchRequirements, [](QWidget* owner, int) { openSwitchRequirements(owner); });

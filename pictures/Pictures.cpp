@@ -97,6 +97,12 @@ std::unordered_map<int, Entry> buildTable()
                                         draw::labelFace(p, s, "MOISTURE", "SETPOINT", QColor(0x0A, 0x2A, 0x80));
                                     },
                                     {}};
+    t[res::languageButton] = {QSize(60, 60), [](QPainter& p, QSize s) { draw::languageButton(p, s); }, {}};
+    for (int on = 0; on < 2; ++on)
+        for (int enabled = 0; enabled < 2; ++enabled)
+            t[enabled ? (on ? res::radioOn : res::radioOff) : (on ? res::radioOnDisabled : res::radioOffDisabled)] = {
+                QSize(13, 13), [on, enabled](QPainter& p, QSize s) { draw::radioMark(p, s, on, enabled); }, {}};
+    t[res::defaultsDipswitch] = {QSize(240, 96), [](QPainter& p, QSize s) { draw::defaultsDipswitch(p, s); }, {}};
     return t;
 }
 

@@ -24,6 +24,9 @@ inline const QColor timelineGrey{0x60, 0x60, 0x60};
 inline const QColor amber{0xFF, 0xA5, 0x00};
 // The marks of the selected pair of the bracketed moisture control.
 inline const QColor markRed{0xFA, 0x00, 0x00};
+// The face of dialogs and their controls.
+inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
+inline const QColor disabledText{0x80, 0x80, 0x80};
 
 // Reds and oranges.
 inline const QColor darkRed{0xC8, 0x00, 0x00};

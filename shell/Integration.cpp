@@ -10,8 +10,10 @@
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
 #include "MoistureScreens.h"
-#include "Ticks.h"
+#include "ShutdownHistoryDialog.h"
 #include "Diagnostics.h"
+#include "SetupMenus.h"
+#include "Ticks.h"
 
 namespace shell {
 
@@ -43,7 +45,17 @@ void installScreens()
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
 
+    // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
+    status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);
+
     diagnostics::installDiagnostics();
+    // The setup menus, the hardware setup and the other settings dialogs.
+    setup::installSetupMenus(
+        [](const char* className, setup::WindowMaker make) {
+            setWindowFactory(QLatin1String(className),
+                             [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
+        },
+        [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
     installMoisture();
 }
 

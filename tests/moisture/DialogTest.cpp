@@ -7,6 +7,8 @@
 #include "MoistureHooks.h"
 #include "MoistureScreens.h"
 
+#include "ShutdownHistory.h"
+
 #include "Dialogs.h"
 #include "Effects.h"
 #include "Palette.h"
@@ -34,6 +36,14 @@ protected:
         autoStartState() = AutoStartState{};
         setup::autoStartConfigActive() = false;
         hooks() = Hooks{};
+    }
+    // What the shutdown history holds, newest first.
+    std::vector<logs::ShutdownRow> history()
+    {
+        EXPECT_TRUE(logs::flushShutdownRecords(std::chrono::seconds(5)));
+        std::vector<logs::ShutdownRow> rows;
+        EXPECT_TRUE(logs::fillShutdownList(rows, 2));
+        return rows;
     }
     void TearDown() override
     {
@@ -444,63 +454,6 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
     }
 }
 
-// The setup menu's button: the switch page first, then the status dialog when
-// auto-start runs, the refusal while the dryer runs, or the wizard.
-TEST_F(MoistureDialogs, OpenAutoStartPaths)
-{
-    QWidget main;
-    main.setGeometry(0, 0, 640, 480);
-    screens::hub().mainWindow = &main;
-    auto* menu = new QWidget(&main);
-    menu->setObjectName("SETUP_SELECTION_WINDOW");
-    auto* wizard = new AutoStartConfigWindow(&main);
-    main.show();
-    menu->show();
-    wizard->hide();
-
-    // Running dryer: switch page, then the refusal.
-    setStatus(off::dryerStatus188, 0x40);
-    std::vector<QString> seen;
-    ModalScript refused({
-        [&](QWidget* d) {
-            seen.push_back(d->objectName());
-            touch(key(d, 1491));
-        },
-        [&](QWidget* box) {
-            seen.push_back(static_cast<QMessageBox*>(box)->text());
-            EXPECT_EQ(box->windowTitle(), "ATTENTION");
-            static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
-        },
-    });
-    refused.run([&] { openAutoStart(menu); });
-    EXPECT_EQ(seen, (std::vector<QString>{"614", "Cannot initiate auto-start with dryer running."}));
-    EXPECT_TRUE(menu->isVisible());
-    EXPECT_FALSE(wizard->isVisible());
-
-    // Stopped dryer: the wizard replaces the menu, with the dryer's grain and bits copied.
-    setStatus(off::dryerStatus188, 0);
-    setStatus(off::setting285, 4);
-    setStatus(off::autoStartBits, 0x80);
-    ModalScript wizardOpens({[&](QWidget* d) { touch(key(d, 1491)); }});
-    wizardOpens.run([&] { openAutoStart(menu); });
-    EXPECT_FALSE(menu->isVisible());
-    EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(setup::autoStartConfigActive());
-    EXPECT_EQ(state().pendingU8(off::setting285), 4);
-    EXPECT_EQ(state().pendingU8(off::autoStartBits), 0x80);
-    EXPECT_FALSE(state().flag(dryer::itemSetting285));
-
-    // Auto-start running: straight to the status dialog.
-    setStatus(off::autoStartBits, 0x01);
-    std::vector<QString> opened;
-    ModalScript status({[&](QWidget* d) {
-        opened.push_back(d->objectName());
-        touch(key(d, statusKey::minimize));
-    }});
-    status.run([&] { openAutoStart(menu); });
-    EXPECT_EQ(opened, (std::vector<QString>{"612"}));
-}
-
 TEST_F(MoistureDialogs, StatusLineTable)
 {
     struct Case {
@@ -605,11 +558,11 @@ TEST_F(MoistureDialogs, FinishedCheckShowsOnceAndRecordsTheAcceptance)
     config.close();
     text::internal::resetTextServices();
 
-    int recorded = 0;
-    hooks().recordAutoStartAccepted = [&] { ++recorded; };
+    logs::openShutdownStore();
+    logs::clearShutdownHistory();
     dryer::decoderState().siUnits.store(1);
     autoStartFinishedCheck();
-    EXPECT_EQ(recorded, 0) << "nothing before the finished bit";
+    EXPECT_TRUE(history().empty()) << "nothing before the finished bit";
 
     setStatus(off::autoStartStatus, 0x80);
     QString text, caption;
@@ -622,14 +575,17 @@ TEST_F(MoistureDialogs, FinishedCheckShowsOnceAndRecordsTheAcceptance)
     script.run([] { autoStartFinishedCheck(); });
     EXPECT_TRUE(text.contains("DEGREES C")) << text.toStdString();
     EXPECT_EQ(caption, "Auto-Start Finished...");
-    EXPECT_EQ(recorded, 1);
+    auto rows = history();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].warning, "User Accepted Auto-Start MC Setup");
+    EXPECT_EQ(rows[0].node, "Global");
 
     // A second finish in the same run shows nothing.
     setStatus(off::autoStartStatus, 0);
     autoStartFinishedCheck();
     setStatus(off::autoStartStatus, 0x80);
     autoStartFinishedCheck();
-    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(history().size(), 1u);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

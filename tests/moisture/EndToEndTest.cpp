@@ -6,6 +6,9 @@
 #include "MoistureDialogs.h"
 #include "MoistureHooks.h"
 
+#include "SetupMenus.h"
+#include "ShutdownHistory.h"
+
 #include "FaceButton.h"
 #include "MainWindow.h"
 #include "ScreenRules.h"
@@ -112,7 +115,7 @@ protected:
         terminal = shell::startTerminal(std::move(port), true);
         ASSERT_TRUE(terminal);
         ASSERT_TRUE(waitUntil([] { return dryer::dryerState().u8(off::fanHeaterCount) != 0; }, 3s));
-        moisture::hooks().recordAutoStartAccepted = [this] { ++accepted; };
+        logs::clearShutdownHistory();
     }
     void TearDown() override
     {
@@ -120,7 +123,6 @@ protected:
             m->close();
         terminal.reset();
         sim.stop();
-        moisture::hooks().recordAutoStartAccepted = nullptr;
         setuptest::SetupFixture::TearDown();
     }
     shell::MainWindow* window() { return terminal->window(); }
@@ -140,7 +142,17 @@ protected:
 
     simtest::SimProcess sim;
     std::unique_ptr<shell::RunningTerminal> terminal;
-    int accepted = 0;
+    // The auto-start acceptances the shutdown history holds.
+    int accepted()
+    {
+        logs::flushShutdownRecords(std::chrono::seconds(3));
+        std::vector<logs::ShutdownRow> rows;
+        logs::fillShutdownList(rows, 2);
+        int n = 0;
+        for (const logs::ShutdownRow& r : rows)
+            n += r.warning == "User Accepted Auto-Start MC Setup" && r.node == "Global";
+        return n;
+    }
 };
 
 } // namespace
@@ -189,11 +201,20 @@ TEST_F(MoistureEndToEnd, SetpointThroughTheMoistureControlButton)
 TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
 {
     startWith({"--dryer", "tower1", "--stopped", "--speed", "60"});
+    // SETUP, then the setup menu's auto-start button: the switch page, then the wizard.
     QWidget* menu = window()->child("SETUP_SELECTION_WINDOW");
     ASSERT_NE(menu, nullptr);
     window()->command(shell::kMainButtonIds[shell::setupButton]);
-    ModalScript switches({[](QWidget* d) { touch(key(d, 1491)); }});
-    switches.run([&] { moisture::openAutoStart(menu); });
+    QTest::qWait(20);
+    auto* autoStartButton = menu->findChild<QAbstractButton*>(QString::number(setup::setupMenuId::autoStart));
+    ASSERT_NE(autoStartButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { menu->update(); return autoStartButton->isVisible(); }, 3s))
+        << "the dryer offers auto-start";
+    ModalScript switches({[](QWidget* d) {
+        EXPECT_EQ(d->objectName(), "614");
+        touch(key(d, 1491));
+    }});
+    switches.run([&] { touchAndWait(autoStartButton); });
     moisture::AutoStartConfigWindow* wizard = moisture::wizardWindow();
     ASSERT_NE(wizard, nullptr);
     ASSERT_TRUE(wizard->isVisible());
@@ -267,15 +288,16 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
         message = mb->text();
         mb->button(QMessageBox::Ok)->click();
     }});
-    finished.run([&] { waitUntil([&] { return accepted > 0; }, 20s); }, 25000);
+    finished.run([&] { waitUntil([&] { return boxes > 0 && !QApplication::activeModalWidget(); }, 20s); }, 25000);
     // The file's byte-order mark stays in the text and shows as nothing.
     EXPECT_EQ(message, QChar(0xFEFF) + QStringLiteral("AUTO-START HAS FINISHED (F)"));
-    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(accepted(), 1) << "the acceptance is in the shutdown history";
     // The terminal cleared bit 0 when it saw the finish, and asks nothing again.
     ASSERT_TRUE(waitUntil([] { return (dryer::dryerState().u8(off::autoStartBits) & 1) == 0; }, 3s));
     QTest::qWait(2500);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(accepted(), 1);
     EXPECT_FALSE(window()->mainButton(shell::qsButton)->isVisible());
     EXPECT_EQ(sim.command("get 280"), "ok C0");
 }
