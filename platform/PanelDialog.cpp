@@ -40,10 +40,13 @@ public:
             drawDialogCaption(p, dialog->width(), dialog->windowTitle());
             return true;
         }
-        case QEvent::Show:
+        case QEvent::Show: {
             static_cast<QObject*>(dialog)->event(event);
-            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()));
+            QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size());
+            at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
+            dialog->move(at);
             return true;
+        }
         case QEvent::WindowTitleChange:
             dialog->update(0, 0, dialog->width(), kCaptionBarHeight);
             return false;
@@ -83,6 +86,11 @@ void makePanelDialog(QDialog* dialog)
         dialog->setContentsMargins(m.left(), m.top() + kCaptionBarHeight, m.right(), m.bottom());
     }
     dialog->installEventFilter(new CaptionFilter(dialog));
+}
+
+void raiseAboveCentre(QDialog* dialog, int pixels)
+{
+    dialog->setProperty("raiseAboveCentre", pixels);
 }
 
 QRect clientRect(const QWidget* dialog)

@@ -9,6 +9,8 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "SettingsDialog.h"
+#include "Ticks.h"
 
 namespace shell {
 
@@ -39,6 +41,12 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    // Drying modes, burners, plenum management, unloading and the meter-roll speed.
+    setup::installSettingsDialogs([](int id, QDialog* dialog) {
+        if (id == dialogId::burnerDifferential)
+            setRepeatDialog(burnerDifferentialGroup, dialog);
+    });
 }
 
 } // namespace shell
