@@ -69,7 +69,7 @@ MeterRollLayout meterRollLayout(uint8_t mcm, uint8_t dryingMode, uint8_t meterRo
 }
 
 int trackingHigh(int main) { return std::min(100, main * 115 / 100); }
-int trackingLow(int main) { return main * 85 / 100; }
+int trackingLow(int main) { return std::min(main, 100) * 85 / 100; }
 
 MeterRollSpeed::MeterRollSpeed(dryer::DryerState& state, SettingsHost& host) : SettingsLogic(state, host)
 {
@@ -95,7 +95,9 @@ void MeterRollSpeed::open()
     setPe(off::meterRollSpeed, st(off::meterRollSpeed));
     const int scheme = st(off::moistureControlMode) & 0x07;
     setPe(kHigh, st(off::meterRollSpeed + 1));
-    setPe(kMain, st(scheme == 4 || scheme == 5 ? off::mcBracketBase : off::meterRollSpeed + 2));
+    // The bracket's base is another setting of the dryer's: it comes in within the range.
+    setPe(kMain, scheme == 4 || scheme == 5 ? std::min<uint8_t>(st(off::mcBracketBase), 100)
+                                            : st(off::meterRollSpeed + 2));
     setPe(kLow, st(off::meterRollSpeed + 3));
     s_.clearFlag(dryer::itemMeterRollModeBits);
     queueNow(dryer::itemMeterRollSetpoint2FromBracket);

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace setup {
 
@@ -132,7 +133,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
             b->setAutoDefault(false);
             b->setFocusPolicy(Qt::NoFocus);
             const int id = def.id;
-            connect(b, &QPushButton::clicked, this, [this, id] { press(id); });
+            // The command runs after the touch has been delivered, so that a box or
+            // another dialog does not open inside the button's own event handling.
+            connect(b, &QPushButton::clicked, this, [this, id] { QTimer::singleShot(0, this, [this, id] { press(id); }); });
             w = b;
             break;
         }
@@ -141,7 +144,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
             c->setFocusPolicy(Qt::NoFocus);
             const int id = def.id;
             // The logic owns the mark: a touch is a command, and the mark follows it.
-            connect(c, &QCheckBox::clicked, this, [this, id] { press(id); });
+            connect(c, &QCheckBox::clicked, this, [this, id] { QTimer::singleShot(0, this, [this, id] { press(id); }); });
             w = c;
             break;
         }
