@@ -20,6 +20,7 @@ inline const QColor captionBlue{0x00, 0x00, 0x80};
 // The dialogs' face (the system button-face and menu colour of the panel).
 inline const QColor buttonFace{0xC0, 0xC0, 0xC0};
 inline const QColor navy{0x00, 0x00, 0x64};
+inline const QColor disabledGrey{0x80, 0x80, 0x80};
 inline const QColor darkGrey{0x64, 0x64, 0x64};
 inline const QColor valueBlue{0x32, 0x00, 0xFA};
 

@@ -118,6 +118,9 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
     QPalette pal = palette();
     pal.setColor(QPalette::Window, screen::colour::buttonFace);
     pal.setColor(QPalette::Button, screen::colour::buttonFace);
+    // Greyed controls keep a readable label, as the panel draws them.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, screen::colour::disabledGrey);
     setPalette(pal);
     setAutoFillBackground(true);
     setFont(screen::fontFor(screen::tahoma(13, 700)));
@@ -154,6 +157,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
             r->setAutoExclusive(false);
             r->setFocusPolicy(Qt::NoFocus);
             r->setAttribute(Qt::WA_TransparentForMouseEvents);
+            r->setFont(screen::fontFor(screen::tahoma(11, 700)));
             w = r;
             break;
         }

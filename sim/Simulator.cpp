@@ -60,7 +60,7 @@ constexpr const char* kHelp =
     "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | split N|Ts|off [MS] | noise N|Ts|off | "
     "dryer tower1|tower2|tower3|roundbin [FANHEATERS] | fan-heaters N | model on|off | "
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
-    "get OFFSET [COUNT] | stats | help | quit";
+    "get OFFSET [COUNT] | knob up|down [STEPS] | knob select | settings | stats | help | quit";
 
 } // namespace
 
@@ -195,7 +195,7 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         return "error empty command";
     const std::string& cmd = args[0];
     // Questions leave no trace; everything that changes the dryer is noted in the log.
-    if (log_ && cmd != "get" && cmd != "stats" && cmd != "help")
+    if (log_ && cmd != "get" && cmd != "stats" && cmd != "help" && cmd != "settings")
         log_->note("control " + line);
     long long a = 0, b = 0;
 
@@ -320,6 +320,10 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         }
         return answer;
     }
+    if (cmd == "knob")
+        return model_.knob(args);
+    if (cmd == "settings")
+        return model_.settingsReport();
     if (cmd == "stats") {
         const LinkCounters& c = counters_;
         return "ok received=" + std::to_string(c.received) + " command=" + std::to_string(c.command) +

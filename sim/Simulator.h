@@ -22,6 +22,11 @@
 //   setbe16 OFFSET VALUE    the same for a value sent high byte first
 //   unpin OFFSET [COUNT] | unpin all    give bytes back to the model
 //   get OFFSET [COUNT]      answers "ok HH HH ..." with the image bytes
+//   knob up|down [STEPS]    turns the control panel's knob: the selected meter-roll
+//                           setpoint moves by STEPS (default 1), within 0 to 100
+//   knob select             the knob adjusts the next setpoint (low, main, high)
+//   settings                answers "ok mode=.. control=.. burner=.. differential=..
+//                           manager=.. unload=MAX/MIN meterroll=HIGH/MAIN/LOW select=.."
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
 //   help                    lists the commands
 //   quit                    stops the simulator
