@@ -3,8 +3,8 @@
 #include "ChildWindows.h"
 #include "Hooks.h"
 
+#include "BatchWindow.h"
 #include "DryerPicWindow.h"
-#include "RightPanelViews.h"
 #include "RightStatusBar.h"
 #include "StatusScreens.h"
 #include "WarningWindow.h"
