@@ -18,12 +18,6 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
-// The dialogs' face (the system button-face and menu colour of the panel).
-inline const QColor buttonFace{0xC0, 0xC0, 0xC0};
-inline const QColor navy{0x00, 0x00, 0x64};
-inline const QColor disabledGrey{0x80, 0x80, 0x80};
-inline const QColor darkGrey{0x64, 0x64, 0x64};
-inline const QColor valueBlue{0x32, 0x00, 0xFA};
 
 // Reds and oranges.
 inline const QColor darkRed{0xC8, 0x00, 0x00};

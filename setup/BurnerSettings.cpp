@@ -222,7 +222,7 @@ screen::DrawList BurnerDifferentialSettings::drawing() const
         screen::TextItem& t = d.textAt(text, number, kAt[n - 1], screen::tahoma(15, 700),
                                        n == selected_ ? screen::colour::red : screen::colour::blue);
         t.opaque = true;
-        t.background = screen::colour::buttonFace;
+        t.background = screen::colour::silver;
     }
     return d;
 }

@@ -116,11 +116,11 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
     platform::raiseAboveCentre(this, t.raiseAboveCentre);
     setFixedSize(platform::withCaption(platform::dluSize(t.width, t.height)));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, screen::colour::buttonFace);
-    pal.setColor(QPalette::Button, screen::colour::buttonFace);
+    pal.setColor(QPalette::Window, screen::colour::silver);
+    pal.setColor(QPalette::Button, screen::colour::silver);
     // Greyed controls keep a readable label, as the panel draws them.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        pal.setColor(QPalette::Disabled, role, screen::colour::disabledGrey);
+        pal.setColor(QPalette::Disabled, role, screen::colour::shadowGrey);
     setPalette(pal);
     setAutoFillBackground(true);
     setFont(screen::fontFor(screen::tahoma(13, 700)));

@@ -64,17 +64,17 @@ DrawList meterRollGauge(GaugePosition position, int value, bool selected, bool g
     // The bar, then the rest of the tube in the dialog's face, wiping an older bar.
     const int top = gaugeBarTop(value);
     const int left = g.centre - kBarWidth / 2;
-    const QColor bar = grey ? colour::darkGrey : selected ? colour::red : colour::navy;
+    const QColor bar = grey ? colour::darkGrey : selected ? colour::red : colour::midnightBlue;
     if (top < kBarBottom)
         d.box(rectLTRB(left, top, left + kBarWidth, kBarBottom), bar);
     if (top > kTubeTop)
-        d.box(rectLTRB(left, kTubeTop, left + kBarWidth, top), colour::buttonFace);
+        d.box(rectLTRB(left, kTubeTop, left + kBarWidth, top), colour::silver);
     outline(d, g.tube.left(), g.tube.top(), g.tube.right() + 1, g.tube.bottom() + 1);
 
     screen::TextItem& v = d.text(QString::asprintf("%3d", value * 10), 0, g.valueBox, screen::tahoma(40, 900),
-                                 selected ? colour::red : colour::valueBlue, Align::centre);
+                                 selected ? colour::red : colour::violetBlue, Align::centre);
     v.opaque = true;
-    v.background = colour::buttonFace;
+    v.background = colour::silver;
 
     static const struct {
         const char* label;

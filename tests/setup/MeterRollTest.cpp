@@ -50,7 +50,7 @@ protected:
 const screen::BoxItem* bar(const screen::DrawList& d)
 {
     for (const screen::BoxItem& b : d.boxes)
-        if (b.colour != colour::buttonFace)
+        if (b.colour != colour::silver)
             return &b;
     return nullptr;
 }
@@ -84,18 +84,18 @@ TEST_F(MeterRollTest, GaugeBarAndValueFollowTheSetpoint)
         } else {
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->rect, screen::rectLTRB(185 - 17, c.barTop, 185 + 18, 350)) << c.value;
-            EXPECT_EQ(b->colour, colour::navy);
+            EXPECT_EQ(b->colour, colour::midnightBlue);
         }
         // The rest of the tube is wiped up to y 50.
         const bool wiped = std::any_of(d.boxes.begin(), d.boxes.end(), [&](const screen::BoxItem& x) {
-            return x.colour == colour::buttonFace && x.rect == screen::rectLTRB(185 - 17, 50, 185 + 18, c.barTop);
+            return x.colour == colour::silver && x.rect == screen::rectLTRB(185 - 17, 50, 185 + 18, c.barTop);
         });
         EXPECT_EQ(wiped, c.barTop > 50) << c.value;
         const screen::TextItem* v = valueText(d);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->text, c.text);
         EXPECT_EQ(v->rect, screen::rectLTRB(140, 360, 270, 396));
-        EXPECT_EQ(v->colour, colour::valueBlue);
+        EXPECT_EQ(v->colour, colour::violetBlue);
         EXPECT_TRUE(v->opaque);
     }
 }

@@ -268,9 +268,9 @@ TEST_F(SettingsDialogTest, MeterRollGaugesOnTheScreen)
         const QPoint client = platform::clientOrigin();
         // Main selected: red bar at its middle; high in navy near its top; low's tube empty there.
         EXPECT_EQ(shot.pixelColor(client + QPoint(185, 300)), screen::colour::red);
-        EXPECT_EQ(shot.pixelColor(client + QPoint(310, 100)), screen::colour::navy);
-        EXPECT_EQ(shot.pixelColor(client + QPoint(60, 300)), screen::colour::buttonFace);
-        EXPECT_EQ(shot.pixelColor(client + QPoint(60, 345)), screen::colour::navy);
+        EXPECT_EQ(shot.pixelColor(client + QPoint(310, 100)), screen::colour::midnightBlue);
+        EXPECT_EQ(shot.pixelColor(client + QPoint(60, 300)), screen::colour::silver);
+        EXPECT_EQ(shot.pixelColor(client + QPoint(60, 345)), screen::colour::midnightBlue);
         touch(button(modal, meterRollId::cancel));
     }});
     script.run([&] { screen::openDialog(screen::dialogId::meterRollSpeed, &owner); });
