@@ -533,6 +533,10 @@ private:
         constexpr int mode = off::meterRollModeBits;
         if (s_.flag(itemMeterRollSetpoint2FromBracket) && pe(161) == frame_[161])
             s_.clearFlag(itemMeterRollSetpoint2FromBracket);
+        // The selection counts as written once the dryer reports it; without this the
+        // one-byte write would go out in every cycle until the meter-roll dialog opens.
+        if (s_.flag(itemMeterRollModeBits) && (frame_[mode] & 0x3F) == pe(mode))
+            s_.clearFlag(itemMeterRollModeBits);
 
         const auto pendingEchoed = [&] {
             for (int k = mode; k <= mode + 3; ++k)

@@ -31,6 +31,11 @@ void DryerModel::applySettingItem(uint16_t address, size_t count, uint8_t knobBi
     // (the knob's own activity) stay the dryer's.
     if (covers(address, count, off::meterRollModeBits))
         image_[off::meterRollModeBits] = static_cast<uint8_t>((image_[off::meterRollModeBits] & 0x3F) | knobBitsBefore);
+    // The bracket's base as the main working setpoint counts only in bracketed
+    // (five-speed) control; otherwise the dryer keeps its main setpoint there.
+    const int scheme = image_[off::moistureControlMode] & 0x07;
+    if (address == off::meterRollSetpoint + 1 && count == 1 && scheme != 4 && scheme != 5)
+        image_[off::meterRollSetpoint + 1] = image_[off::meterRollSpeed + 2];
     // A setpoint sent as high, main or low becomes the knob's working copy.
     for (int k = 0; k < 3; ++k)
         if (covers(address, count, off::meterRollSpeed + 1 + k))
