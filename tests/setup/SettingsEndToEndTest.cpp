@@ -7,7 +7,9 @@
 #include "MeterRoll.h"
 #include "UnloadSettings.h"
 
+#include "FaceButton.h"
 #include "MainWindow.h"
+#include "ScreenRules.h"
 #include "SerialPort.h"
 #include "SetupFixture.h"
 #include "SimHarness.h"
@@ -17,6 +19,7 @@
 
 #include <QRadioButton>
 #include <QLabel>
+#include <QMessageBox>
 
 #include <chrono>
 #include <set>
@@ -52,7 +55,7 @@ protected:
         sim.stop();
         setuptest::SetupFixture::TearDown();
     }
-    QWidget* window() { return terminal->window(); }
+    shell::MainWindow* window() { return terminal->window(); }
     static QAbstractButton* button(QWidget* dialog, int id)
     {
         return dialog->findChild<QAbstractButton*>(QString::number(id));
@@ -251,4 +254,38 @@ TEST_F(SettingsEndToEnd, TheKnobOpensTheGaugesAndMovesThem)
     ASSERT_TRUE(settled());
     // The knob's setpoints are the dryer's own already: nothing to send.
     EXPECT_EQ(itemsSince(from), Addresses{});
+}
+
+TEST_F(SettingsEndToEnd, TheMoistureButtonOffersTheGaugesWhileTheScreenSetsTheSpeeds)
+{
+    ASSERT_EQ(sim.command("set 187 1"), "ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 1; }, 3000));
+    dryer::decoderState().meterRollScreenControl.store(1);
+    bool offered = false, adjustable = false, editor = false;
+    ModalScript script({
+        [&](QWidget* box) {
+            auto* m = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(m, nullptr);
+            offered = true;
+            m->button(QMessageBox::Yes)->click();
+        },
+        [&](QWidget* d) {
+            EXPECT_EQ(d->objectName(), "166");
+            adjustable = button(d, setup::meterRollId::increase)->isEnabled();
+            touch(button(d, setup::meterRollId::cancel));
+        },
+        [&](QWidget* d) {
+            // Then the button goes on as it does without the offer: the grain setpoint.
+            editor = d->objectName() == "101";
+            d->close();
+        },
+    });
+    script.run([&] {
+        touch(window()->mainButton(shell::moistureButton));
+        QCoreApplication::processEvents();
+    });
+    dryer::decoderState().meterRollScreenControl.store(0);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(adjustable);
+    EXPECT_TRUE(editor);
 }
