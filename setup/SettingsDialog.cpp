@@ -171,6 +171,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
             auto* l = new QLabel(text, this);
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(true);
             l->setAutoFillBackground(true);
             QPalette fp = l->palette();
             fp.setColor(QPalette::Window, screen::colour::white);

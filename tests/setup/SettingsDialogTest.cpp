@@ -87,6 +87,11 @@ constexpr Opening kOpenings[] = {
 TEST_F(SettingsDialogTest, EveryDialogOpensByItsIdWithAllItsControls)
 {
     setStatus(off::modeBits257, 0x10); // a criterion, so that 516 accepts
+    // For pictures with the real texts: CARD_ROOT names a volume root with the card.
+    const QByteArray card = qgetenv("CARD_ROOT");
+    const bool withCard = !card.isEmpty() && !qgetenv("SETTINGS_SHOTS").isEmpty();
+    if (withCard)
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(card) + "/Hard Disk", dir.path() + "/Hard Disk"));
     for (const Opening& o : kOpenings) {
         const DialogTemplate* t = settingsTemplate(o.id);
         ASSERT_NE(t, nullptr) << o.id;
@@ -97,7 +102,8 @@ TEST_F(SettingsDialogTest, EveryDialogOpensByItsIdWithAllItsControls)
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->objectName(), QString::number(o.id));
             EXPECT_EQ(d->parentWidget(), &owner);
-            EXPECT_EQ(d->windowTitle(), QString::fromLatin1(t->title)) << "no card: the template's title";
+            if (!withCard)
+                EXPECT_EQ(d->windowTitle(), QString::fromLatin1(t->title)) << "no card: the template's title";
             std::string problems = paneltest::panelDialogProblems(d, d->windowTitle());
             if (o.raised) {
                 // Placed 20 pixels higher than centred; the check expects it centred.
