@@ -44,7 +44,10 @@ public:
         }
         case QEvent::Show: {
             static_cast<QObject*>(dialog)->event(event);
-            QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size());
+            // A dialog may sit a little right of centre (its "centreOffsetX" property)
+            // or higher than centred ("raiseAboveCentre"), never above the top.
+            QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                        QPoint(dialog->property("centreOffsetX").toInt(), 0);
             at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
             dialog->move(at);
             return true;

@@ -19,18 +19,23 @@ bool dialogExists(int dialogId);
 // Dialog template ids opened across folders.
 namespace dialogId {
 constexpr int meterRollSpeed = 166;
+constexpr int systemDiagnostics = 168;
 constexpr int burnerDifferential = 170;
 constexpr int burnerMode = 177;
+constexpr int defaultsSwitch = 179;
+constexpr int shutdownHistory = 197;
+constexpr int setTimeDate = 199;
+constexpr int moistureCalibration = 223;
+constexpr int moistureSetpoint = 225;
 constexpr int bracketedFiveSpeedSetup = 435;
+constexpr int systemInformation = 440;
 constexpr int dryingModeSelection = 512;
 constexpr int unloadParameters = 513;
 constexpr int plenumTemperatureManager = 514;
 constexpr int continuousFlowSetup = 515;
 constexpr int stagedBatchSetup = 516;
-constexpr int defaultsSwitch = 179;
-constexpr int shutdownHistory = 197;
-constexpr int moistureSetpoint = 225;
-constexpr int systemInformation = 440;
+constexpr int clearBatchCounter = 599;
+constexpr int cycledSampler = 605;
 constexpr int autoStartStatus = 612;
 } // namespace dialogId
 

@@ -11,6 +11,7 @@
 #include "SetpointScreens.h"
 #include "SettingsDialog.h"
 #include "Ticks.h"
+#include "Diagnostics.h"
 
 namespace shell {
 
@@ -41,6 +42,8 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    diagnostics::installDiagnostics();
 
     // Drying modes, burners, plenum management, unloading and the meter-roll speed.
     setup::installSettingsDialogs([](int id, QDialog* dialog) {

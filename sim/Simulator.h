@@ -28,6 +28,8 @@
 //   settings                answers "ok mode=.. control=.. burner=.. differential=..
 //                           manager=.. unload=MAX/MIN meterroll=HIGH/MAIN/LOW select=.."
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
+//   switch, switches, light, lights, voltage, voltages: the Display I/O's inputs and
+//                           outputs (sim/DiagnosticsModel.h)
 //   help                    lists the commands
 //   quit                    stops the simulator
 // Numbers are decimal or 0x-hexadecimal.
