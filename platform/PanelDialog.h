@@ -29,6 +29,9 @@ namespace platform {
 //   screen without a parent), a negative coordinate clamped to 0;
 // - its own "clientTop" property tells a box opened over it where its client area is.
 void makePanelDialog(QDialog* dialog);
+// A dialog that sits `pixels` higher than centred over its parent (never above the
+// top of the screen).
+void raiseAboveCentre(QDialog* dialog, int pixels);
 
 // The window size of a captioned dialog whose client area is `client`.
 inline QSize withCaption(QSize client) { return QSize(client.width(), client.height() + kCaptionBarHeight); }

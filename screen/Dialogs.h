@@ -30,6 +30,7 @@ constexpr int moistureCalibration = 223;
 constexpr int moistureSetpoint = 225;
 constexpr int unloadBushelsSetup = 226;
 constexpr int dataLogger = 258;
+constexpr int bracketedFiveSpeedSetup = 435;
 constexpr int systemInformation = 440;
 constexpr int userSettings = 479;
 constexpr int dryingModeSelection = 512;

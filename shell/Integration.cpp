@@ -10,9 +10,10 @@
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
 #include "ShutdownHistoryDialog.h"
+#include "SettingsDialog.h"
+#include "Ticks.h"
 #include "Diagnostics.h"
 #include "SetupMenus.h"
-#include "Ticks.h"
 
 namespace shell {
 
@@ -55,6 +56,12 @@ void installScreens()
                              [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
         },
         [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
+
+    // Drying modes, burners, plenum management, unloading and the meter-roll speed.
+    setup::installSettingsDialogs([](int id, QDialog* dialog) {
+        if (id == dialogId::burnerDifferential)
+            setRepeatDialog(burnerDifferentialGroup, dialog);
+    });
 }
 
 } // namespace shell
