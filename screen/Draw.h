@@ -66,6 +66,12 @@ struct BoxItem {
     QColor colour;
 };
 
+// A 1-pixel solid line through points (a graph trace).
+struct PolylineItem {
+    std::vector<QPoint> points;
+    QColor colour;
+};
+
 // A program bitmap (pictures::bitmap), unscaled and opaque.
 struct BitmapItem {
     int id = 0;
@@ -73,7 +79,7 @@ struct BitmapItem {
     bool operator==(const BitmapItem&) const = default;
 };
 
-// Drawn in this order: fill, boxes, bitmaps, texts, lines. A screen that needs
+// Drawn in this order: fill, boxes, bitmaps, texts, lines, polylines. A screen that needs
 // another layering paints two lists one over the other.
 struct DrawList {
     QColor fill; // invalid: nothing is filled
@@ -81,6 +87,7 @@ struct DrawList {
     std::vector<BitmapItem> bitmaps;
     std::vector<TextItem> texts;
     std::vector<LineItem> lines;
+    std::vector<PolylineItem> polylines;
 
     TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
                    const QColor& colour, Align align = Align::left);

@@ -2,6 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Hooks.h"
+#include "LogIntegration.h"
 
 #include "DryerPicWindow.h"
 #include "RightPanelViews.h"
@@ -39,6 +40,8 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    installLogScreens();
 }
 
 } // namespace shell

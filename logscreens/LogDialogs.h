@@ -1,0 +1,54 @@
+#pragma once
+// The log dialogs: data logger (258), sample time (245) with its clear question (604),
+// graph setup (196) and system information (440). Each is modal and opened by id
+// through screen::openDialog as well.
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace logscreens {
+
+namespace dialogId {
+constexpr int dataLogger = 258;
+constexpr int sampleTime = 245;
+constexpr int clearQuestion = 604;
+constexpr int graphSetup = 196;
+constexpr int systemInformation = 440;
+} // namespace dialogId
+
+// The fixed texts of the program.
+namespace msg {
+constexpr const char* closeToFull = "Data Logger close to full.  Do you wish to open Data Logger \n Setup Window?";
+constexpr const char* closeToFullCaption = "DATA LOG FILE SIZE WARNING";
+constexpr const char* deleteQuestion = "Delete data log file?";
+constexpr const char* deleteCaption = "DELETE?";
+constexpr const char* insertStick = "Please instert flash card into USB port.";
+constexpr const char* noStickCaption = "USB FLASH CARD NOT PRESENT";
+constexpr const char* copyQuestion = "Copy dryer data log file to usb flash drive as DryerDataLog.dat.";
+constexpr const char* copyCaption = "DATA LOG FILE TO USB FLASH CARD";
+constexpr const char* copyFailed = "Could not copy file to flashdrive.";
+constexpr const char* copyFailedCaption = "FAILED TO COPY";
+constexpr const char* copiedCaption = "Successfully copied following file to USB Flash Drive.";
+constexpr const char* deleteAfterCopy = "Copy successful.  Delete old data log file?";
+} // namespace msg
+
+// A panel message box (frameless, captioned, modal); returns the button pressed.
+QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
+
+void openDataLoggerDialog(QWidget* owner);
+void openSampleTimeDialog(QWidget* owner);
+void openGraphSetupDialog(QWidget* owner);
+void openSystemInformationDialog(QWidget* owner);
+
+// The open dialogs that the one-second tick repaints (null when closed).
+QDialog* dataLoggerDialog();
+QDialog* systemInformationDialog();
+
+// Registers the openers with screen::setDialogOpener.
+void registerLogDialogs();
+
+// The system information lines (1245 to 1250) as shown now.
+QStringList systemInformationLines();
+
+} // namespace logscreens
