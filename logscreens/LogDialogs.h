@@ -2,6 +2,8 @@
 // The log dialogs: data logger (258), sample time (245) with its clear question (604),
 // graph setup (196) and system information (440). Each is modal and opened by id
 // through screen::openDialog as well.
+#include "Dialogs.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
@@ -9,11 +11,11 @@
 namespace logscreens {
 
 namespace dialogId {
-constexpr int dataLogger = 258;
-constexpr int sampleTime = 245;
-constexpr int clearQuestion = 604;
-constexpr int graphSetup = 196;
-constexpr int systemInformation = 440;
+constexpr int dataLogger = screen::dialogId::dataLogger;
+constexpr int sampleTime = screen::dialogId::dataLogSampleTime;
+constexpr int clearQuestion = 604; // opened only by the sample-time dialog
+constexpr int graphSetup = screen::dialogId::graphSetup;
+constexpr int systemInformation = screen::dialogId::systemInformation;
 } // namespace dialogId
 
 // The fixed texts of the program.

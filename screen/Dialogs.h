@@ -20,8 +20,11 @@ bool dialogExists(int dialogId);
 namespace dialogId {
 constexpr int meterRollSpeed = 166;
 constexpr int defaultsSwitch = 179;
+constexpr int graphSetup = 196;
 constexpr int shutdownHistory = 197;
 constexpr int moistureSetpoint = 225;
+constexpr int dataLogSampleTime = 245;
+constexpr int dataLogger = 258;
 constexpr int systemInformation = 440;
 constexpr int autoStartStatus = 612;
 } // namespace dialogId
