@@ -6,6 +6,7 @@
 #include "WindowMetrics.h"
 
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace screen {
@@ -114,12 +115,35 @@ void paint(QPainter& p, const DrawList& list, const QRect& area)
         p.fillRect(QRect(QPoint(0, 0), area.size()), list.fill);
     for (const BoxItem& b : list.boxes)
         p.fillRect(b.rect, b.colour);
-    for (const BitmapItem& b : list.bitmaps)
-        paintBitmap(p, b);
-    for (const TextItem& t : list.texts)
-        paintText(p, t);
-    for (const LineItem& l : list.lines)
-        paintLine(p, l);
+    auto bitmaps = [&] {
+        for (const BitmapItem& b : list.bitmaps)
+            paintBitmap(p, b);
+    };
+    auto texts = [&] {
+        for (const TextItem& t : list.texts)
+            paintText(p, t);
+    };
+    auto lines = [&] {
+        for (const LineItem& l : list.lines)
+            paintLine(p, l);
+    };
+    switch (list.layering) {
+    case Layering::standard:
+        bitmaps();
+        texts();
+        lines();
+        break;
+    case Layering::linesUnderTexts:
+        bitmaps();
+        lines();
+        texts();
+        break;
+    case Layering::bitmapsOnTop:
+        lines();
+        texts();
+        bitmaps();
+        break;
+    }
     for (const PolylineItem& l : list.polylines) {
         p.setPen(QPen(l.colour, 1, Qt::SolidLine, Qt::FlatCap));
         p.drawPolyline(l.points.data(), static_cast<int>(l.points.size()));
@@ -127,9 +151,19 @@ void paint(QPainter& p, const DrawList& list, const QRect& area)
     p.restore();
 }
 
-void paintCaptionBar(QPainter& p, int width, const QString& caption)
+void paintCaptionBar(QPainter& p, int width, const QString& caption, CaptionStyle style)
 {
     const QRect bar(0, 0, width, platform::kCaptionBarHeight);
+    if (style == CaptionStyle::gradient) {
+        QLinearGradient g(0, 0, width, 0);
+        g.setColorAt(0, colour::captionShadeLeft);
+        g.setColorAt(1, colour::captionShadeRight);
+        p.fillRect(bar, g);
+        p.setPen(colour::white);
+        p.setFont(fontFor(tahoma(15, 700)));
+        p.drawText(bar.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+        return;
+    }
     p.fillRect(bar, colour::captionBlue);
     p.setPen(Qt::white);
     p.setFont(fontFor(tahoma(13, 700)));

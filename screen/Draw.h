@@ -79,10 +79,19 @@ struct BitmapItem {
     bool operator==(const BitmapItem&) const = default;
 };
 
-// Drawn in this order: fill, boxes, bitmaps, texts, lines, polylines. A screen that needs
-// another layering paints two lists one over the other.
+// The order in which a list's kinds of items go over each other (the fill is always
+// first, and items of one kind are drawn in list order).
+enum class Layering : uint8_t {
+    standard,        // boxes, bitmaps, texts, lines
+    linesUnderTexts, // boxes, bitmaps, lines, texts: the values over the picture's leader lines
+    bitmapsOnTop,    // boxes, lines, texts, bitmaps: pictures over a drawing
+};
+
+// Drawn in the order its layering gives, polylines (graph traces) always last. A
+// screen that needs yet another layering paints two lists one over the other.
 struct DrawList {
     QColor fill; // invalid: nothing is filled
+    Layering layering = Layering::standard;
     std::vector<BoxItem> boxes;
     std::vector<BitmapItem> bitmaps;
     std::vector<TextItem> texts;
@@ -110,7 +119,9 @@ void paintText(QPainter& p, const TextItem& item);
 void paintLine(QPainter& p, const LineItem& item);
 void paintBitmap(QPainter& p, const BitmapItem& item);
 
-// The caption bar that a captioned child window draws along its top edge.
-void paintCaptionBar(QPainter& p, int width, const QString& caption);
+// The caption bar that a captioned child window draws along its top edge: plain
+// navy, or the shaded bar of the warning window and its help.
+enum class CaptionStyle : uint8_t { plain, gradient };
+void paintCaptionBar(QPainter& p, int width, const QString& caption, CaptionStyle style = CaptionStyle::plain);
 
 } // namespace screen

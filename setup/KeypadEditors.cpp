@@ -1,9 +1,12 @@
 #include "KeypadEditors.h"
 
+#include "Helpers.h"
+#include "Palette.h"
 #include "PanelDialog.h"
 #include "Text.h"
 #include "WindowMetrics.h"
 
+#include <QPainter>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -11,16 +14,11 @@
 
 namespace setup {
 
-using screens::Align;
-using screens::DrawList;
-using screens::textOr;
-
-namespace {
-
-const QColor kDialogGrey = screens::rgb(0xC0C0C0);
-const QColor kValueColour = screens::rgb(0x3200FA);
-
-} // namespace
+using screen::Align;
+using screen::DrawList;
+using screen::textOr;
+using screen::colour::silver;
+using screen::colour::violetBlue;
 
 // ---------------------------------------------------------------------------------
 // Drawings
@@ -28,17 +26,17 @@ const QColor kValueColour = screens::rgb(0x3200FA);
 DrawList timerEditorDrawing(const TimerEditRequest& r)
 {
     DrawList d;
-    d.box(kValueRect, Qt::black);
+    d.box(kValueRect, screen::colour::black);
     d.text(QString::asprintf(" %03d : %02d ", r.leftValue, r.rightValue), 0, kValueRect,
-           screens::defaultFace(60, 900), kValueColour, Align::right);
+           screen::defaultFace(60, 900), violetBlue, Align::right);
     // Each limit line is 21 characters wide; the trailing blanks wipe a longer text.
     auto limit = [&](int y, int stringNumber, const char* fallback, const char* tail, int left, int right) {
         QString line = textOr(stringNumber, fallback) + QString::asprintf(" = %02d:%02d", left, right) +
                        QString::fromLatin1(tail);
-        screens::TextItem& t =
-            d.textAt(line.left(21), stringNumber, QPoint(410, y), screens::defaultFace(15, 400), Qt::black);
+        screen::TextItem& t =
+            d.textAt(line.left(21), stringNumber, QPoint(410, y), screen::defaultFace(15, 400), screen::colour::black);
         t.opaque = true;
-        t.background = kDialogGrey;
+        t.background = silver;
     };
     limit(50, 55, "DEFAULT", "            ", r.leftDefault, r.rightDefault);
     limit(65, 356, "MAXIMUM", "           ", r.leftMax, r.rightMax);
@@ -49,11 +47,11 @@ DrawList timerEditorDrawing(const TimerEditRequest& r)
 DrawList temperatureEditorDrawing(const TemperatureEditRequest& r, bool siUnits)
 {
     DrawList d;
-    d.box(kValueRect, Qt::black);
+    d.box(kValueRect, screen::colour::black);
     // The working value is shown as it is: in SI units it already is degrees C.
-    d.text(QString::asprintf(" %03d ", r.value) + screens::degreeSign() + screens::unitLetter(siUnits) +
+    d.text(QString::asprintf(" %03d ", r.value) + screen::degreeSign() + screen::unitLetter(siUnits) +
                QLatin1Char(' '),
-           0, kValueRect, screens::defaultFace(60, 900), kValueColour, Align::right);
+           0, kValueRect, screen::defaultFace(60, 900), violetBlue, Align::right);
     return d;
 }
 
@@ -71,15 +69,15 @@ KeypadDialog::KeypadDialog(QWidget* parent, int dialogId) : QDialog(parent)
     setModal(true);
     platform::makePanelDialog(this);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, kDialogGrey);
-    pal.setColor(QPalette::Button, kDialogGrey);
+    pal.setColor(QPalette::Window, silver);
+    pal.setColor(QPalette::Button, silver);
     setPalette(pal);
     setAutoFillBackground(true);
 }
 
 QPushButton* KeypadDialog::key(int id) const
 {
-    return findChild<QPushButton*>(screens::controlName(id), Qt::FindDirectChildrenOnly);
+    return findChild<QPushButton*>(screen::controlName(id), Qt::FindDirectChildrenOnly);
 }
 
 void KeypadDialog::createKeys(const KeyDef* defs, int count)
@@ -87,11 +85,11 @@ void KeypadDialog::createKeys(const KeyDef* defs, int count)
     for (int i = 0; i < count; ++i) {
         const KeyDef& def = defs[i];
         auto* b = new QPushButton(QString::fromLatin1(def.label), this);
-        b->setObjectName(screens::controlName(def.id));
+        b->setObjectName(screen::controlName(def.id));
         b->setGeometry(platform::belowCaption(platform::dluRect(def.x, def.y, def.w, def.h)));
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
-        b->setFont(screens::makeFont(screens::defaultFace(14, 700)));
+        b->setFont(screen::fontFor(screen::defaultFace(14, 700)));
         const int id = def.id;
         // A key acts when the finger touches it. The command runs after the press has
         // been delivered, so that a box or the closing of the dialog does not happen
@@ -207,7 +205,7 @@ void TimerEditor::paintEvent(QPaintEvent*)
     setLabels({{timerKey::defaults, 55}, {timerKey::accept, 4}, {timerKey::cancel, 10}, {timerKey::leftDelete, 141},
                {timerKey::rightDelete, 141}});
     QPainter p(this);
-    screens::paintDrawList(p, timerEditorDrawing(r_), platform::clientRect(this));
+    screen::paint(p, timerEditorDrawing(r_), platform::clientRect(this));
 }
 
 // ---------------------------------------------------------------------------------
@@ -252,7 +250,7 @@ void TemperatureEditor::paintEvent(QPaintEvent*)
     setLabels({{temperatureKey::defaults, 55}, {temperatureKey::accept, 4}, {temperatureKey::cancel, 10},
                {temperatureKey::del, 141}, {temperatureKey::clear, 99}});
     QPainter p(this);
-    screens::paintDrawList(p, temperatureEditorDrawing(r_, si_), platform::clientRect(this));
+    screen::paint(p, temperatureEditorDrawing(r_, si_), platform::clientRect(this));
 }
 
 int openTimerEditor(QWidget* parent, const TimerEditRequest& request)

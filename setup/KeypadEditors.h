@@ -3,8 +3,8 @@
 // editor (dialog 101). The caller fills a fresh request for every opening; the editor
 // writes the accepted value into the pending image and raises the item's flag, and
 // never talks to the dryer itself.
+#include "Draw.h"
 #include "KeypadRules.h"
-#include "RightPanelViews.h"
 
 #include <QDialog>
 
@@ -34,11 +34,11 @@ constexpr int cancel = 1001;
 } // namespace temperatureKey
 
 // The pixel rectangle of the value display (both editors).
-constexpr QRect kValueRect = screens::ltrb(150, 40, 398, 110);
+constexpr QRect kValueRect = screen::rectLTRB(150, 40, 398, 110);
 
 // What the editors draw: the value display, and the timer editor's limits.
-screens::DrawList timerEditorDrawing(const TimerEditRequest& r);
-screens::DrawList temperatureEditorDrawing(const TemperatureEditRequest& r, bool siUnits);
+screen::DrawList timerEditorDrawing(const TimerEditRequest& r);
+screen::DrawList temperatureEditorDrawing(const TemperatureEditRequest& r, bool siUnits);
 
 // The top-left corner of a dialog of `size` centred over `parent`'s client area (below
 // its caption bar when it draws one), never negative.

@@ -3,8 +3,9 @@
 // (TIMER_SELECT_WINDOW) and the temperature setpoint screen (TEMP_SELECT_WINDOW), the
 // picture buttons and captioned panels they are built from, and the entry points the
 // main window uses for the moisture-control button and the batch drying window.
+#include "BatchWindow.h"
 #include "KeypadEditors.h"
-#include "RightPanelViews.h"
+#include "PlenumView.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -45,7 +46,7 @@ void reloadButtonFaces(QWidget* root);
 class CaptionedPanel : public QWidget {
 public:
     CaptionedPanel(const char* className, const char* caption, int titleString, const QRect& rect, QWidget* parent);
-    std::function<screens::DrawList()> drawing;
+    std::function<screen::DrawList()> drawing;
     // Top-left of the client area inside the panel.
     static QPoint clientOrigin();
 
@@ -73,7 +74,7 @@ extern const std::array<TimerDef, 5> kTimerDefs;
 enum class TimerPanel : uint8_t { load, outOfGrain, fan, unload };
 
 // What a panel draws in its client area.
-screens::DrawList timerPanelDrawing(TimerPanel panel, const dryer::DryerState& s, uint32_t previousLoadTime);
+screen::DrawList timerPanelDrawing(TimerPanel panel, const dryer::DryerState& s, uint32_t previousLoadTime);
 // The picture button command: opens the timer editor for timer `index` of kTimerDefs.
 void editTimerSetpoint(QWidget* parent, int index);
 
@@ -127,8 +128,8 @@ TempSetpoint tempButtonSetpoint(TempButton b, uint8_t dryingMode);
 // Whether a press of the button does anything with this fan/heater count code.
 bool tempButtonPressAllowed(TempButton b, uint8_t fanHeaterCount);
 
-screens::DrawList plenumPanelDrawing(const dryer::DryerState& s, bool siUnits);
-screens::DrawList grainPanelDrawing(const dryer::DryerState& s, bool siUnits);
+screen::DrawList plenumPanelDrawing(const dryer::DryerState& s, bool siUnits);
+screen::DrawList grainPanelDrawing(const dryer::DryerState& s, bool siUnits);
 
 // A button's command: opens the temperature editor over `tempScreen` for the setpoint
 // the button edits (nothing when the dryer has no such plenum).

@@ -3,9 +3,13 @@
 #include "SetpointScreens.h"
 
 #include "ButtonFaces.h"
+#include "Helpers.h"
+#include "Palette.h"
 #include "ScreenHub.h"
 #include "Text.h"
+#include "WindowMetrics.h"
 
+#include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
 
@@ -13,7 +17,7 @@ namespace setup {
 
 PictureButton::PictureButton(int id, int bitmapEntry, QWidget* parent) : QAbstractButton(parent), entry_(bitmapEntry)
 {
-    setObjectName(screens::controlName(id));
+    setObjectName(screen::controlName(id));
     setText(QStringLiteral("SETUP"));
     setFocusPolicy(Qt::NoFocus);
     reloadFace();
@@ -43,16 +47,16 @@ void PictureButton::paintEvent(QPaintEvent*)
     const QRect r = rect();
     if (face_.isNull()) {
         // A face that cannot be loaded leaves the button blank.
-        p.fillRect(r, screens::rgb(0xC0C0C0));
+        p.fillRect(r, screen::colour::silver);
     } else if (isDown()) {
-        p.fillRect(r, Qt::black);
+        p.fillRect(r, screen::colour::black);
         p.drawImage(QPoint(2, 2), face_);
-        p.fillRect(r, QColor(0, 0, 0, 70));
+        p.fillRect(r, screen::colour::pressedShade);
     } else {
         p.drawImage(QPoint(0, 0), face_);
     }
     if (isDown()) {
-        p.setPen(QPen(Qt::black, 2));
+        p.setPen(QPen(screen::colour::black, 2));
         p.drawRect(r.adjusted(1, 1, -1, -1));
     }
 }
@@ -83,26 +87,26 @@ QPoint CaptionedPanel::clientOrigin() { return QPoint(kClientEdge, platform::kCa
 
 void CaptionedPanel::paintEvent(QPaintEvent*)
 {
-    const QString title = screens::textOr(titleString_, caption_.toLatin1().constData());
+    const QString title = screen::textOr(titleString_, caption_.toLatin1().constData());
     setWindowTitle(title);
     QPainter p(this);
-    screens::drawCaptionBar(p, width(), title);
+    screen::paintCaptionBar(p, width(), title);
     // Sunken client edge.
     const QRect edge(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
-    p.fillRect(edge, screens::rgb(0xC0C0C0));
-    p.setPen(screens::rgb(0x808080));
+    p.fillRect(edge, screen::colour::silver);
+    p.setPen(screen::colour::shadowGrey);
     p.drawLine(edge.topLeft(), edge.topRight());
     p.drawLine(edge.topLeft(), edge.bottomLeft());
-    p.setPen(Qt::white);
+    p.setPen(screen::colour::white);
     p.drawLine(edge.bottomLeft(), edge.bottomRight());
     p.drawLine(edge.topRight(), edge.bottomRight());
-    p.setPen(Qt::black);
+    p.setPen(screen::colour::black);
     p.drawLine(edge.topLeft() + QPoint(1, 1), edge.topRight() + QPoint(-1, 1));
     p.drawLine(edge.topLeft() + QPoint(1, 1), edge.bottomLeft() + QPoint(1, -1));
     const QRect client(clientOrigin(), QSize(width() - 2 * kClientEdge, height() - clientOrigin().y() - kClientEdge));
     p.setClipRect(client);
     if (drawing)
-        screens::paintDrawList(p, drawing(), client);
+        screen::paint(p, drawing(), client);
 }
 
 bool& autoStartConfigActive()

@@ -1,16 +1,19 @@
 // TEMP_SELECT_WINDOW: the plenum and grain temperature setpoints.
 #include "SetpointScreens.h"
 
+#include "Helpers.h"
+#include "Palette.h"
 #include "ScreenHub.h"
 #include "Text.h"
+#include "WindowMetrics.h"
 
+#include <QPainter>
 #include <QPaintEvent>
 
 namespace setup {
 
-using screens::Align;
-using screens::DrawList;
-using screens::rgb;
+using screen::Align;
+using screen::DrawList;
 namespace off = dryer::off;
 
 namespace {
@@ -45,8 +48,7 @@ const TempButtonDef kButtons[] = {
     {36967, 22, QRect(3, 75, 127, 25)},   // grain low
 };
 
-const QColor kValueBlue = rgb(0x0000FF);
-const screens::FontSpec kValueFont = screens::defaultFace(30, 900);
+const screen::FontSpec kValueFont = screen::defaultFace(30, 900);
 
 struct Modes {
     uint8_t mode, count;
@@ -62,9 +64,9 @@ Modes modesOf(const dryer::DryerState& s)
 void value(DrawList& d, const dryer::DryerState& s, TempSetpoint which, int x, int y, bool si)
 {
     const int f = s.tempF(tempSetpointDef(which).offset);
-    d.textAt(QString::asprintf(" %3d ", screens::shownDegrees(f, si)) + screens::degreeSign() +
-                 screens::unitLetter(si) + QLatin1Char(' '),
-             0, QPoint(x, y), kValueFont, kValueBlue);
+    d.textAt(QString::asprintf(" %3d ", screen::shownDegrees(f, si)) + screen::degreeSign() +
+                 screen::unitLetter(si) + QLatin1Char(' '),
+             0, QPoint(x, y), kValueFont, screen::colour::blue);
 }
 
 size_t idx(TempButton b) { return static_cast<size_t>(b); }
@@ -184,21 +186,21 @@ DrawList grainPanelDrawing(const dryer::DryerState& s, bool si)
 {
     DrawList d;
     const Modes m = modesOf(s);
-    const screens::FontSpec font = screens::defaultFace(13, 400);
-    d.textAt(text::fetchText(196), 196, QPoint(5, 5), font, Qt::black);
+    const screen::FontSpec font = screen::defaultFace(13, 400);
+    d.textAt(screen::T(196), 196, QPoint(5, 5), font, screen::colour::black);
     QString explanation;
     int lines;
     if (si) {
-        explanation = text::fetchText(197) + QLatin1Char(' ') + text::fetchText(198) + QLatin1Char(' ') +
-                      text::fetchText(199);
+        explanation = screen::T(197) + QLatin1Char(' ') + screen::T(198) + QLatin1Char(' ') +
+                      screen::T(199);
         lines = 4;
     } else {
-        explanation = text::fetchText(200) + QLatin1Char(' ') + text::fetchText(201);
+        explanation = screen::T(200) + QLatin1Char(' ') + screen::T(201);
         lines = 3;
     }
     QString l;
     for (int i = 0; i < lines && nextWrappedLine(i == 0, 40, explanation, &l); ++i)
-        d.textAt(l, si ? 197 : 200, QPoint(310, 30 + 15 * i), font, rgb(0xFF0000));
+        d.textAt(l, si ? 197 : 200, QPoint(310, 30 + 15 * i), font, screen::colour::red);
 
     if (m.mode == 1 && m.dual) {
         value(d, s, TempSetpoint::grainHigh, 200, 25, si);
@@ -261,7 +263,7 @@ TempSelectWindow::TempSelectWindow(QWidget* parent) : QWidget(parent)
 
 PictureButton* TempSelectWindow::button(int id) const
 {
-    return findChild<PictureButton*>(screens::controlName(id));
+    return findChild<PictureButton*>(screen::controlName(id));
 }
 
 void TempSelectWindow::updateButtons()
@@ -288,12 +290,12 @@ void TempSelectWindow::exit()
 
 void TempSelectWindow::paintEvent(QPaintEvent*)
 {
-    const QString caption = screens::textOr(193, " SELECT TEMPERATURE SETPOINT TO MODIFY - 02");
+    const QString caption = screen::textOr(193, " SELECT TEMPERATURE SETPOINT TO MODIFY - 02");
     setWindowTitle(caption);
     updateButtons();
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    screens::drawCaptionBar(p, width(), caption);
+    p.fillRect(rect(), screen::colour::black);
+    screen::paintCaptionBar(p, width(), caption);
 }
 
 } // namespace setup

@@ -1,16 +1,20 @@
 // TIMER_SELECT_WINDOW: the load, out-of-grain, fan and unload timers.
 #include "SetpointScreens.h"
 
+#include "Helpers.h"
+#include "Palette.h"
 #include "ScreenHub.h"
-#include "Text.h"
+#include "WindowMetrics.h"
 
+#include <QPainter>
 #include <QPaintEvent>
 
 namespace setup {
 
-using screens::Align;
-using screens::DrawList;
-using screens::rgb;
+using screen::Align;
+using screen::DrawList;
+using screen::T;
+using namespace screen::colour;
 namespace off = dryer::off;
 
 const std::array<TimerDef, 5> kTimerDefs = {{
@@ -24,31 +28,23 @@ const std::array<TimerDef, 5> kTimerDefs = {{
 
 namespace {
 
-const QColor kBlue = rgb(0x0000FF);
-const QColor kRed = rgb(0xFF0000);
-const QColor kPurple = rgb(0xB000FF);
-const QColor kDarkBlue = rgb(0x1000C0);
-const QColor kGreen = rgb(0x117D0A);
-const QColor kPanelGrey = rgb(0xC0C0C0);
-const screens::FontSpec kFont = screens::defaultFace(13, 400);
-
-QString str(int n) { return text::fetchText(n); }
+const screen::FontSpec kFont = screen::defaultFace(13, 400);
 
 // A single-line text at a point, opaque on the panel's grey.
 void line(DrawList& d, const QString& s, int stringNumber, int x, int y, const QColor& c)
 {
-    screens::TextItem& t = d.textAt(s, stringNumber, QPoint(x, y), kFont, c);
+    screen::TextItem& t = d.textAt(s, stringNumber, QPoint(x, y), kFont, c);
     t.opaque = true;
-    t.background = kPanelGrey;
+    t.background = silver;
 }
 
 // Heading and the setpoint as "%03d %s" minutes and "%02d %s" seconds.
 void setpointBlock(DrawList& d, const dryer::DryerState& s, int offset, int y)
 {
-    line(d, str(49), 49, 215, y, kBlue);
-    d.text(QString::asprintf("%03d ", s.u8(offset)) + str(50), 50, screens::ltrb(215, y + 15, 300, y + 30), kFont, kRed);
-    d.text(QString::asprintf("%02d ", s.u8(offset + 1)) + str(51), 51, screens::ltrb(215, y + 30, 300, y + 45), kFont,
-           kRed);
+    line(d, T(49), 49, 215, y, blue);
+    d.text(QString::asprintf("%03d ", s.u8(offset)) + T(50), 50, screen::rectLTRB(215, y + 15, 300, y + 30), kFont, red);
+    d.text(QString::asprintf("%02d ", s.u8(offset + 1)) + T(51), 51, screen::rectLTRB(215, y + 30, 300, y + 45), kFont,
+           red);
 }
 
 // The first `lines` lines of `text` wrapped at 40 characters, from (5, y) in steps.
@@ -56,7 +52,7 @@ void wrapped(DrawList& d, const QString& text, int stringNumber, int y, int step
 {
     QString l;
     for (int i = 0; i < lines && nextWrappedLine(i == 0, 40, text, &l); ++i)
-        d.textAt(l, stringNumber, QPoint(5, y + i * step), kFont, Qt::black);
+        d.textAt(l, stringNumber, QPoint(5, y + i * step), kFont, black);
 }
 
 } // namespace
@@ -67,40 +63,40 @@ DrawList timerPanelDrawing(TimerPanel panel, const dryer::DryerState& s, uint32_
     switch (panel) {
     case TimerPanel::load:
         setpointBlock(d, s, off::loadDelaySetpoint, 10);
-        d.textAt(str(52), 52, QPoint(5, 70), kFont, Qt::black);
-        d.textAt(str(53), 53, QPoint(5, 90), kFont, Qt::black);
-        d.textAt(str(54), 54, QPoint(5, 110), kFont, Qt::black);
-        line(d, str(55) + QStringLiteral(" = 1 ") + str(50), 55, 5, 125, kPurple);
-        line(d, str(56), 56, 5, 140, kDarkBlue);
+        d.textAt(T(52), 52, QPoint(5, 70), kFont, black);
+        d.textAt(T(53), 53, QPoint(5, 90), kFont, black);
+        d.textAt(T(54), 54, QPoint(5, 110), kFont, black);
+        line(d, T(55) + QStringLiteral(" = 1 ") + T(50), 55, 5, 125, purple);
+        line(d, T(56), 56, 5, 140, indigo);
         break;
     case TimerPanel::outOfGrain:
         setpointBlock(d, s, off::outOfGrainSetpoint, 10);
         if (s.u8(off::dryerStatus179) & 0x08) {
-            line(d, QStringLiteral("Previous Load Timer is only"), 0, 5, 60, kGreen);
-            line(d, QStringLiteral("functional when load is in Auto"), 0, 5, 75, kGreen);
+            line(d, QStringLiteral("Previous Load Timer is only"), 0, 5, 60, darkGreen);
+            line(d, QStringLiteral("functional when load is in Auto"), 0, 5, 75, darkGreen);
         } else {
-            line(d, str(57), 57, 5, 60, kGreen);
+            line(d, T(57), 57, 5, 60, darkGreen);
             line(d,
-                 str(50) + QString::asprintf(": %03u     ", previousLoadTime / 60) + str(51) +
+                 T(50) + QString::asprintf(": %03u     ", previousLoadTime / 60) + T(51) +
                      QString::asprintf(": %02u", previousLoadTime % 60),
-                 50, 5, 75, kGreen);
+                 50, 5, 75, darkGreen);
         }
-        d.textAt(str(60), 60, QPoint(5, 90), kFont, Qt::black);
-        d.textAt(str(61), 61, QPoint(5, 110), kFont, Qt::black);
-        line(d, str(55) + QStringLiteral(" = 8 ") + str(50), 55, 5, 125, kPurple);
-        line(d, str(62), 62, 5, 140, kDarkBlue);
+        d.textAt(T(60), 60, QPoint(5, 90), kFont, black);
+        d.textAt(T(61), 61, QPoint(5, 110), kFont, black);
+        line(d, T(55) + QStringLiteral(" = 8 ") + T(50), 55, 5, 125, purple);
+        line(d, T(62), 62, 5, 140, indigo);
         break;
     case TimerPanel::fan:
         setpointBlock(d, s, off::fanDelaySetpoint, 3);
-        wrapped(d, str(65), 65, 51, 14, 2);
+        wrapped(d, T(65), 65, 51, 14, 2);
         setpointBlock(d, s, off::fanSetting269, 80);
-        wrapped(d, str(66), 66, 128, 14, 2);
+        wrapped(d, T(66), 66, 128, 14, 2);
         break;
     case TimerPanel::unload:
         setpointBlock(d, s, off::unloadDelaySetpoint, 10);
-        wrapped(d, str(67) + QLatin1Char(' ') + str(68), 67, 65, 15, 3);
-        line(d, str(55) + QStringLiteral(" = 1 ") + str(50), 55, 5, 125, kPurple);
-        line(d, str(69), 69, 5, 140, kDarkBlue);
+        wrapped(d, T(67) + QLatin1Char(' ') + T(68), 67, 65, 15, 3);
+        line(d, T(55) + QStringLiteral(" = 1 ") + T(50), 55, 5, 125, purple);
+        line(d, T(69), 69, 5, 140, indigo);
         break;
     }
     return d;
@@ -170,7 +166,7 @@ TimerSelectWindow::TimerSelectWindow(QWidget* parent) : QWidget(parent)
 
 PictureButton* TimerSelectWindow::button(int id) const
 {
-    return findChild<PictureButton*>(screens::controlName(id));
+    return findChild<PictureButton*>(screen::controlName(id));
 }
 
 void TimerSelectWindow::exit()
@@ -182,11 +178,11 @@ void TimerSelectWindow::exit()
 
 void TimerSelectWindow::paintEvent(QPaintEvent*)
 {
-    const QString caption = screens::textOr(44, " SELECT TIMER TO MODIFY - 01");
+    const QString caption = screen::textOr(44, " SELECT TIMER TO MODIFY - 01");
     setWindowTitle(caption);
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    screens::drawCaptionBar(p, width(), caption);
+    p.fillRect(rect(), black);
+    screen::paintCaptionBar(p, width(), caption);
 }
 
 } // namespace setup

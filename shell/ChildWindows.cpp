@@ -1,5 +1,6 @@
 #include "ChildWindows.h"
 
+#include "Palette.h"
 #include "PlainScreen.h"
 #include "SelectionScreens.h"
 #include "ViewSelection.h"
@@ -23,14 +24,14 @@ QColor backgroundColour(Background background)
 {
     switch (background) {
     case Background::white:
-        return QColor(0xFF, 0xFF, 0xFF);
+        return screen::colour::white;
     case Background::lightGrey: // the light grey stock brush
     case Background::silver:
-        return QColor(0xC0, 0xC0, 0xC0);
+        return screen::colour::silver;
     case Background::black:
         break;
     }
-    return QColor(0, 0, 0);
+    return screen::colour::black;
 }
 
 namespace {

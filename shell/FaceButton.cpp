@@ -3,12 +3,15 @@
 #include "Controls.h"
 
 #include "ButtonFaces.h"
+#include "Palette.h"
 #include "Text.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace shell {
+
+namespace colour = screen::colour;
 
 FaceButton::FaceButton(int id, QWidget* parent) : QAbstractButton(parent), id_(id)
 {
@@ -64,14 +67,14 @@ QImage FaceButton::pressedFace(const QImage& face, const QSize& size)
     // The face sinks: shifted down-right by two pixels, a little darker, with the
     // shadow edge of a pushed-in key along the top and left.
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(QColor(0x40, 0x40, 0x40));
+    out.fill(colour::pressedGround);
     QPainter p(&out);
     p.drawImage(QPoint(2, 2), fitted(face, size));
-    p.fillRect(out.rect(), QColor(0, 0, 0, 70));
-    p.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+    p.fillRect(out.rect(), colour::pressedShade);
+    p.setPen(QPen(colour::pressedShadowEdge, 2));
     p.drawLine(1, 1, size.width() - 1, 1);
     p.drawLine(1, 1, 1, size.height() - 1);
-    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    p.setPen(QPen(colour::pressedLightEdge, 1));
     p.drawLine(0, size.height() - 1, size.width() - 1, size.height() - 1);
     p.drawLine(size.width() - 1, 0, size.width() - 1, size.height() - 1);
     return out;
@@ -86,20 +89,20 @@ QImage FaceButton::lockedFace(const QImage& face, const QSize& size)
     QImage grey = fitted(face, size).convertToFormat(QImage::Format_Grayscale8)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&grey);
-    p.fillRect(grey.rect(), QColor(255, 255, 255, 90));
+    p.fillRect(grey.rect(), colour::lockedVeil);
     const int h = size.height();
     const int lockH = qMax(8, h * 6 / 10);
     const int lockW = lockH * 3 / 4;
     const QRect body(size.width() - lockW - 4, (h - lockH) / 2 + lockH * 2 / 5, lockW, lockH * 3 / 5);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), qMax(2, lockW / 6)));
+    p.setPen(QPen(colour::padlockDark, qMax(2, lockW / 6)));
     p.setBrush(Qt::NoBrush);
     const int shackleW = lockW * 2 / 3;
     p.drawArc(QRect(body.center().x() - shackleW / 2, body.top() - lockH * 2 / 5, shackleW, lockH * 3 / 5), 0, 180 * 16);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-    p.setBrush(QColor(0xC8, 0x96, 0x00));
+    p.setPen(QPen(colour::padlockDark, 1));
+    p.setBrush(colour::padlockBrass);
     p.drawRoundedRect(body, 2, 2);
-    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.setBrush(colour::padlockDark);
     p.drawEllipse(QPointF(body.center().x() + 0.5, body.center().y()), lockW / 8.0 + 1, lockW / 8.0 + 1);
     return grey;
 }

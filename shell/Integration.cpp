@@ -4,8 +4,8 @@
 #include "Hooks.h"
 #include "LogIntegration.h"
 
+#include "BatchWindow.h"
 #include "DryerPicWindow.h"
-#include "RightPanelViews.h"
 #include "RightStatusBar.h"
 #include "StatusScreens.h"
 #include "WarningWindow.h"

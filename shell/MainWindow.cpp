@@ -9,6 +9,7 @@
 #include "ViewSelection.h"
 
 #include "DryerState.h"
+#include "Palette.h"
 #include "Pictures.h"
 #include "ScreenHub.h"
 #include "Text.h"
@@ -292,7 +293,7 @@ void MainWindow::updateMoistureButtonFace()
 void MainWindow::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), screen::colour::black);
     if (!firstPaintSeen_) {
         firstPaintSeen_ = true;
         emit firstPainted();

@@ -1,18 +1,12 @@
 #include "PlainScreen.h"
 
-#include "RightPanelViews.h"
+#include "Draw.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QPainter>
 
 namespace shell {
-
-void paintCaptionBar(QPainter& p, int width, const QString& caption)
-{
-    // The same bar as every other screen's.
-    screens::drawCaptionBar(p, width, caption);
-}
 
 PlainScreen::PlainScreen(const ChildWindowDef& def, QWidget* parent)
     : QWidget(parent), captioned_(def.captioned), background_(backgroundColour(def.background))
@@ -37,7 +31,7 @@ void PlainScreen::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(clientRect(), background_);
     if (captioned_)
-        paintCaptionBar(p, width(), windowTitle());
+        screen::paintCaptionBar(p, width(), windowTitle());
 }
 
 } // namespace shell

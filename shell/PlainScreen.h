@@ -12,8 +12,6 @@ namespace shell {
 
 constexpr int kCaptionHeight = platform::kCaptionBarHeight;
 
-void paintCaptionBar(class QPainter& painter, int width, const QString& caption);
-
 class PlainScreen : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "Messages.h"
 #include "Preferences.h"
 
+#include "Draw.h"
+#include "Palette.h"
 #include "DryerState.h"
 #include "ScreenHub.h"
 #include "Text.h"
@@ -76,8 +78,8 @@ void ViewSelectionWindow::paintEvent(QPaintEvent*)
     if (!caption.isEmpty())
         setWindowTitle(caption);
     QPainter p(this);
-    p.fillRect(clientRect(), Qt::black);
-    paintCaptionBar(p, width(), windowTitle());
+    p.fillRect(clientRect(), screen::colour::black);
+    screen::paintCaptionBar(p, width(), windowTitle());
 }
 
 void ViewSelectionWindow::command(int id)

@@ -1,10 +1,14 @@
 // The batch drying view: the stage timers, their setpoints and the stage buttons.
-#include "RightPanelViews.h"
+#include "BatchWindow.h"
 
+#include "Helpers.h"
+#include "Palette.h"
 #include "PanelDialog.h"
 #include "Text.h"
+#include "WindowMetrics.h"
 
 #include <QMessageBox>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
 
@@ -12,6 +16,13 @@ namespace screens {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+using screen::Align;
+using screen::controlName;
+using screen::defaultFace;
+using screen::DrawList;
+using screen::FontSpec;
+using screen::textOr;
+using namespace screen::colour;
 
 const std::array<BatchTimer, 4> kBatchTimers = {{
     {off::batchTimer1Remaining, off::batchTimer1Setpoint, dryer::itemBatchTimer1Setpoint,
@@ -26,10 +37,6 @@ const std::array<BatchTimer, 4> kBatchTimers = {{
 
 namespace {
 
-const QColor kTimer1Colour = rgb(0xC8C800);
-const QColor kTimer2Colour = rgb(0x0000FA);
-const QColor kTimer3Colour = rgb(0x00FA00);
-const QColor kGrey = rgb(0x969696);
 
 BatchWindow* gBatchWindow = nullptr;
 BatchTimerEditor& timerEditor()
@@ -69,8 +76,8 @@ const ButtonDef kButtonDefs[5] = {
 // "%02d %s %02d %s": setpoint minutes, string 449, setpoint seconds, string 448.
 void setpointHead(DrawList& d, const DryerState& s, int offset, const QRect& r, const QColor& c)
 {
-    const QString t = QString::asprintf("%02d ", s.u8(offset)) + text::fetchText(449) +
-                      QString::asprintf(" %02d ", s.u8(offset + 1)) + text::fetchText(448);
+    const QString t = QString::asprintf("%02d ", s.u8(offset)) + screen::T(449) +
+                      QString::asprintf(" %02d ", s.u8(offset + 1)) + screen::T(448);
     d.text(t, 0, r, defaultFace(18, 300), c, Align::centre);
 }
 
@@ -109,40 +116,40 @@ bool batchAveraging(const DryerState& s)
 DrawList batchViewDrawing(const DryerState& s)
 {
     DrawList d;
-    d.fill = Qt::black;
+    d.fill = screen::colour::black;
     const bool twoStage = s.u8(off::modeBits257) & 0x02;
     const FontSpec big = defaultFace(66, 900), mid = defaultFace(32, 900), small = defaultFace(20, 900);
 
-    setpointHead(d, s, off::batchTimer1Setpoint, ltrb(0, 0, 126, 20), kTimer1Colour);
-    setpointHead(d, s, off::batchTimer2Setpoint, ltrb(126, 0, 259, 20), kTimer2Colour);
-    setpointHead(d, s, off::batchTimer3Setpoint, ltrb(259, 0, 400, 20), kTimer3Colour);
+    setpointHead(d, s, off::batchTimer1Setpoint, screen::rectLTRB(0, 0, 126, 20), olive);
+    setpointHead(d, s, off::batchTimer2Setpoint, screen::rectLTRB(126, 0, 259, 20), brightBlue);
+    setpointHead(d, s, off::batchTimer3Setpoint, screen::rectLTRB(259, 0, 400, 20), brightGreen);
     if (twoStage) {
-        setpointHead(d, s, off::batchTimer4Setpoint, ltrb(0, 87, 126, 107), kTimer1Colour);
-        remaining(d, s, off::batchTimer1Remaining, ltrb(0, 20, 70, 60), ltrb(75, 30, 150, 60), mid, small,
-                  kTimer1Colour);
-        remaining(d, s, off::batchTimer4Remaining, ltrb(0, 107, 70, 147), ltrb(75, 117, 150, 147), mid, small,
-                  kTimer1Colour);
+        setpointHead(d, s, off::batchTimer4Setpoint, screen::rectLTRB(0, 87, 126, 107), olive);
+        remaining(d, s, off::batchTimer1Remaining, screen::rectLTRB(0, 20, 70, 60), screen::rectLTRB(75, 30, 150, 60), mid, small,
+                  olive);
+        remaining(d, s, off::batchTimer4Remaining, screen::rectLTRB(0, 107, 70, 147), screen::rectLTRB(75, 117, 150, 147), mid, small,
+                  olive);
     } else if (batchAveraging(s)) {
         const FontSpec f = defaultFace(16, 400);
-        d.text(QStringLiteral("AVERAGING"), 0, ltrb(0, 25, 130, 65), f, kTimer1Colour, Align::centre);
-        d.text(QStringLiteral("INCOMING"), 0, ltrb(0, 40, 130, 95), f, kTimer1Colour, Align::centre);
-        d.text(QStringLiteral("MOISTURE"), 0, ltrb(0, 55, 130, 70), f, kTimer1Colour, Align::centre);
+        d.text(QStringLiteral("AVERAGING"), 0, screen::rectLTRB(0, 25, 130, 65), f, olive, Align::centre);
+        d.text(QStringLiteral("INCOMING"), 0, screen::rectLTRB(0, 40, 130, 95), f, olive, Align::centre);
+        d.text(QStringLiteral("MOISTURE"), 0, screen::rectLTRB(0, 55, 130, 70), f, olive, Align::centre);
     } else {
-        remaining(d, s, off::batchTimer1Remaining, ltrb(0, 15, 90, 90), ltrb(90, 55, 150, 135), big, mid,
-                  kTimer1Colour);
+        remaining(d, s, off::batchTimer1Remaining, screen::rectLTRB(0, 15, 90, 90), screen::rectLTRB(90, 55, 150, 135), big, mid,
+                  olive);
     }
-    remaining(d, s, off::batchTimer2Remaining, ltrb(120, 15, 220, 90), ltrb(220, 55, 280, 135), big, mid,
-              kTimer2Colour);
-    remaining(d, s, off::batchTimer3Remaining, ltrb(220, 15, 350, 90), ltrb(350, 55, 410, 135), big, mid,
-              kTimer3Colour);
+    remaining(d, s, off::batchTimer2Remaining, screen::rectLTRB(120, 15, 220, 90), screen::rectLTRB(220, 55, 280, 135), big, mid,
+              brightBlue);
+    remaining(d, s, off::batchTimer3Remaining, screen::rectLTRB(220, 15, 350, 90), screen::rectLTRB(350, 55, 410, 135), big, mid,
+              brightGreen);
 
-    d.line(QPoint(126, 0), QPoint(126, 170), 3, kGrey);
-    d.line(QPoint(259, 0), QPoint(259, 170), 3, kGrey);
+    d.line(QPoint(126, 0), QPoint(126, 170), 3, screen::colour::dividerGrey);
+    d.line(QPoint(259, 0), QPoint(259, 170), 3, screen::colour::dividerGrey);
     if (twoStage)
-        d.line(QPoint(0, 87), QPoint(126, 87), 3, kGrey);
-    d.line(QPoint(0, 20), QPoint(400, 20), 1, kGrey);
+        d.line(QPoint(0, 87), QPoint(126, 87), 3, screen::colour::dividerGrey);
+    d.line(QPoint(0, 20), QPoint(400, 20), 1, screen::colour::dividerGrey);
     if (twoStage)
-        d.line(QPoint(0, 107), QPoint(126, 107), 1, kGrey);
+        d.line(QPoint(0, 107), QPoint(126, 107), 1, screen::colour::dividerGrey);
     return d;
 }
 
@@ -313,10 +320,10 @@ void BatchWindow::paintEvent(QPaintEvent*)
         button(def.which)->setText(textOr(def.stringNumber, def.label));
     updateStageButtons();
     QPainter p(this);
-    drawCaptionBar(p, width(), caption);
+    screen::paintCaptionBar(p, width(), caption);
     const QRect client(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
     p.setClipRect(client);
-    paintDrawList(p, batchViewDrawing(dryer::dryerState()), client);
+    screen::paint(p, batchViewDrawing(dryer::dryerState()), client);
 }
 
 void setBatchTimerEditor(BatchTimerEditor editor) { timerEditor() = std::move(editor); }

@@ -1,5 +1,6 @@
 #include "DryerPicWindow.h"
 
+#include "Palette.h"
 #include "PanelDialog.h"
 #include "StatusScreens.h"
 #include "Text.h"
@@ -11,19 +12,22 @@
 
 namespace status {
 
+screen::DrawList dryerPictureDrawing(const dryer::DryerState& s, bool si, const PictureAnimation& a,
+                                     const MoistureAverage& average)
+{
+    const PictureVariant v = choosePictureVariant(s);
+    screen::DrawList d = pictureBackground(v, s, a);
+    d.append(pictureOverlay(v, s, si, average));
+    d.fill = screen::colour::black;
+    d.layering = screen::Layering::linesUnderTexts;
+    return d;
+}
+
 void paintDryerPicture(QPainter& p, const dryer::DryerState& s, bool si, const PictureAnimation& a,
                        const MoistureAverage& average)
 {
-    p.fillRect(QRect(0, 0, DryerPicWindow::kWidth, DryerPicWindow::kHeight), Qt::black);
-    const PictureVariant v = choosePictureVariant(s);
-    for (const PlacedBitmap& b : pictureBackground(v, s, a))
-        drawBitmap(p, b);
-    const Overlay overlay = pictureOverlay(v, s, si, average);
-    for (const LineItem& l : overlay.lines)
-        drawLine(p, l);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const TextItem& t : overlay.texts)
-        drawText(p, t);
+    screen::paint(p, dryerPictureDrawing(s, si, a, average), QRect(0, 0, DryerPicWindow::kWidth, DryerPicWindow::kHeight));
 }
 
 DryerPicWindow::DryerPicWindow(QWidget* parent) : QWidget(parent)

@@ -8,7 +8,11 @@
 
 namespace status {
 
-// Draws background and overlay of the chosen variant on black into a 240 x 420 area.
+// Everything the picture window shows: background and overlay of the chosen variant
+// on black.
+screen::DrawList dryerPictureDrawing(const dryer::DryerState& s, bool si, const PictureAnimation& a,
+                                     const MoistureAverage& average);
+// Draws it into a 240 x 420 area.
 void paintDryerPicture(QPainter& p, const dryer::DryerState& s, bool si, const PictureAnimation& a,
                        const MoistureAverage& average);
 

@@ -1,6 +1,6 @@
 #include "PictureLines.h"
 
-#include "Text.h"
+#include "Palette.h"
 
 namespace status {
 
@@ -9,9 +9,10 @@ namespace off = dryer::off;
 
 namespace {
 
-bool bit(uint32_t value, int n) { return (value >> n) & 1; }
-
-QString T(int number) { return text::fetchText(number); }
+using screen::bit;
+using screen::T;
+using screen::tenthsPercent;
+using screen::twoDigits;
 
 // "<text> <number>"
 QString labelled(int number, long long value) { return T(number) + QLatin1Char(' ') + QString::number(value); }
@@ -23,29 +24,6 @@ int modeNumber(const DryerState& s) { return controlMode(s) & 7; }
 constexpr double kTonnesPerBushel = 0.0254000508;
 
 } // namespace
-
-int shownTemperature(int fahrenheit, bool si) { return si ? dryer::fahrenheitToCelsius(fahrenheit) : fahrenheit; }
-
-QChar unitLetter(bool si) { return si ? QLatin1Char('C') : QLatin1Char('F'); }
-
-QString temperatureText(int fahrenheit, bool si)
-{
-    return QString::number(shownTemperature(fahrenheit, si)) + degreeSign() + unitLetter(si);
-}
-
-int tenthsFahrenheitToCelsius(int tenthsF) { return (tenthsF - 320) * 5 / 9; }
-
-QString tenthsPercent(int tenths)
-{
-    return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + QLatin1Char('%');
-}
-
-QString twoDigits(int value)
-{
-    if (value >= 0 && value < 10)
-        return QLatin1Char('0') + QString::number(value);
-    return QString::number(value);
-}
 
 int selectedGrainTemperature(const DryerState& s)
 {
@@ -96,8 +74,8 @@ QString modeNameLine(const DryerState& s)
 
 ColouredText dryingStateLine(const DryerState& s)
 {
-    const QColor green(0x00, 0xFF, 0x00);
-    const QColor red(0xFF, 0x00, 0x00);
+    const QColor& green = screen::colour::green;
+    const QColor& red = screen::colour::red;
     const uint8_t dm = s.u8(off::dryingMode);
     const uint8_t m = controlMode(s);
     const int mode = m & 7;
@@ -198,8 +176,8 @@ QString totalBushelsLine(const DryerState& s, bool si)
 QString grainOutLine(const DryerState& s, bool si)
 {
     const int t = s.be16(off::dischargeGrainTemp);
-    const int shown = si ? tenthsFahrenheitToCelsius(t) / 10 : t / 10;
-    return QString::number(shown) + QLatin1Char(' ') + degreeSign() + unitLetter(si);
+    const int shown = si ? screen::tenthsFahrenheitToCelsius(t) / 10 : t / 10;
+    return QString::number(shown) + QLatin1Char(' ') + screen::degreeSign() + screen::unitLetter(si);
 }
 
 QString moistureOutLine(const DryerState& s) { return tenthsPercent(s.be16(off::moistureOut)); }

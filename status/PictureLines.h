@@ -1,7 +1,9 @@
 #pragma once
-// The lines that the dryer picture's value overlays share, and the number formats
-// of the status screens. Language texts come by number from the string table.
+// The lines that the dryer picture's value overlays share. Language texts come by
+// number from the string table; the number formats are screen/Helpers.h's.
 #include "PictureView.h"
+
+#include "Helpers.h"
 
 #include <QColor>
 #include <QString>
@@ -9,20 +11,6 @@
 #include <array>
 
 namespace status {
-
-// Shown value of a whole-degree temperature: degrees C when `si`, else degrees F.
-int shownTemperature(int fahrenheit, bool si);
-// "F" or "C".
-QChar unitLetter(bool si);
-// "212°F" / "100°C".
-QString temperatureText(int fahrenheit, bool si);
-// Degrees C in tenths from degrees F in tenths, truncated toward zero.
-int tenthsFahrenheitToCelsius(int tenthsF);
-
-// "12.3%" of a value in tenths of a percent.
-QString tenthsPercent(int tenths);
-// Two digits at least, as "%02d" prints: 5 -> "05", -5 -> "-5".
-QString twoDigits(int value);
 
 // The selected grain temperature (degrees F) by `grainTempSelect`: 0 bytes 93-94,
 // 1 bytes 91-92, 2 bytes 89-90; any other selector reads the first sensor.

@@ -1,6 +1,6 @@
 #include "PictureOverlay.h"
 
-#include "Text.h"
+#include "Palette.h"
 
 namespace status {
 
@@ -9,26 +9,30 @@ namespace off = dryer::off;
 
 namespace {
 
-bool bit(uint32_t value, int n) { return (value >> n) & 1; }
-QString T(int number) { return text::fetchText(number); }
-
-const QColor kGreen(0x00, 0xFF, 0x00);
-const QColor kRed(0xFF, 0x00, 0x00);
-const QColor kYellow(0xFF, 0xFF, 0x00);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
-const QColor kMidGreen(0x00, 0xC8, 0x00);
-const QColor kOlive(0xC8, 0xC8, 0x00);
-const QColor kLineGrey(0xAF, 0xAF, 0xAF);
+using screen::Align;
+using screen::bit;
+using screen::DrawList;
+using screen::Face;
+using screen::FontSpec;
+using screen::rectLTRB;
+using screen::T;
+using screen::temperatureText;
+using screen::tenthsPercent;
+using namespace screen::colour;
 
 struct Builder {
-    Overlay out;
-    QColor pen = kLineGrey;
+    DrawList out;
+    QColor pen = lineGrey;
     int penWidth = 1;
-    FontSpec font;
+    FontSpec font = screen::tahoma(16, 500);
 
-    void line(int x1, int y1, int x2, int y2) { out.lines.push_back({QLine(x1, y1, x2, y2), pen, penWidth}); }
-    void text(QRect r, QString t, QColor c, Align a = Align::left) { out.texts.push_back({r, std::move(t), c, font, a}); }
+    void line(int x1, int y1, int x2, int y2) { out.line(QPoint(x1, y1), QPoint(x2, y2), penWidth, pen); }
+    // A text clipped to its rectangle; `number` is the language text it shows alone.
+    void text(QRect r, QString t, QColor c, Align a = Align::left, int number = 0)
+    {
+        out.text(t, number, r, font, c, a).clip = true;
+    }
+    void text(QRect r, int number, QColor c) { text(r, T(number), c, Align::left, number); }
     // A list row: left to right, 20 pixels high.
     void row(int left, int right, int top, QString t, QColor c) { text(rectLTRB(left, top, right, top + 20), std::move(t), c); }
 };
@@ -38,9 +42,9 @@ int modeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7;
 QString moistureInText(const DryerState& s) { return tenthsPercent(s.be16(off::moistureIn)); }
 
 // The big moisture figure without its percent sign.
-QString bigMoisture(int tenths) { return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10); }
+QString bigMoisture(int tenths) { return screen::tenths(tenths); }
 
-QString degreeUnit(bool si) { return QString(degreeSign()) + unitLetter(si); }
+QString degreeUnit(bool si) { return QString(screen::degreeSign()) + screen::unitLetter(si); }
 
 QString setpointText(int number, int fahrenheit, bool si)
 {
@@ -49,32 +53,32 @@ QString setpointText(int number, int fahrenheit, bool si)
 
 void averageRow(Builder& b, const MoistureAverage& m)
 {
-    b.out.texts.push_back({rectLTRB(4, 395, 104, 415), averageLine(m), kGreen, FontSpec{Face::system, 16, 700}, Align::left});
+    b.out.text(averageLine(m), 0, rectLTRB(4, 395, 104, 415), screen::systemFace(16, 700), green).clip = true;
 }
 
-Overlay oneModule(const DryerState& s, bool si, const MoistureAverage& m)
+DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
     const uint8_t dm = s.u8(off::dryingMode);
     const uint8_t batchBits = s.u8(off::modeBits257);
     const int mode = modeNumber(s);
-    b.pen = kLineGrey;
+    b.pen = lineGrey;
     b.penWidth = 1;
     b.line(135, 48, 190, 48);
     b.line(175, 208, 190, 208);
     if (dm == 1) {
         const auto values = batchValueLines(s);
         b.font = {Face::tahoma, 12, 500};
-        b.text(rectLTRB(1, 30, 80, 50), T(293), QColor(0x00, 0x00, 0x96));
-        b.text(rectLTRB(1, 55, 80, 75), T(294), QColor(0x00, 0x00, 0x96));
+        b.text(rectLTRB(1, 30, 80, 50), 293, darkBlue);
+        b.text(rectLTRB(1, 55, 80, 75), 294, darkBlue);
         b.font = {Face::tahoma, 18, 500};
-        b.text(rectLTRB(1, 40, 80, 70), values[0], QColor(0x00, 0xFA, 0x00));
-        b.text(rectLTRB(1, 65, 80, 95), values[1], QColor(0x00, 0xFA, 0x00));
+        b.text(rectLTRB(1, 40, 80, 70), values[0], brightGreen);
+        b.text(rectLTRB(1, 65, 80, 95), values[1], brightGreen);
     }
     b.font = {Face::tahoma, 16, 500};
-    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), kMidGreen);
+    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), midGreen);
     b.text(rectLTRB(195, 200, 250, 220), bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(s.tempF(93), si),
-           kYellow);
+           yellow);
 
     b.font = {Face::tahoma, 12, 500};
     for (int y = 285; y <= 345; y += 10)
@@ -84,48 +88,49 @@ Overlay oneModule(const DryerState& s, bool si, const MoistureAverage& m)
         b.line(170, 345, 170, 355);
         b.line(170, 355, 178, 355);
     }
-    b.row(180, 250, 280, modeNameLine(s), kGreen);
+    b.row(180, 250, 280, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
     b.row(180, 250, 290, state.text, state.colour);
-    b.row(180, 250, 300, stageLine(s), kRed);
-    b.row(180, 250, 310, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
-    b.row(180, 250, 320, capacityLine(s, si), kWhite);
-    b.row(180, 250, 330, totalBushelsLine(s, si), kWhite);
-    b.row(180, 250, 340, grainOutLine(s, si), kYellow);
+    b.row(180, 250, 300, stageLine(s), red);
+    b.row(180, 250, 310, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), white);
+    b.row(180, 250, 320, capacityLine(s, si), white);
+    b.row(180, 250, 330, totalBushelsLine(s, si), white);
+    b.row(180, 250, 340, grainOutLine(s, si), yellow);
     if (mode == 1 || mode == 5 || bit(batchBits, 4))
-        b.row(180, 250, 350, moistureOutLine(s), kGreen);
+        b.row(180, 250, 350, moistureOutLine(s), green);
     if (bit(s.u8(off::setting293), 7))
-        b.row(180, 250, 360, optionTextLine(s), kBlue);
+        b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (!temperatureControlT1(s)) {
         b.font = {Face::tahoma, 16, 500};
-        b.text(rectLTRB(165, 395, 250, 415), QStringLiteral("SP ") + tenthsPercent(s.be16(off::moistureSetpoint)), kOlive);
+        b.text(rectLTRB(165, 395, 250, 415), QStringLiteral("SP ") + tenthsPercent(s.be16(off::moistureSetpoint)), olive);
         b.font = {Face::tahoma, 75, 900};
-        b.text(rectLTRB(0, 335, 140, 415), bigMoisture(s.be16(off::moistureOut)), kGreen, Align::right);
+        b.text(rectLTRB(0, 335, 140, 415), bigMoisture(s.be16(off::moistureOut)), green, Align::right);
         b.font = {Face::tahoma, 30, 700};
-        b.text(rectLTRB(140, 345, 230, 385), QStringLiteral("%"), kGreen);
+        b.text(rectLTRB(140, 345, 230, 385), QStringLiteral("%"), green);
     } else {
         b.font = {Face::tahoma, 16, 500};
         if (bit(batchBits, 1)) {
-            b.text(rectLTRB(160, 395, 250, 415), setpointText(297, s.tempF(dm != 0 ? 153 : 149), si), kOlive);
-            b.text(rectLTRB(160, 380, 250, 400), setpointText(298, s.tempF(151), si), kOlive);
+            b.text(rectLTRB(160, 395, 250, 415), setpointText(297, s.tempF(dm != 0 ? 153 : 149), si), olive);
+            b.text(rectLTRB(160, 380, 250, 400), setpointText(298, s.tempF(151), si), olive);
         } else {
-            b.text(rectLTRB(160, 395, 250, 415), setpointText(288, s.tempF(149), si), kOlive);
+            b.text(rectLTRB(160, 395, 250, 415), setpointText(288, s.tempF(149), si), olive);
         }
         b.font = {Face::tahoma, 75, 700};
-        b.text(rectLTRB(0, 335, 140, 415), QString::number(shownTemperature(s.tempF(93), si)), kGreen, Align::right);
+        b.text(rectLTRB(0, 335, 140, 415), QString::number(screen::shownDegrees(s.tempF(93), si)), green, Align::right);
         b.font = {Face::tahoma, 30, 700};
-        b.text(rectLTRB(140, 345, 230, 385), degreeUnit(si), kGreen);
+        b.text(rectLTRB(140, 345, 230, 385), degreeUnit(si), green);
     }
     averageRow(b, m);
+    b.out.layering = screen::Layering::linesUnderTexts;
     return std::move(b.out);
 }
 
-Overlay twoModule(const DryerState& s, bool si, const MoistureAverage& m)
+DrawList twoModule(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
     const uint8_t dm = s.u8(off::dryingMode);
-    b.pen = kLineGrey;
+    b.pen = lineGrey;
     b.penWidth = 2;
     b.line(143, 280, 143, 392);
     b.line(125, 392, 153, 392);
@@ -135,17 +140,17 @@ Overlay twoModule(const DryerState& s, bool si, const MoistureAverage& m)
         b.line(143, y, 153, y);
 
     b.font = {Face::tahoma, 16, 500};
-    b.row(155, 255, 12, moistureInText(s), kMidGreen);
+    b.row(155, 255, 12, moistureInText(s), midGreen);
     b.row(155, 255, 136, bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
-          kMidGreen);
+          midGreen);
     if (bit(s.u8(off::setting293), 7))
-        b.row(155, 250, 240, optionTextLine(s), kBlue);
-    b.row(155, 255, 272, modeNameLine(s), kGreen);
+        b.row(155, 250, 240, optionTextLine(s), blue);
+    b.row(155, 255, 272, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
     b.row(155, 255, 284, state.text, state.colour);
-    b.row(155, 255, 296, stageLine(s), kRed);
-    b.row(155, 255, 308, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
-    b.row(155, 255, 320, capacityLine(s, si), kWhite);
+    b.row(155, 255, 296, stageLine(s), red);
+    b.row(155, 255, 308, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), white);
+    b.row(155, 255, 320, capacityLine(s, si), white);
     QString total;
     if (si && !bit(s.u8(off::optionBits49), 5)) {
         // This picture converts after dividing, unlike the others.
@@ -154,67 +159,68 @@ Overlay twoModule(const DryerState& s, bool si, const MoistureAverage& m)
     } else {
         total = totalBushelsLine(s, si);
     }
-    b.row(155, 255, 332, total, kWhite);
-    b.row(155, 255, 344, QString::number(s.be16(off::dischargeGrainTemp) / 10) + QLatin1Char(' ') + degreeUnit(false), kOlive);
+    b.row(155, 255, 332, total, white);
+    b.row(155, 255, 344, QString::number(s.be16(off::dischargeGrainTemp) / 10) + QLatin1Char(' ') + degreeUnit(false), olive);
     if (temperatureControlT1(s))
-        b.row(155, 255, 356, T(288) + QStringLiteral(": ") + QString::number(shownTemperature(s.tempF(149), si)) +
+        b.row(155, 255, 356, T(288) + QStringLiteral(": ") + QString::number(screen::shownDegrees(s.tempF(149), si)) +
                                  QLatin1Char(' ') + degreeUnit(si),
-              kOlive);
+              olive);
     else
-        b.row(155, 255, 356, moistureSetpointLine(s), kOlive);
+        b.row(155, 255, 356, moistureSetpointLine(s), olive);
     b.font = {Face::tahoma, 30, 600};
-    b.text(rectLTRB(155, 376, 255, 406), moistureOutLine(s), kGreen);
+    b.text(rectLTRB(155, 376, 255, 406), moistureOutLine(s), green);
     averageRow(b, m);
+    b.out.layering = screen::Layering::linesUnderTexts;
     return std::move(b.out);
 }
 
-Overlay threeModule(const DryerState& s, bool si, const MoistureAverage& m)
+DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
     const uint8_t dm = s.u8(off::dryingMode);
     const uint8_t controlMode = s.u8(off::moistureControlMode);
-    b.pen = kLineGrey;
+    b.pen = lineGrey;
     b.penWidth = 2;
     b.font = {Face::tahoma, 30, 800};
-    b.text(rectLTRB(142, 0, 242, 40), moistureInText(s), kMidGreen);
+    b.text(rectLTRB(142, 0, 242, 40), moistureInText(s), midGreen);
     b.line(100, 15, 138, 15);
     b.text(rectLTRB(142, 200, 242, 240),
-           bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si), QColor(0x00, 0xFF, 0xFF));
+           bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si), cyan);
     b.line(115, 215, 138, 215);
-    b.text(rectLTRB(142, 380, 242, 420), moistureOutLine(s), kGreen);
+    b.text(rectLTRB(142, 380, 242, 420), moistureOutLine(s), green);
 
     if ((controlMode & 0x3F) == 1 || (dm == 1 && (s.u8(off::modeBits257) & 0x30) != 0)) {
         b.font = {Face::tahoma, 16, 600};
         if (dm == 0 || dm == 1) {
             b.line(125, 215, 125, 240);
             b.line(125, 240, 138, 240);
-            b.text(rectLTRB(145, 230, 245, 250), T(288) + QStringLiteral(": ") + temperatureText(s.tempF(149), si), kYellow);
+            b.text(rectLTRB(145, 230, 245, 250), T(288) + QStringLiteral(": ") + temperatureText(s.tempF(149), si), yellow);
         } else if (dm == 3) {
             b.line(125, 215, 125, 190);
             b.line(125, 190, 138, 190);
             b.line(125, 215, 125, 240);
             b.line(125, 240, 138, 240);
-            b.text(rectLTRB(145, 180, 245, 200), T(298) + QStringLiteral(": ") + temperatureText(s.tempF(151), si), kYellow);
-            b.text(rectLTRB(145, 230, 245, 250), T(297) + QStringLiteral(": ") + temperatureText(s.tempF(153), si), kYellow);
+            b.text(rectLTRB(145, 180, 245, 200), T(298) + QStringLiteral(": ") + temperatureText(s.tempF(151), si), yellow);
+            b.text(rectLTRB(145, 230, 245, 250), T(297) + QStringLiteral(": ") + temperatureText(s.tempF(153), si), yellow);
         }
     } else {
         b.font = {Face::tahoma, 16, 800};
         b.line(125, 374, 138, 374);
-        b.text(rectLTRB(145, 365, 245, 385), moistureSetpointLine(s), kYellow);
+        b.text(rectLTRB(145, 365, 245, 385), moistureSetpointLine(s), yellow);
     }
 
     b.line(105, 395, 138, 395);
     b.font = {Face::tahoma, 16, 500};
     if (bit(s.u8(off::setting293), 7))
-        b.row(145, 245, 240, optionTextLine(s), kBlue);
-    b.row(145, 245, 260, modeNameLine(s), kGreen);
+        b.row(145, 245, 240, optionTextLine(s), blue);
+    b.row(145, 245, 260, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
     b.row(145, 245, 275, state.text, state.colour);
-    b.row(145, 245, 290, stageLine(s), kRed);
-    b.row(145, 245, 305, capacityLine(s, si), kWhite);
-    b.row(145, 245, 320, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), kWhite);
-    b.row(145, 245, 335, totalBushelsLine(s, si), kWhite);
-    b.row(145, 245, 350, grainOutLine(s, si), kYellow);
+    b.row(145, 245, 290, stageLine(s), red);
+    b.row(145, 245, 305, capacityLine(s, si), white);
+    b.row(145, 245, 320, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), white);
+    b.row(145, 245, 335, totalBushelsLine(s, si), white);
+    b.row(145, 245, 350, grainOutLine(s, si), yellow);
 
     for (int y : {268, 283, 298, 313, 327, 344, 358})
         b.line(125, y, 138, y);
@@ -222,21 +228,22 @@ Overlay threeModule(const DryerState& s, bool si, const MoistureAverage& m)
     b.line(125, 347, 125, 395);
     b.line(125, 365, 125, 395);
     averageRow(b, m);
+    b.out.layering = screen::Layering::linesUnderTexts;
     return std::move(b.out);
 }
 
-Overlay roundBin(const DryerState& s, bool si, const MoistureAverage& m)
+DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
     const int mode = modeNumber(s);
     const bool hidden = bit(s.u8(off::optionBits49), 5);
-    b.pen = kRed;
+    b.pen = red;
     b.penWidth = 1;
     b.line(135, 48, 190, 48);
     b.line(135, 208, 190, 208);
     b.font = {Face::defaultFace, 16, 500};
-    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), kMidGreen);
-    b.text(rectLTRB(195, 200, 250, 220), temperatureText(s.tempF(93), false), kYellow);
+    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), midGreen);
+    b.text(rectLTRB(195, 200, 250, 220), temperatureText(s.tempF(93), false), yellow);
 
     b.font = {Face::defaultFace, 12, 500};
     for (int y = 295; y <= 345; y += 10)
@@ -248,39 +255,40 @@ Overlay roundBin(const DryerState& s, bool si, const MoistureAverage& m)
     }
     const ColouredText state = dryingStateLine(s);
     b.row(180, 250, 290, state.text, state.colour);
-    b.row(180, 250, 300, stageLine(s), kRed);
-    b.row(180, 250, 310, meterRollSpeedLine(s), kWhite);
-    b.row(180, 250, 320, hidden ? T(281) : T(280) + QLatin1Char(' ') + QString::number(s.be16(off::bushelsPerHour)), kWhite);
+    b.row(180, 250, 300, stageLine(s), red);
+    b.row(180, 250, 310, meterRollSpeedLine(s), white);
+    b.row(180, 250, 320, hidden ? T(281) : T(280) + QLatin1Char(' ') + QString::number(s.be16(off::bushelsPerHour)), white);
     b.row(180, 250, 330,
-          hidden ? T(281) : T(284) + QLatin1Char(' ') + QString::number(s.le32(off::totalBushelCounter) / 3600), kWhite);
-    b.row(180, 250, 340, grainOutLine(s, si), kYellow);
+          hidden ? T(281) : T(284) + QLatin1Char(' ') + QString::number(s.le32(off::totalBushelCounter) / 3600), white);
+    b.row(180, 250, 340, grainOutLine(s, si), yellow);
     if (mode == 1 || mode == 5)
-        b.row(180, 250, 350, moistureOutLine(s), kGreen);
+        b.row(180, 250, 350, moistureOutLine(s), green);
     if (bit(s.u8(off::setting293), 7))
-        b.row(180, 250, 360, optionTextLine(s), kBlue);
+        b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (temperatureControlT2(s)) {
         b.font = {Face::defaultFace, 16, 500};
-        b.text(rectLTRB(165, 395, 250, 415), setpointText(288, s.tempF(149), si), kOlive);
+        b.text(rectLTRB(165, 395, 250, 415), setpointText(288, s.tempF(149), si), olive);
         b.font = {Face::defaultFace, 60, 800};
-        b.text(rectLTRB(0, 355, 120, 420), QString::number(shownTemperature(s.tempF(93), si)), kGreen, Align::right);
+        b.text(rectLTRB(0, 355, 120, 420), QString::number(screen::shownDegrees(s.tempF(93), si)), green, Align::right);
         b.font = {Face::defaultFace, 30, 900};
-        b.text(rectLTRB(125, 365, 215, 405), degreeUnit(si), kGreen);
+        b.text(rectLTRB(125, 365, 215, 405), degreeUnit(si), green);
     } else {
         b.font = {Face::defaultFace, 16, 500};
-        b.text(rectLTRB(165, 395, 250, 415), T(288) + QLatin1Char(' ') + tenthsPercent(s.be16(off::moistureSetpoint)), kOlive);
+        b.text(rectLTRB(165, 395, 250, 415), T(288) + QLatin1Char(' ') + tenthsPercent(s.be16(off::moistureSetpoint)), olive);
         b.font = {Face::defaultFace, 60, 800};
-        b.text(rectLTRB(30, 355, 150, 420), bigMoisture(s.be16(off::moistureOut)), kGreen, Align::right);
+        b.text(rectLTRB(30, 355, 150, 420), bigMoisture(s.be16(off::moistureOut)), green, Align::right);
         b.font = {Face::defaultFace, 25, 900};
-        b.text(rectLTRB(155, 365, 245, 405), QStringLiteral("%"), kGreen);
+        b.text(rectLTRB(155, 365, 245, 405), QStringLiteral("%"), green);
     }
     averageRow(b, m);
+    b.out.layering = screen::Layering::linesUnderTexts;
     return std::move(b.out);
 }
 
 } // namespace
 
-Overlay pictureOverlay(PictureVariant v, const DryerState& s, bool si, const MoistureAverage& average)
+DrawList pictureOverlay(PictureVariant v, const DryerState& s, bool si, const MoistureAverage& average)
 {
     switch (v) {
     case PictureVariant::twoModule:

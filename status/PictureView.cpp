@@ -1,5 +1,6 @@
 #include "PictureView.h"
 
+#include "Helpers.h"
 #include "Pictures.h"
 
 namespace status {
@@ -10,7 +11,7 @@ namespace res = pictures::res;
 
 namespace {
 
-bool bit(uint8_t value, int n) { return (value >> n) & 1; }
+using screen::bit;
 
 void advance(int& frame) { frame = frame >= 2 ? 0 : frame + 1; }
 void stepBack(int& frame) { frame = frame <= 0 ? 2 : frame - 1; }
@@ -124,9 +125,10 @@ bool batchRunNoticeCondition(const DryerState& s)
     return bit(s.u8(off::dryerStatus179), 1) && s.u8(off::dryingMode) == 1 && bit(s.u8(off::dryerStatus188), 6);
 }
 
-std::vector<PlacedBitmap> pictureBackground(PictureVariant v, const DryerState& s, const PictureAnimation& a)
+screen::DrawList pictureBackground(PictureVariant v, const DryerState& s, const PictureAnimation& a)
 {
-    std::vector<PlacedBitmap> out;
+    screen::DrawList list;
+    std::vector<screen::BitmapItem>& out = list.bitmaps;
     out.reserve(16);
     const uint8_t count = s.u8(off::fanHeaterCount);
     const int top = frameOf(a.topWheelFrame);
@@ -210,7 +212,7 @@ std::vector<PlacedBitmap> pictureBackground(PictureVariant v, const DryerState& 
     }
     if (bit(s.u8(off::dryerStatus188), 7))
         out.push_back({res::telephone, QPoint(0, 0)});
-    return out;
+    return list;
 }
 
 } // namespace status

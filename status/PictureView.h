@@ -2,8 +2,7 @@
 // The dryer picture: which drawing, which fan/heater icons and frames, the animation
 // counters the 100 ms tick advances and the one-hour average of the discharge
 // moisture. Pure functions of DryerState and the picture state.
-#include "ViewItems.h"
-
+#include "Draw.h"
 #include "DryerState.h"
 
 #include <array>
@@ -59,6 +58,6 @@ bool batchRunNoticeCondition(const dryer::DryerState& s);
 
 // The bitmaps of the chosen variant's background, in drawing order (window
 // coordinates of the 240 x 420 picture window).
-std::vector<PlacedBitmap> pictureBackground(PictureVariant v, const dryer::DryerState& s, const PictureAnimation& a);
+screen::DrawList pictureBackground(PictureVariant v, const dryer::DryerState& s, const PictureAnimation& a);
 
 } // namespace status

@@ -9,8 +9,7 @@ namespace status {
 
 void paintStatusBar(QPainter& p, const StatusBarView& view)
 {
-    p.fillRect(QRect(0, 0, RightStatusBar::kWidth, RightStatusBar::kHeight), Qt::black);
-    drawText(p, view.text);
+    screen::paint(p, view.drawing, QRect(0, 0, RightStatusBar::kWidth, RightStatusBar::kHeight));
 }
 
 RightStatusBar::RightStatusBar(QWidget* parent) : QWidget(parent)

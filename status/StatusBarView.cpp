@@ -1,7 +1,7 @@
 #include "StatusBarView.h"
 
-#include "PictureLines.h"
-#include "Text.h"
+#include "Helpers.h"
+#include "Palette.h"
 
 namespace status {
 
@@ -10,14 +10,13 @@ namespace off = dryer::off;
 
 namespace {
 
-bool bit(uint32_t value, int n) { return (value >> n) & 1; }
-QString T(int number) { return text::fetchText(number); }
-
-const QColor kGreen(0x00, 0xFF, 0x00);
-const QColor kRed(0xFF, 0x00, 0x00);
-const QColor kYellow(0xFF, 0xFF, 0x00);
-const QColor kBlue(0x00, 0x00, 0xFF);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
+using screen::Align;
+using screen::bit;
+using screen::Face;
+using screen::FontSpec;
+using screen::T;
+using screen::twoDigits;
+using namespace screen::colour;
 
 QString sixteenBlanks() { return QString(16, QLatin1Char(' ')); }
 
@@ -26,7 +25,11 @@ QString minutesSeconds(int minutes, int seconds) { return QString::number(minute
 
 StatusBarView make(int row, QString text, QColor colour, Align align = Align::centre, FontSpec font = {Face::tahoma, 28, 700})
 {
-    return {row, {kStatusBarTextRect, std::move(text), colour, font, align}};
+    StatusBarView v;
+    v.row = row;
+    v.drawing.fill = black;
+    v.drawing.text(text, 0, kStatusBarTextRect, font, colour, align).clip = true;
+    return v;
 }
 
 // Row 8: how far the grain temperature is below its setpoint.
@@ -53,7 +56,7 @@ QString temperatureDistance(const DryerState& s, bool si)
     }
     if (si)
         d = static_cast<int>(d * 0.5555555555555556);
-    return T(308) + QStringLiteral(" [- ") + QString::number(d) + QLatin1Char(' ') + degreeSign() + unitLetter(si) +
+    return T(308) + QStringLiteral(" [- ") + QString::number(d) + QLatin1Char(' ') + screen::degreeSign() + screen::unitLetter(si) +
            QLatin1Char(']');
 }
 
@@ -63,13 +66,13 @@ QColor outOfGrainColour(int remainingSeconds, int setpointSeconds)
 {
     // A setpoint of 0 leaves no time at all: shown as the last stage.
     if (setpointSeconds <= 0)
-        return kRed;
+        return red;
     const double ratio = static_cast<double>(remainingSeconds) / setpointSeconds;
     if (ratio > 0.5)
-        return kGreen;
+        return green;
     if (ratio > 0.25)
-        return kYellow;
-    return kRed;
+        return yellow;
+    return red;
 }
 
 StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
@@ -85,36 +88,36 @@ StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
     const bool running = bit(s188, 6);
 
     if (bit(s.u8(off::fanHeaterEntry(off::fanHeaterInfo113, 1, 1)), 5))
-        return blinkOn ? make(1, T(311), kRed) : make(1, sixteenBlanks(), kRed, Align::left);
+        return blinkOn ? make(1, T(311), red) : make(1, sixteenBlanks(), red, Align::left);
     if (bit(autoStart, 0)) {
         if (!both75)
-            return blinkOn ? make(2, T(301) + QLatin1Char(' ') + T(307), kWhite, Align::left) : make(2, T(301), kWhite, Align::left);
+            return blinkOn ? make(2, T(301) + QLatin1Char(' ') + T(307), white, Align::left) : make(2, T(301), white, Align::left);
         if (bit(autoStatus, 2))
-            return make(3, T(504), kWhite, Align::left);
+            return make(3, T(504), white, Align::left);
         if (bit(autoStatus, 1)) {
             const int sec = s.le16(off::graphValues318 + 2);
-            return make(4, T(301) + QLatin1Char(' ') + minutesSeconds(sec / 60, sec % 60), kWhite, Align::left);
+            return make(4, T(301) + QLatin1Char(' ') + minutesSeconds(sec / 60, sec % 60), white, Align::left);
         }
-        return make(5, T(301), kWhite);
+        return make(5, T(301), white);
     }
     const int r = 3600 - static_cast<int>(s.le16(off::value290));
     const int mcType = controlMode & 7;
     if (r < 180 && running && bit(s.u8(off::setting224), 7) && (mcType == 4 || mcType == 5)) {
         if (!blinkOn)
-            return make(6, sixteenBlanks(), kRed, Align::left);
+            return make(6, sixteenBlanks(), red, Align::left);
         return make(6, T(310) + QStringLiteral(" [") + twoDigits(r / 60) + QLatin1Char(':') + twoDigits(r % 60) + QLatin1Char(']'),
-                    kRed);
+                    red);
     }
     const uint8_t meterRoll = s.u8(off::meterRollStatus);
     if (meterRoll > 0 && bit(s179, 2) && bit(s171, 3) && mcType == 3) {
         const bool steady = meterRoll > 5;
-        const QColor colour = steady ? QColor(0x64, 0xFF, 0x00) : QColor(0xC8, 0x00, 0x00);
+        const QColor colour = steady ? limeGreen : darkRed;
         QString text = (steady || blinkOn) ? T(309) + QLatin1Char(' ') + QString::number(meterRoll) + QStringLiteral(" Minutes")
                                            : QString();
         return make(7, std::move(text), colour, Align::centre, {Face::tahoma, 25, 500});
     }
     if (bit(s.u8(off::setting224), 3) && running)
-        return make(8, temperatureDistance(s, si), kGreen);
+        return make(8, temperatureDistance(s, si), green);
     if (!both75) {
         const int remaining = s.u8(off::outOfGrainRemaining) * 60 + s.u8(off::outOfGrainRemaining + 1);
         const int setpoint = s.u8(off::outOfGrainSetpoint) * 60 + s.u8(off::outOfGrainSetpoint + 1);
@@ -130,16 +133,16 @@ StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
             return make(10,
                         T(306) + QStringLiteral("  ") +
                             minutesSeconds(s.u8(off::unloadDelayRemaining), s.u8(off::unloadDelayRemaining + 1)),
-                        kBlue);
-        return make(10, T(306), kBlue);
+                        blue);
+        return make(10, T(306), blue);
     }
     if (running && bit(s.u8(off::modeBits257), 0) && s.u8(off::dryingMode) == 1)
-        return make(11, T(305), kRed);
+        return make(11, T(305), red);
     if (running)
-        return make(12, T(303), kGreen);
+        return make(12, T(303), green);
     if ((s.u8(off::value271) & 3) == 1)
-        return make(13, T(304), kBlue);
-    return make(14, T(302), kRed);
+        return make(13, T(304), blue);
+    return make(14, T(302), red);
 }
 
 } // namespace status

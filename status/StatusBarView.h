@@ -1,14 +1,14 @@
 #pragma once
 // The right status bar: the one line that tells the dryer's most important state.
-#include "ViewItems.h"
-
+#include "Draw.h"
 #include "DryerState.h"
 
 namespace status {
 
 struct StatusBarView {
-    int row = 14;      // the row of the rule that decided (1 to 14)
-    TextItem text;     // an empty text draws nothing
+    int row = 14;             // the row of the rule that decided (1 to 14)
+    screen::DrawList drawing; // black, and the row's one text (an empty text draws nothing)
+    const screen::TextItem& text() const { return drawing.texts.front(); }
 };
 
 // `blinkOn` is the blink phase of the 175 ms tick.
@@ -18,6 +18,6 @@ StatusBarView statusBarView(const dryer::DryerState& s, bool si, bool blinkOn);
 QColor outOfGrainColour(int remainingSeconds, int setpointSeconds);
 
 // The rectangle all texts of the bar go into.
-constexpr QRect kStatusBarTextRect = rectLTRB(5, 0, 390, 45);
+constexpr QRect kStatusBarTextRect = screen::rectLTRB(5, 0, 390, 45);
 
 } // namespace status

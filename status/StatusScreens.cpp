@@ -1,6 +1,6 @@
 #include "StatusScreens.h"
 
-#include "CaptionBar.h"
+#include "WindowMetrics.h"
 #include "WarningHelpDialog.h"
 #include "WarningView.h"
 #include "WarningWindow.h"
@@ -60,14 +60,14 @@ void updateWarningWindow()
         }
         if (s.u8(dryer::off::warningNode) == 14 && s.u8(dryer::off::warningCode) == 5) {
             if (help)
-                help->update(kRearDischargeRect.translated(0, kCaptionHeight));
+                help->update(kRearDischargeRect.translated(0, platform::kCaptionBarHeight));
             w.rearDischargeFrame = w.rearDischargeFrame >= 6 ? 0 : w.rearDischargeFrame + 1;
         }
     }
     if (++w.updateCalls % 3 == 0) {
         blinkWord() |= kCableStepBit;
         if (window)
-            window->update(kCableRect.translated(0, kCaptionHeight));
+            window->update(kCableRect.translated(0, platform::kCaptionBarHeight));
     }
 }
 

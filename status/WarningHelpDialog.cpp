@@ -1,10 +1,13 @@
 #include "WarningHelpDialog.h"
 
-#include "CaptionBar.h"
+#include "Draw.h"
+#include "Fonts.h"
+#include "Palette.h"
 #include "PanelDialog.h"
 #include "StatusScreens.h"
 #include "Text.h"
 #include "WarningView.h"
+#include "WindowMetrics.h"
 
 #include <QListWidget>
 #include <QMessageBox>
@@ -13,9 +16,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "Fonts.h"
-
 namespace status {
+
+using platform::kCaptionBarHeight;
 
 namespace {
 
@@ -39,18 +42,18 @@ WarningHelpDialog::WarningHelpDialog(QWidget* parent) : QDialog(parent, Qt::Dial
     setWindowTitle(QStringLiteral("Shutdown Help File - 34"));
     setModal(true);
     // A box opened over the help goes over the area below its bar.
-    setProperty("clientTop", kCaptionHeight);
+    setProperty("clientTop", kCaptionBarHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWidth, kHeight);
     close_ = new QPushButton(this);
     close_->setObjectName(QString::number(kCloseCommand));
-    close_->setGeometry(kCloseRect.translated(0, kCaptionHeight));
+    close_->setGeometry(kCloseRect.translated(0, kCaptionBarHeight));
     close_->setFont(pictures::tahomaFont(16, 700));
     close_->setText(QStringLiteral("CLOSE"));
     connect(close_, &QPushButton::clicked, this, &WarningHelpDialog::closeCommand);
     list_ = new QListWidget(this);
     list_->setObjectName(QString::number(kListId));
-    list_->setGeometry(kListRect.translated(0, kCaptionHeight));
+    list_->setGeometry(kListRect.translated(0, kCaptionBarHeight));
     list_->setFont(pictures::tahomaFont(14, 400));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -81,7 +84,7 @@ void WarningHelpDialog::showEvent(QShowEvent* event)
     if (QWidget* owner = parentWidget()) {
         QWidget* top = owner->window();
         const bool captioned = owner->objectName() == QLatin1String("WARNING_WINDOW");
-        const QRect client = captioned ? QRect(0, kCaptionHeight, owner->width(), owner->height() - kCaptionHeight) : owner->rect();
+        const QRect client = captioned ? QRect(0, kCaptionBarHeight, owner->width(), owner->height() - kCaptionBarHeight) : owner->rect();
         const QPoint inTop = owner->mapTo(top, client.topLeft());
         const int x = std::max(0, inTop.x() + (client.width() - width()) / 2);
         const int y = std::max(0, inTop.y() + (client.height() - height()) / 2);
@@ -98,9 +101,9 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
     close_->setText(text::fetchText(145));
 
     QPainter p(this);
-    drawCaptionBar(p, width(), windowTitle());
-    p.translate(0, kCaptionHeight);
-    p.fillRect(QRect(0, 0, width(), height() - kCaptionHeight), QColor(0xFF, 0xFF, 0xFF));
+    screen::paintCaptionBar(p, width(), windowTitle(), screen::CaptionStyle::gradient);
+    p.translate(0, kCaptionBarHeight);
+    p.fillRect(QRect(0, 0, width(), height() - kCaptionBarHeight), screen::colour::white);
     if (!pictureFailed_) {
         // While the dryer reports Main I/O warning 5 the rear-discharge pictures take turns.
         const QImage picture(QString::fromStdString(text::warningHelpPicturePath(

@@ -1,5 +1,7 @@
 #include "WarningView.h"
 
+#include "Helpers.h"
+#include "Palette.h"
 #include "Pictures.h"
 #include "Text.h"
 
@@ -10,12 +12,20 @@ namespace off = dryer::off;
 
 namespace {
 
-bool bit(uint32_t value, int n) { return (value >> n) & 1; }
-QString T(int number) { return text::fetchText(number); }
+using screen::Align;
+using screen::bit;
+using screen::DrawList;
+using screen::Face;
+using screen::FontSpec;
+using screen::rectLTRB;
+using screen::T;
+using namespace screen::colour;
 
-const QColor kDarkBlue(0x00, 0x00, 0x96);
-const QColor kDeepRed(0xAF, 0x00, 0x00);
-const QColor kMessageBlue(0x00, 0x00, 0xC8);
+// A text clipped to its rectangle; `number` is the language text it shows alone.
+void clipped(DrawList& d, QRect r, QString t, QColor c, FontSpec f, Align a, int number = 0)
+{
+    d.text(t, number, r, f, c, a).clip = true;
+}
 
 int warningGrainTemperature(const DryerState& s)
 {
@@ -27,75 +37,80 @@ int warningGrainTemperature(const DryerState& s)
     }
 }
 
-void lostConnection(WarningView& v, int cablePosition)
+void lostConnection(DrawList& d, int cablePosition)
 {
-    v.texts.push_back({rectLTRB(5, 5, 325, 50), T(338), kDarkBlue, {Face::defaultFace, 24, 700}, Align::left});
-    v.lines.push_back({QLine(105, 70, 255, 70), QColor(0x00, 0x7D, 0x00), 10});
-    v.lines.push_back({QLine(105, 65, 255, 65), QColor(0x14, 0x32, 0x14), 1});
-    v.lines.push_back({QLine(105, 75, 255, 75), QColor(0x14, 0x32, 0x14), 1});
+    d.layering = screen::Layering::bitmapsOnTop;
+    clipped(d, rectLTRB(5, 5, 325, 50), T(338), darkBlue, {Face::defaultFace, 24, 700}, Align::left, 338);
+    d.line(QPoint(105, 70), QPoint(255, 70), 10, forestGreen);
+    d.line(QPoint(105, 65), QPoint(255, 65), 1, shadowGreen);
+    d.line(QPoint(105, 75), QPoint(255, 75), 1, shadowGreen);
     const int p = std::clamp(cablePosition, 0, 13);
-    v.lines.push_back({QLine(105 + 10 * p, 70, 120 + 10 * p, 70), kDarkBlue, 6});
-    v.over.push_back({pictures::res::terminalScreen, QPoint(30, 40)});
-    v.over.push_back({pictures::res::dryerSmall, QPoint(250, 20)});
+    d.line(QPoint(105 + 10 * p, 70), QPoint(120 + 10 * p, 70), 6, darkBlue);
+    d.bitmap(pictures::res::terminalScreen, QPoint(30, 40));
+    d.bitmap(pictures::res::dryerSmall, QPoint(250, 20));
 }
 
-void warningMessage(WarningView& v, const DryerState& s, bool blinkOn)
+void warningMessage(DrawList& d, const DryerState& s, bool blinkOn)
 {
     const int node = s.u8(off::warningNode);
     const int code = s.u8(off::warningCode);
     const uint8_t s188 = s.u8(off::dryerStatus188);
     const bool grainAlarm = bit(s188, 4);
     const bool countdown = bit(s188, 1);
-    auto text = [&v](QRect r, QString t, QColor c, FontSpec f) { v.texts.push_back({r, std::move(t), c, f, Align::centre}); };
+    auto text = [&d](QRect r, QString t, QColor c, FontSpec f, int number = 0) {
+        clipped(d, r, std::move(t), c, f, Align::centre, number);
+    };
+    auto string = [&text](QRect r, int number, QColor c, FontSpec f) { text(r, T(number), c, f, number); };
 
-    v.under.push_back({pictures::res::warningTriangle, QPoint(20, 1)});
-    v.lines.push_back({QLine(25, 50, 575, 50), QColor(0xFF, 0x00, 0x00), 2});
-    v.lines.push_back({QLine(25, 100, 575, 100), QColor(0xFF, 0x00, 0x00), 2});
+    d.layering = screen::Layering::linesUnderTexts;
+    d.bitmap(pictures::res::warningTriangle, QPoint(20, 1));
+    d.line(QPoint(25, 50), QPoint(575, 50), 2, red);
+    d.line(QPoint(25, 100), QPoint(575, 100), 2, red);
 
     const QString warning = text::fetchWarningText(node, code);
     const FontSpec small{Face::defaultFace, 14, 300};
     if (warning.size() < 61) {
-        text(rectLTRB(0, 65, 600, 80), warning, Qt::white, small);
+        text(rectLTRB(0, 65, 600, 80), warning, white, small);
     } else {
         QString first, second;
         text::splitWarningText(warning, &first, &second, 99);
-        text(rectLTRB(0, 60, 600, 80), first, Qt::white, small);
-        text(rectLTRB(0, 80, 600, 105), second, Qt::white, small);
+        text(rectLTRB(0, 60, 600, 80), first, white, small);
+        text(rectLTRB(0, 80, 600, 105), second, white, small);
     }
 
     if (blinkOn) {
         const FontSpec headline{Face::defaultFace, grainAlarm ? 30 : 40, 900};
-        const QColor colour = grainAlarm || countdown ? QColor(0x00, 0x00, 0xFF) : QColor(0xFF, 0x00, 0x00);
+        const QColor colour = grainAlarm || countdown ? blue : red;
         if (grainAlarm)
-            text(rectLTRB(50, 0, 575, 25), T(339), colour, headline);
+            string(rectLTRB(50, 0, 575, 25), 339, colour, headline);
         else if (countdown)
             text(rectLTRB(50, 5, 575, 45),
                  T(462) + QStringLiteral(": ") + QString::number(s.u8(off::value267)) + QLatin1Char(':') +
                      QString::number(s.u8(off::value267 + 1)).rightJustified(2, QLatin1Char('0')),
                  colour, headline);
         else
-            text(rectLTRB(50, 0, 575, 50), T(330), colour, headline);
+            string(rectLTRB(50, 0, 575, 50), 330, colour, headline);
     }
     if (grainAlarm)
         text(rectLTRB(50, 28, 575, 50),
              QStringLiteral("GRAIN TEMPERATURE: ") + QString::number(warningGrainTemperature(s)) + QLatin1Char(' ') +
-                 degreeSign() + QStringLiteral(" F"),
-             QColor(0x00, 0x00, 0x64), {Face::defaultFace, 20, 500});
+                 screen::degreeSign() + QStringLiteral(" F"),
+             midnightBlue, {Face::defaultFace, 20, 500});
 
     const FontSpec body{Face::defaultFace, 16, 900};
-    text(rectLTRB(25, 200, 575, 225), T(331), QColor(0x00, 0xFF, 0x00), body);
+    string(rectLTRB(25, 200, 575, 225), 331, green, body);
     if (code == 5 && node >= 2 && node <= 7) {
         if (grainAlarm) {
-            text(rectLTRB(25, 220, 575, 250), T(335), kDeepRed, body);
-            text(rectLTRB(25, 270, 575, 290), T(336), kDeepRed, body);
+            string(rectLTRB(25, 220, 575, 250), 335, deepRed, body);
+            string(rectLTRB(25, 270, 575, 290), 336, deepRed, body);
         } else {
-            text(rectLTRB(25, 220, 575, 250), T(332), kMessageBlue, body);
-            text(rectLTRB(25, 250, 575, 270), T(333), kDeepRed, body);
-            text(rectLTRB(25, 270, 575, 290), T(334), kDeepRed, body);
+            string(rectLTRB(25, 220, 575, 250), 332, mediumBlue, body);
+            string(rectLTRB(25, 250, 575, 270), 333, deepRed, body);
+            string(rectLTRB(25, 270, 575, 290), 334, deepRed, body);
         }
     }
     if (countdown)
-        text(rectLTRB(25, 220, 575, 250), T(337), kMessageBlue, body);
+        string(rectLTRB(25, 220, 575, 250), 337, mediumBlue, body);
 }
 
 } // namespace
@@ -126,12 +141,13 @@ WarningView warningView(const DryerState& s, bool lost, bool blinkOn, int cableP
 {
     WarningView v;
     v.title = T(329);
+    v.drawing.fill = darkGrey;
     if (lost) {
         v.lostConnection = true;
-        lostConnection(v, cablePosition);
+        lostConnection(v.drawing, cablePosition);
         v.title = QString::fromLatin1(kLostConnectionTitle);
     } else if (warningPresent(s)) {
-        warningMessage(v, s, blinkOn);
+        warningMessage(v.drawing, s, blinkOn);
     }
     return v;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The warning window: when it shows, and what it draws for a warning from the dryer
 // or for a lost connection.
-#include "ViewItems.h"
-
+#include "Draw.h"
 #include "DryerState.h"
 
 namespace status {
@@ -17,20 +16,19 @@ bool warningWindowVisible(const dryer::DryerState& s, bool lost);
 // at either end uses up the step).
 void stepCable(int& position, int& direction);
 
-constexpr QRect kCableRect = rectLTRB(105, 65, 260, 75);
-constexpr QRect kRearDischargeRect = rectLTRB(150, 20, 400, 150);
+constexpr QRect kCableRect = screen::rectLTRB(105, 65, 260, 75);
+constexpr QRect kRearDischargeRect = screen::rectLTRB(150, 20, 400, 150);
 constexpr const char* kLostConnectionTitle = " CONNECTION TO DRYER LOST!";
 
 struct WarningView {
     QString title;
     bool lostConnection = false;
-    std::vector<PlacedBitmap> under; // drawn first
-    std::vector<LineItem> lines;
-    std::vector<TextItem> texts;
-    std::vector<PlacedBitmap> over;  // drawn last
+    // On the window's grey: a warning's triangle under its lines and texts, the lost
+    // connection's pictures over its cable (client coordinates, below the caption
+    // bar; texts clipped to their rectangles).
+    screen::DrawList drawing;
 };
 
-// Everything in client coordinates (below the caption bar).
 WarningView warningView(const dryer::DryerState& s, bool lost, bool blinkOn, int cablePosition);
 
 } // namespace status

@@ -1,6 +1,6 @@
 #include "WarningWindow.h"
 
-#include "CaptionBar.h"
+#include "Palette.h"
 #include "StatusScreens.h"
 #include "Text.h"
 
@@ -9,6 +9,8 @@
 #include <QPointer>
 
 namespace status {
+
+using platform::kCaptionBarHeight;
 
 namespace {
 
@@ -22,15 +24,7 @@ QPointer<WarningWindow>& theInstance()
 
 void paintWarning(QPainter& p, const WarningView& view)
 {
-    p.fillRect(QRect(0, 0, WarningWindow::kWidth, WarningWindow::kHeight - kCaptionHeight), QColor(0x64, 0x64, 0x64));
-    for (const PlacedBitmap& b : view.under)
-        drawBitmap(p, b);
-    for (const LineItem& l : view.lines)
-        drawLine(p, l);
-    for (const TextItem& t : view.texts)
-        drawText(p, t);
-    for (const PlacedBitmap& b : view.over)
-        drawBitmap(p, b);
+    screen::paint(p, view.drawing, QRect(0, 0, WarningWindow::kWidth, WarningWindow::kHeight - kCaptionBarHeight));
 }
 
 BitmapButton::BitmapButton(int commandId, QWidget* parent) : QPushButton(parent), commandId_(commandId)
@@ -49,12 +43,12 @@ void BitmapButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (face_.isNull()) {
         // No face on the card: the button stays blank.
-        p.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+        p.fillRect(rect(), screen::colour::silver);
         return;
     }
     p.drawImage(QRect(QPoint(0, 0), face_.size()), face_);
     if (isDown())
-        p.fillRect(rect(), QColor(0, 0, 0, 70));
+        p.fillRect(rect(), screen::colour::pressedShade);
 }
 
 WarningWindow::WarningWindow(QWidget* parent) : QWidget(parent)
@@ -66,7 +60,7 @@ WarningWindow::WarningWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral(" WARNING - DRYER SHUTTING DOWN! - 05"));
     help_ = new BitmapButton(kHelpCommand, this);
     help_->setObjectName(QStringLiteral("WARNING_HELP"));
-    help_->setGeometry(195, 125 + kCaptionHeight, 200, 50);
+    help_->setGeometry(195, 125 + kCaptionBarHeight, 200, 50);
     connect(help_, &QPushButton::clicked, this, &WarningWindow::helpCommand);
     reloadBitmaps();
     hide();
@@ -106,8 +100,8 @@ void WarningWindow::renderInto(QImage& image)
     if (image.size() != size())
         image = QImage(size(), QImage::Format_RGB32);
     QPainter p(&image);
-    drawCaptionBar(p, width(), view.title);
-    p.translate(0, kCaptionHeight);
+    screen::paintCaptionBar(p, width(), view.title, screen::CaptionStyle::gradient);
+    p.translate(0, kCaptionBarHeight);
     paintWarning(p, view);
 }
 

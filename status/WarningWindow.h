@@ -4,13 +4,15 @@
 // (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
 #include "WarningView.h"
 
+#include "WindowMetrics.h"
+
 #include <QImage>
 #include <QPushButton>
 #include <QWidget>
 
 namespace status {
 
-// Draws the view into the 600 x 305 client area.
+// Draws the view into the 600 x 305 client area (the painter's origin at its corner).
 void paintWarning(QPainter& p, const WarningView& view);
 
 // An owner-drawn button showing a bitmap face.

@@ -1,7 +1,8 @@
 // One full paint of each editor and setpoint screen (with its children) into an
 // off-screen image, from a DryerState that shows every element.
 #include "KeypadEditors.h"
-#include "RightPanelViews.h"
+#include "BatchWindow.h"
+#include "PlenumView.h"
 #include "SetpointScreens.h"
 
 #include "VolumeRoot.h"

@@ -18,14 +18,14 @@
 
 namespace {
 
-struct Screen {
+struct Terminal {
     std::unique_ptr<shell::RunningTerminal> terminal = shell::startTerminal(nullptr, true);
     shell::Ticks& ticks() { return terminal->ticks(); }
 };
 
-Screen& screen()
+Terminal& runningTerminal()
 {
-    static Screen s;
+    static Terminal s;
     return s;
 }
 
@@ -36,7 +36,7 @@ void flush()
 
 void BM_Tick175(benchmark::State& state)
 {
-    auto& s = screen();
+    auto& s = runningTerminal();
     s.ticks().timer(shell::timerId::link).stop();
     for (auto _ : state)
         s.ticks().tick175();
@@ -45,7 +45,7 @@ BENCHMARK(BM_Tick175);
 
 void BM_Tick100WithPictureRepaint(benchmark::State& state)
 {
-    auto& s = screen();
+    auto& s = runningTerminal();
     for (auto _ : state) {
         s.ticks().tick100();
         flush(); // the picture's repaint that the tick asked for
@@ -55,7 +55,7 @@ BENCHMARK(BM_Tick100WithPictureRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_Tick1s(benchmark::State& state)
 {
-    auto& s = screen();
+    auto& s = runningTerminal();
     for (auto _ : state) {
         s.ticks().tick1s();
         dryer::dryerState().clearFlag(dryer::itemClock);
@@ -65,7 +65,7 @@ BENCHMARK(BM_Tick1s)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeMainScreen(benchmark::State& state)
 {
-    auto& s = screen();
+    auto& s = runningTerminal();
     QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&image);
@@ -86,6 +86,6 @@ int main(int argc, char** argv)
     pictures::registerFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    screen().terminal.reset();
+    runningTerminal().terminal.reset();
     return 0;
 }

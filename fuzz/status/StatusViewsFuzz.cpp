@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool lost = extra & 4;
     for (auto v : {status::PictureVariant::oneModule, status::PictureVariant::twoModule, status::PictureVariant::threeModule,
                    status::PictureVariant::roundBin}) {
-        for (const status::PlacedBitmap& b : status::pictureBackground(v, state, animation))
+        for (const screen::BitmapItem& b : status::pictureBackground(v, state, animation).bitmaps)
             if (pictures::bitmapSize(b.id).isEmpty())
                 std::abort();
         (void)status::pictureOverlay(v, state, si, average);

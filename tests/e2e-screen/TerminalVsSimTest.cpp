@@ -74,7 +74,7 @@ protected:
         const bool lost = status::linkLost(dryer::linkState());
         const status::WarningView view = status::warningView(dryer::dryerState(), lost, true, 0);
         QStringList texts;
-        for (const auto& t : view.texts)
+        for (const auto& t : view.drawing.texts)
             texts << t.text;
         return texts;
     }

@@ -37,7 +37,7 @@ protected:
     }
 };
 
-QString valueText(const screens::DrawList& d) { return d.texts.empty() ? QString() : d.texts.front().text; }
+QString valueText(const screen::DrawList& d) { return d.texts.empty() ? QString() : d.texts.front().text; }
 
 } // namespace
 
@@ -172,7 +172,7 @@ TEST_F(EditorTest, TemperatureKeysClearAndDefault)
 TEST_F(EditorTest, TimerLimitsAreDrawnBesideTheValue)
 {
     TimerEditRequest r = loadDelayRequest();
-    const screens::DrawList d = timerEditorDrawing(r);
+    const screen::DrawList d = timerEditorDrawing(r);
     ASSERT_EQ(d.texts.size(), 4u);
     // Without a card the program's own words stand in; each line is 21 characters.
     EXPECT_EQ(d.texts[1].text, "DEFAULT = 01:00      ");
@@ -183,7 +183,7 @@ TEST_F(EditorTest, TimerLimitsAreDrawnBesideTheValue)
     EXPECT_EQ(d.texts[3].rect.topLeft(), QPoint(410, 80));
     EXPECT_EQ(d.texts[0].rect, kValueRect);
     EXPECT_EQ(d.texts[0].colour, QColor(0x32, 0x00, 0xFA));
-    EXPECT_EQ(d.texts[0].align, screens::Align::right);
+    EXPECT_EQ(d.texts[0].align, screen::Align::right);
     EXPECT_TRUE(temperatureEditorDrawing(plenum1Request(), false).texts.size() == 1) << "no limits";
 }
 

@@ -168,7 +168,7 @@ TEST_F(EndToEnd, PlenumSetpointTypedOnTheKeypadReachesTheDryerAndComesBack)
     EXPECT_EQ(state().tempF(69), 205);
     EXPECT_EQ(sim.command("get 69 2"), "ok CD 00");
     ASSERT_TRUE(waitUntil([&] { return paints.paints > paintsBefore; }, 1s));
-    const screens::DrawList shown = setup::plenumPanelDrawing(state(), false);
+    const screen::DrawList shown = setup::plenumPanelDrawing(state(), false);
     ASSERT_NE(shown.findText(QStringLiteral(" 205 ") + QChar(0xB0) + QStringLiteral("F ")), nullptr);
     // Once confirmed, the item is not sent again.
     const size_t after = mark();
@@ -253,7 +253,7 @@ TEST_F(EndToEnd, ATimerChangeReachesTheDryerTheSameWay)
     ASSERT_TRUE(waitUntil([&] { return !state().flag(dryer::itemLoadDelaySetpoint); }, 2s));
     EXPECT_EQ(state().u8(31), 7);
     EXPECT_EQ(state().u8(32), 30);
-    const screens::DrawList shown = setup::timerPanelDrawing(setup::TimerPanel::load, state(), 0);
+    const screen::DrawList shown = setup::timerPanelDrawing(setup::TimerPanel::load, state(), 0);
     ASSERT_FALSE(shown.withString(50).empty());
     EXPECT_TRUE(shown.withString(50).front()->text.startsWith("007 "));
 }

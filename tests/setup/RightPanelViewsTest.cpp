@@ -1,6 +1,7 @@
 // The plenum view's layouts and state lines, and the batch drying view: its buttons,
 // layouts, timer editors and the stage restart asked for by holding a stage button.
-#include "RightPanelViews.h"
+#include "BatchWindow.h"
+#include "PlenumView.h"
 #include "SetpointScreens.h"
 
 #include "SetupFixture.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 
 using namespace screens;
+using namespace screen;
 using setuptest::ModalScript;
 using setuptest::touch;
 namespace off = dryer::off;
@@ -122,10 +124,10 @@ TEST_F(ViewsTest, AHighReadingShowsOnlyInTheFourAndSixLayouts)
     const DrawList fourDrawing = plenumViewDrawing(state(), false);
     const auto four = fourDrawing.withString(316);
     ASSERT_EQ(four.size(), 1u);
-    EXPECT_EQ(four.front()->rect, ltrb(80, 73, 200, 90));
+    EXPECT_EQ(four.front()->rect, rectLTRB(80, 73, 200, 90));
     setStatus(off::fanHeaterCount, 4); // six
     ASSERT_EQ(plenumViewDrawing(state(), false).withString(316).size(), 1u);
-    EXPECT_EQ(plenumViewDrawing(state(), false).withString(316).front()->rect, ltrb(30, 90, 120, 105));
+    EXPECT_EQ(plenumViewDrawing(state(), false).withString(316).front()->rect, rectLTRB(30, 90, 120, 105));
     setStatus(off::fanHeaterCount, 1); // two
     EXPECT_TRUE(plenumViewDrawing(state(), false).withString(316).empty());
     EXPECT_EQ(plenumViewDrawing(state(), false).withString(321).size(), 1u);
@@ -144,16 +146,16 @@ TEST_F(ViewsTest, TwoPlenumsShowFanHeaters2And1FromTheEndOfTheArrays)
     const TextItem* t1 = d.findText("183" + kDeg + "F");
     ASSERT_NE(t2, nullptr);
     ASSERT_NE(t1, nullptr);
-    EXPECT_EQ(t2->rect, ltrb(150, 0, 400, 70));
-    EXPECT_EQ(t1->rect, ltrb(150, 70, 400, 145));
+    EXPECT_EQ(t2->rect, rectLTRB(150, 0, 400, 70));
+    EXPECT_EQ(t1->rect, rectLTRB(150, 70, 400, 145));
     EXPECT_EQ(t1->colour, QColor(255, 0, 0));
     const TextItem* sp2 = d.findText("SP:  175 " + kDeg + "F ");
     ASSERT_NE(sp2, nullptr);
-    EXPECT_EQ(sp2->rect, ltrb(0, 15, 150, 55));
+    EXPECT_EQ(sp2->rect, rectLTRB(0, 15, 150, 55));
     EXPECT_EQ(sp2->font, tahoma(30, 700));
     EXPECT_NE(d.findText("SP:  185 " + kDeg + "F "), nullptr);
-    EXPECT_EQ(d.withString(326).front()->rect, ltrb(0, 0, 150, 20));
-    EXPECT_EQ(d.withString(327).front()->rect, ltrb(0, 75, 150, 95));
+    EXPECT_EQ(d.withString(326).front()->rect, rectLTRB(0, 0, 150, 20));
+    EXPECT_EQ(d.withString(327).front()->rect, rectLTRB(0, 75, 150, 95));
     EXPECT_EQ(d.lines.size(), 3u);
 }
 
@@ -187,11 +189,11 @@ TEST_F(ViewsTest, OnePlenumLayoutInBothUnitsAndTheDualPlenumSetpoints)
     DrawList d = plenumViewDrawing(state(), false);
     EXPECT_NE(d.findText("212 " + kDeg + "F "), nullptr);
     EXPECT_NE(d.findText("190 " + kDeg + "F "), nullptr);
-    EXPECT_EQ(d.withString(321).front()->rect, ltrb(0, 100, 150, 120));
+    EXPECT_EQ(d.withString(321).front()->rect, rectLTRB(0, 100, 150, 120));
     d = plenumViewDrawing(state(), true);
     const TextItem* sp = d.findText("100 " + kDeg + "C ");
     ASSERT_NE(sp, nullptr) << "212 F is 100 C";
-    EXPECT_EQ(sp->rect, ltrb(0, 15, 150, 75));
+    EXPECT_EQ(sp->rect, rectLTRB(0, 15, 150, 75));
     EXPECT_EQ(sp->colour, QColor(0xC8, 0xC8, 0x00));
 
     // Staged batch with the dual-plenum option: high in red, low in blue.
@@ -209,7 +211,7 @@ TEST_F(ViewsTest, OnePlenumLayoutInBothUnitsAndTheDualPlenumSetpoints)
     const TextItem* low = d.findText("150 " + kDeg + "F ");
     ASSERT_NE(low, nullptr);
     EXPECT_EQ(low->colour, QColor(0, 0, 255));
-    EXPECT_EQ(low->rect, ltrb(0, 15, 150, 75));
+    EXPECT_EQ(low->rect, rectLTRB(0, 15, 150, 75));
 
     // Sensor state of a round bin with bit 1.
     setuptest::resetState();
@@ -257,7 +259,7 @@ TEST_F(ViewsTest, BatchLayoutsAndTheAveragingText)
     DrawList d = batchViewDrawing(state());
     const TextItem* minutes = d.findText("45");
     ASSERT_NE(minutes, nullptr);
-    EXPECT_EQ(minutes->rect, ltrb(0, 15, 90, 90));
+    EXPECT_EQ(minutes->rect, rectLTRB(0, 15, 90, 90));
     EXPECT_EQ(minutes->align, Align::right);
     EXPECT_EQ(minutes->font, defaultFace(66, 900));
     EXPECT_EQ(d.findText("07")->align, Align::left);
@@ -269,7 +271,7 @@ TEST_F(ViewsTest, BatchLayoutsAndTheAveragingText)
     d = batchViewDrawing(state());
     EXPECT_EQ(d.findText("45"), nullptr);
     ASSERT_NE(d.findText("AVERAGING"), nullptr);
-    EXPECT_EQ(d.findText("MOISTURE")->rect, ltrb(0, 55, 130, 70));
+    EXPECT_EQ(d.findText("MOISTURE")->rect, rectLTRB(0, 55, 130, 70));
     setStatus(off::batchTimer1State, 0x01);
     EXPECT_NE(batchViewDrawing(state()).findText("45"), nullptr) << "not while timer 1 runs";
     setStatus(off::batchTimer1State, 0);
@@ -282,8 +284,8 @@ TEST_F(ViewsTest, BatchLayoutsAndTheAveragingText)
     setStatus(off::batchTimer1Remaining, 45);
     setStatus(off::batchTimer4Remaining, 33);
     d = batchViewDrawing(state());
-    EXPECT_EQ(d.findText("45")->rect, ltrb(0, 20, 70, 60));
-    EXPECT_EQ(d.findText("33")->rect, ltrb(0, 107, 70, 147));
+    EXPECT_EQ(d.findText("45")->rect, rectLTRB(0, 20, 70, 60));
+    EXPECT_EQ(d.findText("33")->rect, rectLTRB(0, 107, 70, 147));
     EXPECT_EQ(d.findText("33")->font, defaultFace(32, 900));
     EXPECT_EQ(d.lines.size(), 5u);
 }

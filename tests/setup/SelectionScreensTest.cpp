@@ -44,14 +44,14 @@ protected:
         setStatus(off::modeBits257, dual ? 0x02 : 0x00);
     }
     // Where the plenum panel draws values: "x,y" -> text.
-    std::map<QString, QString> valuesAt(const screens::DrawList& d)
+    std::map<QString, QString> valuesAt(const screen::DrawList& d)
     {
         std::map<QString, QString> at;
-        for (const screens::TextItem& t : d.texts)
+        for (const screen::TextItem& t : d.texts)
             at[QStringLiteral("%1,%2").arg(t.rect.x()).arg(t.rect.y())] = t.text;
         return at;
     }
-    QStringList positions(const screens::DrawList& d)
+    QStringList positions(const screen::DrawList& d)
     {
         QStringList p;
         for (const auto& [k, v] : valuesAt(d))
@@ -167,8 +167,8 @@ TEST_F(ScreensTest, GrainPanelShowsTheSetpointItsButtonEdits)
     setStatusLe16(off::grainTempSetpoint2, 120);
     setStatusLe16(off::grainTempSetpoint3, 95);
     const QString deg(QChar(0xB0));
-    auto value = [&](const screens::DrawList& d, QPoint p) {
-        for (const screens::TextItem& t : d.texts)
+    auto value = [&](const screen::DrawList& d, QPoint p) {
+        for (const screen::TextItem& t : d.texts)
             if (t.rect.topLeft() == p && t.stringNumber == 0)
                 return t.text;
         return QString();
@@ -178,7 +178,7 @@ TEST_F(ScreensTest, GrainPanelShowsTheSetpointItsButtonEdits)
     configure(3, 0, false, false);
     EXPECT_EQ(value(grainPanelDrawing(state(), false), QPoint(200, 42)), " 120 " + deg + "F ");
     configure(1, 0, false, true);
-    const screens::DrawList dual = grainPanelDrawing(state(), false);
+    const screen::DrawList dual = grainPanelDrawing(state(), false);
     EXPECT_EQ(value(dual, QPoint(200, 25)), " 120 " + deg + "F ");
     EXPECT_EQ(value(dual, QPoint(200, 75)), "  95 " + deg + "F ");
     EXPECT_EQ(value(dual, QPoint(200, 42)), QString());
@@ -325,28 +325,28 @@ TEST_F(ScreensTest, TimerPanelsShowSetpointsAndThePreviousLoadTime)
 {
     setStatus(off::loadDelaySetpoint, 1);
     setStatus(off::loadDelaySetpoint + 1, 5);
-    const screens::DrawList load = timerPanelDrawing(TimerPanel::load, state(), 0);
+    const screen::DrawList load = timerPanelDrawing(TimerPanel::load, state(), 0);
     ASSERT_FALSE(load.withString(50).empty());
     EXPECT_EQ(load.withString(50).front()->text, "001 ");
-    EXPECT_EQ(load.withString(50).front()->rect, screens::ltrb(215, 25, 300, 40));
+    EXPECT_EQ(load.withString(50).front()->rect, screen::rectLTRB(215, 25, 300, 40));
     EXPECT_EQ(load.withString(51).front()->text, "05 ");
     EXPECT_EQ(load.withString(49).front()->colour, QColor(0, 0, 255));
 
-    const screens::DrawList oog = timerPanelDrawing(TimerPanel::outOfGrain, state(), 3725);
+    const screen::DrawList oog = timerPanelDrawing(TimerPanel::outOfGrain, state(), 3725);
     EXPECT_NE(oog.findText(": 062     : 05"), nullptr) << "3725 s is 62 minutes 5 seconds";
     EXPECT_EQ(oog.findText("Previous Load Timer is only"), nullptr);
     setStatus(off::dryerStatus179, 0x08);
-    const screens::DrawList manual = timerPanelDrawing(TimerPanel::outOfGrain, state(), 3725);
+    const screen::DrawList manual = timerPanelDrawing(TimerPanel::outOfGrain, state(), 3725);
     EXPECT_NE(manual.findText("Previous Load Timer is only"), nullptr);
     EXPECT_NE(manual.findText("functional when load is in Auto"), nullptr);
     EXPECT_EQ(manual.findText(": 062     : 05"), nullptr);
 
     setStatus(off::fanSetting269, 45);
-    const screens::DrawList fan = timerPanelDrawing(TimerPanel::fan, state(), 0);
+    const screen::DrawList fan = timerPanelDrawing(TimerPanel::fan, state(), 0);
     const auto minutes = fan.withString(50);
     ASSERT_EQ(minutes.size(), 2u);
     EXPECT_EQ(minutes[1]->text, "045 ");
-    EXPECT_EQ(minutes[1]->rect, screens::ltrb(215, 95, 300, 110));
+    EXPECT_EQ(minutes[1]->rect, screen::rectLTRB(215, 95, 300, 110));
 }
 
 TEST_F(ScreensTest, ExitButtonsLeadBack)

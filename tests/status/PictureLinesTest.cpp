@@ -2,6 +2,7 @@
 #include "StateFixture.h"
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {

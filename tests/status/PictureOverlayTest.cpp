@@ -1,9 +1,12 @@
 #include "PictureOverlay.h"
 #include "StateFixture.h"
 
+#include <QLine>
+
 #include <optional>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {
@@ -12,23 +15,23 @@ const QString deg(QChar(0xB0));
 
 class Overlays : public StateTest {
 protected:
-    Overlay overlay(PictureVariant v, bool si = false) { return pictureOverlay(v, s(), si, average); }
-    static std::optional<TextItem> at(const Overlay& o, int left, int top)
+    DrawList overlay(PictureVariant v, bool si = false) { return pictureOverlay(v, s(), si, average); }
+    static std::optional<TextItem> at(const DrawList& o, int left, int top)
     {
         for (const auto& t : o.texts)
             if (t.rect.left() == left && t.rect.top() == top)
                 return t;
         return std::nullopt;
     }
-    static QString textAt(const Overlay& o, int left, int top)
+    static QString textAt(const DrawList& o, int left, int top)
     {
         const auto t = at(o, left, top);
         return t ? t->text : QStringLiteral("<none>");
     }
-    static bool hasLine(const Overlay& o, QLine l)
+    static bool hasLine(const DrawList& o, QLine l)
     {
         for (const auto& item : o.lines)
-            if (item.line == l)
+            if (QLine(item.from, item.to) == l)
                 return true;
         return false;
     }
@@ -41,10 +44,11 @@ TEST_F(Overlays, OneModuleBatchShowsCounterAndBatchValues)
     setBe16(off::batchCounter, 17);
     setBe16(off::percent247, 123);
     setBe16(off::percent249, 45);
-    const Overlay o = overlay(PictureVariant::oneModule);
+    const DrawList o = overlay(PictureVariant::oneModule);
     EXPECT_EQ(textAt(o, 180, 310), "S296 17");
     EXPECT_EQ(textAt(o, 1, 30), "S293");
     EXPECT_EQ(textAt(o, 1, 55), "S294");
+    EXPECT_EQ(at(o, 1, 30)->stringNumber, 293);
     const auto first = at(o, 1, 40);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text, "12.3%");
@@ -55,7 +59,7 @@ TEST_F(Overlays, OneModuleBatchShowsCounterAndBatchValues)
 
     set(off::dryingMode, 0);
     setBe16(off::value197, 655);
-    const Overlay flow = overlay(PictureVariant::oneModule);
+    const DrawList flow = overlay(PictureVariant::oneModule);
     EXPECT_EQ(textAt(flow, 180, 310), "S282 65.5");
     EXPECT_FALSE(at(flow, 1, 40));
 }
@@ -68,7 +72,7 @@ TEST_F(Overlays, OneModuleBigValueFollowsControlMode)
     setLe16(off::grainTempSetpoint, 150);
     setLe16(off::grainTempSetpoint2, 140);
     setLe16(off::grainTempSetpoint3, 130);
-    Overlay o = overlay(PictureVariant::oneModule);
+    DrawList o = overlay(PictureVariant::oneModule);
     const auto big = at(o, 0, 335);
     ASSERT_TRUE(big);
     EXPECT_EQ(big->text, "15.2");
@@ -106,7 +110,7 @@ TEST_F(Overlays, OneModuleBigValueFollowsControlMode)
 
 TEST_F(Overlays, OneModuleOptionalRowsAndTicks)
 {
-    Overlay o = overlay(PictureVariant::oneModule);
+    DrawList o = overlay(PictureVariant::oneModule);
     EXPECT_FALSE(at(o, 180, 350));
     EXPECT_FALSE(at(o, 180, 360));
     EXPECT_FALSE(hasLine(o, QLine(170, 355, 178, 355)));
@@ -132,7 +136,7 @@ TEST_F(Overlays, TwoModuleKeepsDischargeTemperatureInFahrenheit)
     const uint32_t c = 3600 * 39 + 3599;
     for (int i = 0; i < 4; ++i)
         set(off::totalBushelCounter + i, (c >> (8 * i)) & 0xFF);
-    Overlay o = overlay(PictureVariant::twoModule, true);
+    DrawList o = overlay(PictureVariant::twoModule, true);
     EXPECT_EQ(textAt(o, 155, 344), "105 " + deg + "F");
     EXPECT_EQ(textAt(o, 155, 136), "40" + deg + "C"); // selected sensor, converted
     // This picture divides before converting: 39 x 0.0254 is 0.
@@ -153,7 +157,7 @@ TEST_F(Overlays, ThreeModuleSetpointLinesByDryingMode)
     setLe16(off::grainTempSetpoint2, 140);
     setLe16(off::grainTempSetpoint3, 130);
     setBe16(off::moistureSetpoint, 180);
-    Overlay o = overlay(PictureVariant::threeModule);
+    DrawList o = overlay(PictureVariant::threeModule);
     EXPECT_EQ(textAt(o, 145, 365), "S288: 18.0%");
     EXPECT_EQ(at(o, 145, 365)->font, (FontSpec{Face::tahoma, 16, 800}));
     set(off::moistureControlMode, 0x01);
@@ -179,7 +183,7 @@ TEST_F(Overlays, RoundBinKeepsImperialUnitsForBushelsAndUpperTemperature)
     setBe16(off::bushelsPerHour, 1000);
     for (int i = 0; i < 4; ++i)
         set(off::totalBushelCounter + i, ((3600 * 1000) >> (8 * i)) & 0xFF);
-    Overlay o = overlay(PictureVariant::roundBin, true);
+    DrawList o = overlay(PictureVariant::roundBin, true);
     EXPECT_EQ(textAt(o, 195, 200), "104" + deg + "F");
     EXPECT_EQ(textAt(o, 180, 320), "S280 1000");
     EXPECT_EQ(textAt(o, 180, 330), "S284 1000");
@@ -210,7 +214,7 @@ TEST_F(Overlays, AutoStartStageAndAverageInEveryVariant)
                   {PictureVariant::threeModule, 145, 290},
                   {PictureVariant::roundBin, 180, 300}};
     for (const auto& w : stages) {
-        const Overlay o = overlay(w.v);
+        const DrawList o = overlay(w.v);
         EXPECT_EQ(textAt(o, w.left, w.top), "AS 77");
         EXPECT_EQ(at(o, w.left, w.top)->colour, QColor(255, 0, 0));
         EXPECT_EQ(textAt(o, 4, 395), "****");

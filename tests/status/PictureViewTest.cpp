@@ -7,6 +7,7 @@
 #include <optional>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 namespace res = pictures::res;
 
@@ -88,10 +89,10 @@ bool isFanIcon(int id)
     return (id >= 292 && id <= 306) || (id >= 341 && id <= 352) || (id >= 325 && id <= 336);
 }
 
-std::vector<QPoint> fanPositions(const std::vector<PlacedBitmap>& list)
+std::vector<QPoint> fanPositions(const DrawList& list)
 {
     std::vector<QPoint> out;
-    for (const auto& b : list)
+    for (const auto& b : list.bitmaps)
         if (isFanIcon(b.id))
             out.push_back(b.pos);
     return out;
@@ -130,7 +131,7 @@ TEST_F(PictureView, FanHeaterPositionsPerVariantAndCount)
         set(off::fanHeaterCount, c.count);
         const auto list = pictureBackground(choosePictureVariant(s()), s(), a);
         EXPECT_EQ(fanPositions(list), c.positions) << "modules " << int(c.modules) << " count " << int(c.count);
-        for (const auto& b : list) {
+        for (const auto& b : list.bitmaps) {
             if (isFanIcon(b.id)) {
                 EXPECT_EQ(b.id, c.iconSizeFirstId);
             }
@@ -150,7 +151,7 @@ TEST_F(PictureView, EachFanIconShowsItsOwnStateAndFrame)
     a.fanFrame[1] = 1;
     const auto list = pictureBackground(PictureVariant::threeModule, s(), a);
     auto at = [&](QPoint p) {
-        for (const auto& b : list)
+        for (const auto& b : list.bitmaps)
             if (b.pos == p && isFanIcon(b.id))
                 return b.id;
         return -1;
@@ -160,9 +161,9 @@ TEST_F(PictureView, EachFanIconShowsItsOwnStateAndFrame)
     EXPECT_EQ(at({46, 167}), 325); // #4: off, frame 0
 }
 
-std::optional<QPoint> positionOf(const std::vector<PlacedBitmap>& list, int id)
+std::optional<QPoint> positionOf(const DrawList& list, int id)
 {
-    for (const auto& b : list)
+    for (const auto& b : list.bitmaps)
         if (b.id == id)
             return b.pos;
     return std::nullopt;
@@ -220,7 +221,7 @@ TEST_F(PictureView, RoundBinParts)
     a.bottomWheelFrame = 2;
     a.hopperFrame = 1;
     auto list = pictureBackground(PictureVariant::roundBin, s(), a);
-    EXPECT_EQ(list.front(), (PlacedBitmap{406, {0, 0}}));
+    EXPECT_EQ(list.bitmaps.front(), (BitmapItem{406, {0, 0}}));
     EXPECT_FALSE(positionOf(list, 410)); // no flame with the burner bit clear
     EXPECT_EQ(positionOf(list, 420), QPoint(51, 232)); // fan housing always
     EXPECT_EQ(positionOf(list, 423), QPoint(43, 10));
@@ -247,7 +248,7 @@ TEST_F(PictureView, TelephoneOnEveryVariantLast)
         EXPECT_FALSE(positionOf(pictureBackground(v, s(), {}), 462));
         set(off::dryerStatus188, 0x80);
         const auto list = pictureBackground(v, s(), {});
-        EXPECT_EQ(list.back(), (PlacedBitmap{462, {0, 0}}));
+        EXPECT_EQ(list.bitmaps.back(), (BitmapItem{462, {0, 0}}));
     }
 }
 

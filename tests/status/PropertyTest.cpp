@@ -9,6 +9,7 @@
 #include <random>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {
@@ -49,12 +50,12 @@ TEST_F(AnyState, WhatToShowNeverFails)
         const bool si = round % 3 == 0;
         const PictureVariant chosen = choosePictureVariant(s());
         for (auto v : {PictureVariant::oneModule, PictureVariant::twoModule, PictureVariant::threeModule, PictureVariant::roundBin}) {
-            for (const PlacedBitmap& b : pictureBackground(v, s(), animation)) {
+            for (const BitmapItem& b : pictureBackground(v, s(), animation).bitmaps) {
                 ASSERT_FALSE(pictures::bitmapSize(b.id).isEmpty()) << "id " << b.id << " round " << round;
                 ASSERT_GE(b.pos.x(), 0);
                 ASSERT_GE(b.pos.y(), 0);
             }
-            const Overlay o = pictureOverlay(v, s(), si, average);
+            const DrawList o = pictureOverlay(v, s(), si, average);
             for (const TextItem& t : o.texts)
                 ASSERT_FALSE(t.rect.isEmpty());
         }
@@ -68,8 +69,8 @@ TEST_F(AnyState, WhatToShowNeverFails)
                 ASSERT_EQ(w.lostConnection, lost);
                 if (lost) {
                     // The dash stays on the cable whatever the counter holds.
-                    ASSERT_GE(w.lines.back().line.x1(), 105);
-                    ASSERT_LE(w.lines.back().line.x2(), 250);
+                    ASSERT_GE(w.drawing.lines.back().from.x(), 105);
+                    ASSERT_LE(w.drawing.lines.back().to.x(), 250);
                 }
             }
         }
@@ -101,7 +102,7 @@ TEST_F(AnyState, CountersOutOfRangeStillDrawKnownPictures)
     for (int round = 0; round < 200; ++round) {
         randomState(round);
         for (auto v : {PictureVariant::oneModule, PictureVariant::twoModule, PictureVariant::threeModule, PictureVariant::roundBin})
-            for (const PlacedBitmap& b : pictureBackground(v, s(), wild))
+            for (const BitmapItem& b : pictureBackground(v, s(), wild).bitmaps)
                 ASSERT_FALSE(pictures::bitmapSize(b.id).isEmpty()) << b.id;
     }
     MoistureAverage broken;

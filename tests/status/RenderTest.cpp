@@ -6,7 +6,6 @@
 #include "StateFixture.h"
 #include "WarningWindow.h"
 
-#include "CaptionBar.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <QTimer>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {
@@ -87,7 +87,7 @@ TEST_F(Render, WarningHeadlineBlinks)
     set(off::warningNode, 2);
     set(off::warningCode, 1);
     WarningWindow window;
-    const QRect headline(50, kCaptionHeight, 525, 45); // above the red line at 50
+    const QRect headline(50, platform::kCaptionBarHeight, 525, 45); // above the red line at 50
     setBlinkPhase(true);
     const QImage on = window.render();
     setBlinkPhase(false);
@@ -95,8 +95,8 @@ TEST_F(Render, WarningHeadlineBlinks)
     EXPECT_GT(countColour(on, headline, QColor(255, 0, 0)), 200);
     EXPECT_EQ(countColour(offPhase, headline, QColor(255, 0, 0)), 0);
     // Triangle and the grey ground either way.
-    EXPECT_TRUE(sameRegion(offPhase, {20, 1 + kCaptionHeight}, pictures::bitmap(517)));
-    EXPECT_EQ(offPhase.pixelColor(300, kCaptionHeight + 150), QColor(0x64, 0x64, 0x64));
+    EXPECT_TRUE(sameRegion(offPhase, {20, 1 + platform::kCaptionBarHeight}, pictures::bitmap(517)));
+    EXPECT_EQ(offPhase.pixelColor(300, platform::kCaptionBarHeight + 150), QColor(0x64, 0x64, 0x64));
 }
 
 TEST_F(Render, LostConnectionDashMoves)
@@ -106,14 +106,14 @@ TEST_F(Render, LostConnectionDashMoves)
     warningState().cablePosition = 0;
     QImage shot = window.render();
     const QColor dash(0x00, 0x00, 0x96);
-    EXPECT_EQ(shot.pixelColor(110, 70 + kCaptionHeight), dash);
-    EXPECT_EQ(shot.pixelColor(130, 70 + kCaptionHeight), QColor(0x00, 0x7D, 0x00));
+    EXPECT_EQ(shot.pixelColor(110, 70 + platform::kCaptionBarHeight), dash);
+    EXPECT_EQ(shot.pixelColor(130, 70 + platform::kCaptionBarHeight), QColor(0x00, 0x7D, 0x00));
     blinkWord() |= kCableStepBit;
     shot = window.render();
     EXPECT_EQ(warningState().cablePosition, 1);
-    EXPECT_EQ(shot.pixelColor(110, 70 + kCaptionHeight), QColor(0x00, 0x7D, 0x00));
-    EXPECT_EQ(shot.pixelColor(120, 70 + kCaptionHeight), dash);
-    EXPECT_TRUE(sameRegion(shot, {30, 40 + kCaptionHeight}, pictures::bitmap(259)));
+    EXPECT_EQ(shot.pixelColor(110, 70 + platform::kCaptionBarHeight), QColor(0x00, 0x7D, 0x00));
+    EXPECT_EQ(shot.pixelColor(120, 70 + platform::kCaptionBarHeight), dash);
+    EXPECT_TRUE(sameRegion(shot, {30, 40 + platform::kCaptionBarHeight}, pictures::bitmap(259)));
 }
 
 TEST_F(Render, BatchRunNoticeDrawsItsCaptionWithoutAFrame)

@@ -4,6 +4,7 @@
 #include <functional>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {
@@ -84,12 +85,12 @@ TEST_F(StatusBar, EveryRowWithItsColourAndBlink)
         const StatusBarView on = statusBarView(s(), false, true);
         const StatusBarView offPhase = statusBarView(s(), false, false);
         EXPECT_EQ(on.row, c.row) << c.name;
-        EXPECT_EQ(on.text.text, c.blinkOn) << c.name;
-        EXPECT_EQ(offPhase.text.text, c.blinkOff) << c.name;
-        EXPECT_EQ(on.text.colour, c.colour) << c.name;
-        EXPECT_EQ(on.text.align, c.align) << c.name;
-        EXPECT_EQ(on.text.rect, rectLTRB(5, 0, 390, 45));
-        EXPECT_EQ(on.text.font, c.row == 7 ? (FontSpec{Face::tahoma, 25, 500}) : (FontSpec{Face::tahoma, 28, 700})) << c.name;
+        EXPECT_EQ(on.text().text, c.blinkOn) << c.name;
+        EXPECT_EQ(offPhase.text().text, c.blinkOff) << c.name;
+        EXPECT_EQ(on.text().colour, c.colour) << c.name;
+        EXPECT_EQ(on.text().align, c.align) << c.name;
+        EXPECT_EQ(on.text().rect, rectLTRB(5, 0, 390, 45));
+        EXPECT_EQ(on.text().font, c.row == 7 ? (FontSpec{Face::tahoma, 25, 500}) : (FontSpec{Face::tahoma, 28, 700})) << c.name;
     }
 }
 
@@ -113,9 +114,9 @@ TEST_F(StatusBar, MoistureControlEndNeedsFewerThan180Seconds)
     setLe16(off::value290, 3420);
     EXPECT_NE(statusBarView(s(), false, true).row, 6);
     setLe16(off::value290, 3421);
-    EXPECT_EQ(statusBarView(s(), false, true).text.text, "S310 [02:59]");
+    EXPECT_EQ(statusBarView(s(), false, true).text().text, "S310 [02:59]");
     setLe16(off::value290, 3700); // beyond the hour: the remaining time is negative
-    EXPECT_EQ(statusBarView(s(), false, true).text.text, "S310 [-1:-40]");
+    EXPECT_EQ(statusBarView(s(), false, true).text().text, "S310 [-1:-40]");
 }
 
 TEST_F(StatusBar, DistanceInCelsius)
@@ -124,7 +125,7 @@ TEST_F(StatusBar, DistanceInCelsius)
     set(off::dryerStatus188, 0x40);
     setLe16(off::grainTempSetpoint, 120);
     setLe16(93, 111);
-    EXPECT_EQ(statusBarView(s(), true, true).text.text, "S308 [- 5 " + deg + "C]");
+    EXPECT_EQ(statusBarView(s(), true, true).text().text, "S308 [- 5 " + deg + "C]");
 }
 
 TEST_F(StatusBar, OutOfGrainColourBoundaries)

@@ -3,7 +3,6 @@
 #include "WarningWindow.h"
 #include "StateFixture.h"
 
-#include "CaptionBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +15,7 @@
 #include <optional>
 
 using namespace status;
+using namespace screen;
 namespace off = dryer::off;
 
 namespace {
@@ -26,7 +26,7 @@ class Warning : public StateTest {
 protected:
     static std::optional<TextItem> at(const WarningView& v, int left, int top)
     {
-        for (const auto& t : v.texts)
+        for (const auto& t : v.drawing.texts)
             if (t.rect.left() == left && t.rect.top() == top)
                 return t;
         return std::nullopt;
@@ -59,14 +59,17 @@ TEST_F(Warning, LostLinkTakesPrecedence)
     const WarningView v = warningView(s(), true, true, 3);
     EXPECT_TRUE(v.lostConnection);
     EXPECT_EQ(v.title, " CONNECTION TO DRYER LOST!");
-    ASSERT_EQ(v.texts.size(), 1u);
-    EXPECT_EQ(v.texts[0].text, "S338");
-    EXPECT_EQ(v.texts[0].colour, QColor(0x00, 0x00, 0x96));
-    EXPECT_EQ(v.texts[0].font, (FontSpec{Face::defaultFace, 24, 700}));
+    ASSERT_EQ(v.drawing.texts.size(), 1u);
+    EXPECT_EQ(v.drawing.texts[0].text, "S338");
+    EXPECT_EQ(v.drawing.texts[0].stringNumber, 338);
+    EXPECT_EQ(v.drawing.texts[0].colour, QColor(0x00, 0x00, 0x96));
+    EXPECT_EQ(v.drawing.texts[0].font, (FontSpec{Face::defaultFace, 24, 700}));
     // The dash sits at its position on the cable.
-    EXPECT_EQ(v.lines.back().line, QLine(135, 70, 150, 70));
-    EXPECT_EQ(v.lines.back().width, 6);
-    EXPECT_EQ(v.over.size(), 2u);
+    EXPECT_EQ(QLine(v.drawing.lines.back().from, v.drawing.lines.back().to), QLine(135, 70, 150, 70));
+    EXPECT_EQ(v.drawing.lines.back().width, 6);
+    // The terminal and the dryer go over the cable.
+    EXPECT_EQ(v.drawing.bitmaps.size(), 2u);
+    EXPECT_EQ(v.drawing.layering, Layering::bitmapsOnTop);
 }
 
 TEST_F(Warning, MessageLinesSplitAbove60Characters)
@@ -116,7 +119,7 @@ TEST_F(Warning, HeadlineBlinksWithItsKind)
         EXPECT_EQ(on->colour, c.colour);
         EXPECT_EQ(on->font, (FontSpec{Face::defaultFace, c.height, 900}));
         // Blink off: no headline at all.
-        for (const auto& t : warningView(s(), false, false, 0).texts)
+        for (const auto& t : warningView(s(), false, false, 0).drawing.texts)
             EXPECT_NE(t.text, c.text);
     }
 }
@@ -140,6 +143,7 @@ TEST_F(Warning, FanHeaterWarning5ExtraLines)
     warn(4, 5);
     WarningView v = warningView(s(), false, true, 0);
     EXPECT_EQ(at(v, 25, 200)->text, "S331");
+    EXPECT_EQ(at(v, 25, 200)->stringNumber, 331);
     EXPECT_EQ(at(v, 25, 220)->text, "S332");
     EXPECT_EQ(at(v, 25, 220)->colour, QColor(0x00, 0x00, 0xC8));
     EXPECT_EQ(at(v, 25, 250)->text, "S333");
@@ -179,7 +183,7 @@ TEST_F(Warning, CableDashRunsToTheEndAndBack)
     expected.push_back(2);
     EXPECT_EQ(seen, expected);
     const WarningView v = warningView(s(), true, true, 13);
-    EXPECT_EQ(v.lines.back().line, QLine(235, 70, 250, 70));
+    EXPECT_EQ(QLine(v.drawing.lines.back().from, v.drawing.lines.back().to), QLine(235, 70, 250, 70));
 }
 
 TEST_F(Warning, UpdateShowsHidesAndStepsTheCable)
@@ -221,7 +225,7 @@ TEST_F(Warning, UpdateShowsHidesAndStepsTheCable)
     // The help button is there in both states.
     auto* help = window->findChild<QPushButton*>("WARNING_HELP");
     ASSERT_TRUE(help);
-    EXPECT_EQ(help->geometry(), QRect(195, 125 + kCaptionHeight, 200, 50));
+    EXPECT_EQ(help->geometry(), QRect(195, 125 + platform::kCaptionBarHeight, 200, 50));
 }
 
 TEST_F(Warning, RearDischargeFrameCountsWhileMainIo5)
@@ -320,7 +324,7 @@ TEST_F(Warning, HelpDialogShowsPictureAndTextOfTheWarning)
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), "LINE    TWO");
-    EXPECT_EQ(shot.pixelColor(10 + 50, kCaptionHeight + 50), QColor(10, 200, 30));
+    EXPECT_EQ(shot.pixelColor(10 + 50, platform::kCaptionBarHeight + 50), QColor(10, 200, 30));
 
     // Without a text file the list says so.
     warningState().helpNode = 14;
@@ -385,7 +389,7 @@ TEST_F(Warning, RearDischargePicturesWhileTheDryerReportsMainIo5)
         warningState().rearDischargeFrame = frame;
         QImage shot(dialog.size(), QImage::Format_RGB32);
         dialog.render(&shot);
-        EXPECT_EQ(shot.pixelColor(100, kCaptionHeight + 100), colours[std::min(frame, 3)]) << frame;
+        EXPECT_EQ(shot.pixelColor(100, platform::kCaptionBarHeight + 100), colours[std::min(frame, 3)]) << frame;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// How screens of one folder reach the main window's shared operations without
-// depending on the shell: the main window installs them at start-up.
+// How screens of every folder reach the main window's shared operations without
+// depending on the shell: the main window installs them at start-up. (Its namespace
+// is `screens`, as every screen folder already calls screens::hub().)
 #include <functional>
 
 class QWidget;

@@ -1,0 +1,39 @@
+#pragma once
+// The plenum view (CUSTOM_VIEW_WINDOW) of the main screen's right-hand panel: per
+// fan/heater the plenum temperature, its setpoint and a state line.
+#include "Draw.h"
+#include "DryerState.h"
+
+#include <QColor>
+#include <QWidget>
+
+namespace screens {
+
+// 0 draws nothing but the background; otherwise 1, 2, 3, 4 or 6 plenums.
+int plenumLayout(const dryer::DryerState& s);
+
+struct StateLine {
+    int stringNumber;
+    QColor colour;
+};
+// The one-line state of fan/heater n (1 to 6). The bit form serves the layouts for one
+// to three plenums; the value form (four and six) tests the temperature instead of the
+// two sensor bits.
+StateLine plenumStateLine(const dryer::DryerState& s, int n, bool valueForm);
+
+// Everything the plenum view draws in its client area (400 x 155), texts resolved.
+screen::DrawList plenumViewDrawing(const dryer::DryerState& s, bool siUnits);
+
+class PlenumView : public QWidget {
+public:
+    explicit PlenumView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The main window's factory: created hidden, with its class name as object name and
+// its rectangle on the panel.
+PlenumView* createPlenumView(QWidget* mainWindow);
+
+} // namespace screens
