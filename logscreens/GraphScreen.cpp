@@ -33,11 +33,11 @@ struct TraceLook {
 };
 const TraceLook kLook[logs::kTraceCount] = {
     {6, 39, Align::left, colour::midGreen, colour::green},    // moisture in
-    {35, 65, Align::left, colour::brown, colour::orange},     // incoming grain temperature
+    {35, 65, Align::left, colour::brown, colour::lightOrange},     // incoming grain temperature
     {60, 90, Align::left, colour::teal, colour::cyan},        // moisture out
-    {280, 310, Align::right, colour::purple, colour::magenta}, // discharge grain temperature
+    {280, 310, Align::right, colour::plum, colour::magenta}, // discharge grain temperature
     {310, 337, Align::right, colour::olive, colour::yellow},  // dryer grain temperature
-    {340, 365, Align::right, colour::darkRed, colour::red},   // meter roll speed
+    {340, 365, Align::right, colour::maroon, colour::red},   // meter roll speed
 };
 
 // The label rows of the five scale values, bottom to top.
@@ -103,10 +103,10 @@ GraphLayers graphView(const logs::GraphData& g, uint8_t traces, int history)
     }
 
     screen::DrawList& o = layers.over;
-    o.box(rectLTRB(0, 190, 380, 220), colour::frameGrey);
-    o.box(rectLTRB(0, 0, 5, 220), colour::frameGrey);
-    o.box(rectLTRB(365, 0, 370, 220), colour::frameGrey);
-    o.box(rectLTRB(0, 0, 380, 3), colour::frameGrey);
+    o.box(rectLTRB(0, 190, 380, 220), colour::darkGrey);
+    o.box(rectLTRB(0, 0, 5, 220), colour::darkGrey);
+    o.box(rectLTRB(365, 0, 370, 220), colour::darkGrey);
+    o.box(rectLTRB(0, 0, 380, 3), colour::darkGrey);
     const screen::FontSpec timeFont = screen::tahoma(14, 600);
     if (!g.window.empty()) {
         const size_t f = static_cast<size_t>(g.factor);
@@ -124,7 +124,7 @@ GraphLayers graphView(const logs::GraphData& g, uint8_t traces, int history)
                                     ? QStringLiteral("[END]")
                                     : QStringLiteral("[-%1 %2]").arg(history).arg(screen::T(460));
     o.text(historyText, history == g.hoursAvailable ? 0 : 460, rectLTRB(55, 195, 120, 215), timeFont,
-           colour::darkGreen, Align::right);
+           colour::pineGreen, Align::right);
     return layers;
 }
 
@@ -255,7 +255,7 @@ void GraphWindow::paintEvent(QPaintEvent*)
     if (!text.isEmpty() && setup_->text() != text)
         setup_->setText(text);
     QPainter p(this);
-    p.fillRect(rect(), colour::rgb(0xC0C0C0));
+    p.fillRect(rect(), colour::silver);
 }
 
 void repaintGraph()

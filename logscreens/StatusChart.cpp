@@ -108,7 +108,7 @@ screen::DrawList chartView(const ChartInput& in)
 
     const screen::FontSpec logging = screen::tahoma(12, 300);
     if (!in.loggingActive) {
-        d.text(T(15), 15, rectLTRB(363, 0, 391, 15), logging, colour::darkRed, Align::centre);
+        d.text(T(15), 15, rectLTRB(363, 0, 391, 15), logging, colour::maroon, Align::centre);
     } else {
         d.text(T(14), 14, rectLTRB(363, 0, 391, 15), logging, colour::blue, Align::centre);
         if (in.logFillPercent < 100)
@@ -127,10 +127,10 @@ screen::DrawList chartView(const ChartInput& in)
     }
 
     for (int x : {100, 150, 200, 250, 300})
-        d.line(QPoint(x, 0), QPoint(x, 205), 1, colour::gridGrey);
+        d.line(QPoint(x, 0), QPoint(x, 205), 1, colour::dividerGrey);
     for (int y : {33, 35})
-        d.line(QPoint(0, y), QPoint(400, y), 1, colour::gridGrey);
-    d.line(QPoint(361, 0), QPoint(361, 33), 1, colour::gridGrey);
+        d.line(QPoint(0, y), QPoint(400, y), 1, colour::dividerGrey);
+    d.line(QPoint(361, 0), QPoint(361, 33), 1, colour::dividerGrey);
     return d;
 }
 

@@ -50,7 +50,7 @@ TEST_F(ChartView, HeadsLoggingFieldAndRows)
     in.sampleMinutes = 5;
     EXPECT_EQ(chartView(in).withString(15).size(), 1u); // the logging field says OFF
     const auto off = chartView(in).withString(15);
-    EXPECT_EQ(off.back()->colour, screen::colour::darkRed);
+    EXPECT_EQ(off.back()->colour, screen::colour::maroon);
     EXPECT_EQ(off.back()->rect, screen::rectLTRB(363, 0, 391, 15));
 
     in.loggingActive = true;

@@ -54,7 +54,7 @@ TEST_F(GraphViewTest, ShownTracesGetLabelsAndPolylinesInTheirColours)
     ASSERT_NE(layers.over.findText("7:30AM 7/03"), nullptr);
     ASSERT_NE(layers.over.findText("7:59AM"), nullptr);
     ASSERT_NE(layers.over.findText("[-0 S460]"), nullptr);
-    EXPECT_EQ(layers.over.findText("[-0 S460]")->colour, screen::colour::darkGreen);
+    EXPECT_EQ(layers.over.findText("[-0 S460]")->colour, screen::colour::pineGreen);
     EXPECT_NE(graphView(g, 0x05, 2).over.findText("[END]"), nullptr); // h == H (2 hours)
     EXPECT_TRUE(graphView(g, 0, 0).under.polylines.empty());
 }
@@ -121,7 +121,7 @@ TEST_F(GraphViewTest, TheDrawingShowsTheLogAndRendersWithinBudget)
     QImage shot(graph.size(), QImage::Format_RGB32);
     graph.render(&shot);
     // The drawing sits at (5, 5): black inside, grey frame at its left strip.
-    EXPECT_EQ(shot.pixelColor(5 + 2, 5 + 100), screen::colour::frameGrey);
+    EXPECT_EQ(shot.pixelColor(5 + 2, 5 + 100), screen::colour::darkGrey);
     EXPECT_EQ(shot.pixelColor(5 + 200, 5 + 185), screen::colour::midGreen);
     savePng(&graph, "graph-window");
 }
