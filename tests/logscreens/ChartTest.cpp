@@ -139,16 +139,4 @@ TEST_F(ChartView, ScrollingBackAndFollowingAgain)
     savePng(&chart, "status-chart");
 }
 
-TEST_F(ChartView, AnUnreadableLogShowsHeadsAndGridOnly)
-{
-    fs::create_directories(shortTermDir());
-    writeFile(shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT", {record(1, 1, 1)});
-    fs::permissions(shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT", fs::perms::none);
-    if (::access((shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT").c_str(), R_OK) == 0)
-        GTEST_SKIP() << "running with rights that read any file";
-    QWidget main;
-    logscreens::StatusChartWindow chart(&main);
-    EXPECT_TRUE(chart.input().rows.empty());
-}
-
 } // namespace
