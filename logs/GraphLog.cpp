@@ -100,18 +100,20 @@ bool writeGraphRecord(const LogRecord& record, const platform::LocalTime& now)
     const std::string folder = graphFolder();
     makeFolder(folder);
     // More than two files would start a new file on every record: the oldest go.
+    // Records are not written through: a sync per record costs milliseconds on the
+    // tick, and a record torn by a power cut is cut off by the next write.
     std::vector<LogFile> files = removeSurplus(findLogFiles(folder, kGraphPrefix), 2);
     if (files.size() > 2)
         return false;
     const GraphPlan plan = planGraphWrite(files);
     if (plan.appendTo >= 0)
-        return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record, true);
+        return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
         ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kGraphPrefix, now, files);
-    return !created.path.empty() && appendRecord(created.path, record, true);
+    return !created.path.empty() && appendRecord(created.path, record);
 }
 
 AxisScale autoScale(const int* points, int count)

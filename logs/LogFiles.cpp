@@ -190,9 +190,9 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
     return LogFile{};
 }
 
-bool appendRecord(const std::string& path, const LogRecord& record, bool writeThrough)
+bool appendRecord(const std::string& path, const LogRecord& record)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (writeThrough ? O_DSYNC : 0));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

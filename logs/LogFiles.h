@@ -54,9 +54,8 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
                       const std::vector<LogFile>& existing);
 
 // Appends one record at the end of the file (after cutting a torn tail back to the
-// last whole record); true when all 18 bytes were written. writeThrough waits for the
-// data to reach the medium.
-bool appendRecord(const std::string& path, const LogRecord& record, bool writeThrough);
+// last whole record); true when all 18 bytes were written.
+bool appendRecord(const std::string& path, const LogRecord& record);
 
 // Reads `count` whole records from record `first` on into out (count x 18 bytes);
 // false when the file cannot be opened or holds fewer.

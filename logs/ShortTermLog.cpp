@@ -42,13 +42,13 @@ bool writeShortTermRecord(const LogRecord& record, const platform::LocalTime& no
         return false;
     const ShortTermPlan plan = planShortTermWrite(files);
     if (plan.appendTo >= 0)
-        return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record, false);
+        return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
         ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kShortTermPrefix, now, files);
-    return !created.path.empty() && appendRecord(created.path, record, false);
+    return !created.path.empty() && appendRecord(created.path, record);
 }
 
 int shortTermRecordCount()

@@ -77,14 +77,14 @@ TEST_F(LogFolder, AppendCutsATornTailBackToTheLastWholeRecord)
 {
     const fs::path file = root_ / "f.DAT";
     writeAll(file, recordsOf(0, 3) + std::string(7, '\x55'));
-    ASSERT_TRUE(logs::appendRecord(file.string(), recordOf(99), false));
+    ASSERT_TRUE(logs::appendRecord(file.string(), recordOf(99)));
     EXPECT_EQ(readAll(file), recordsOf(0, 3) + recordsOf(99, 1));
 
     uint8_t out[18 * 2];
     ASSERT_TRUE(logs::readRecords(file.string(), 2, 2, out));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), recordsOf(2, 1) + recordsOf(99, 1));
     EXPECT_FALSE(logs::readRecords(file.string(), 3, 2, out));
-    EXPECT_FALSE(logs::appendRecord((root_ / "missing.DAT").string(), recordOf(1), false));
+    EXPECT_FALSE(logs::appendRecord((root_ / "missing.DAT").string(), recordOf(1)));
 }
 
 TEST_F(LogFolder, NewFilesNeverTakeAnExistingNameAndStayNewest)
