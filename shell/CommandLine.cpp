@@ -15,6 +15,7 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -32,6 +33,8 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
+        "                  logs fill in accelerated time; with --simulate the dryer too\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -60,7 +63,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSpeed, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -82,6 +85,14 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
         *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
         return ParseResult::error;
+    }
+    if (parser.isSet(kSpeed)) {
+        bool ok = false;
+        out->speed = parser.value(kSpeed).toDouble(&ok);
+        if (!ok || !(out->speed >= 1.0 && out->speed <= 1000.0)) {
+            *message = QStringLiteral("--speed needs a number from 1 to 1000.");
+            return ParseResult::error;
+        }
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);

@@ -4,6 +4,8 @@
 
 #include "DryerState.h"
 
+#include <unistd.h>
+
 namespace {
 
 using namespace logtest;
@@ -157,6 +159,24 @@ TEST_F(Steps, AnUnknownGrainSelectRepeatsTheLastValue)
     set(89, 0x05);
     set(90, 0x00);
     EXPECT_EQ(logs::selectedGrainTemperature(s(), &last), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClockRate, TheClockRunsFasterAndBackToRealTime)
+{
+    const int64_t before = logs::secondsFromLocal(platform::localTime());
+    platform::setClockRate(3600);
+    ::usleep(50000);
+    const int64_t fast = logs::secondsFromLocal(platform::localTime());
+    platform::setClockRate(1);
+    const int64_t after = logs::secondsFromLocal(platform::localTime());
+    EXPECT_GE(fast - before, 150); // 0.05 s x 3600 = 180 s
+    EXPECT_LT(fast - before, 1800);
+    EXPECT_LE(after - before, 2);
+    EXPECT_EQ(platform::clockRate(), 1.0);
 }
 
 } // namespace

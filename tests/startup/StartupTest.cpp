@@ -92,6 +92,11 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(e.simulate);
     EXPECT_TRUE(e.simPrint);
     EXPECT_EQ(e.simLog, "/tmp/x.log");
+    EXPECT_EQ(e.speed, 1.0);
+
+    CommandLine f;
+    ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &f), ParseResult::run);
+    EXPECT_EQ(f.speed, 600.0);
 }
 
 TEST(CommandLineParse, Errors)
@@ -102,7 +107,8 @@ TEST(CommandLineParse, Errors)
     };
     for (const Case& c : {Case{{"--bogus"}, "bogus"}, Case{{"--port"}, "port"}, Case{{"extra"}, "extra"},
                           Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
-                          Case{{"--port", ""}, "port"}}) {
+                          Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
+                          Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"}}) {
         CommandLine out;
         QString message;
         EXPECT_EQ(parse(c.args, &out, &message), ParseResult::error) << c.args.join(' ').toStdString();
@@ -116,8 +122,8 @@ TEST(CommandLineParse, Errors)
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
-    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--help",
-                               "-platform"})
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--speed X",
+                               "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
 }
 
