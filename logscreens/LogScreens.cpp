@@ -46,8 +46,11 @@ void afterShortTerm(const logs::ShortTermStep& step)
         if (StatusChartWindow* chart = statusChart())
             chart->update();
     if (step.graphWritten)
-        if (GraphWindow* g = graphWindow())
+        if (GraphWindow* g = graphWindow()) {
+            // A new hour of log widens the history scroll bar.
+            g->syncScrollBar();
             g->drawing()->update();
+        }
 }
 
 // The whole logging part of one second of panel time, for the seconds an accelerated

@@ -42,7 +42,7 @@ public:
         }
         case QEvent::Show:
             static_cast<QObject*>(dialog)->event(event);
-            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()));
+            dialog->move(placedPosition(dialog));
             return true;
         case QEvent::WindowTitleChange:
             dialog->update(0, 0, dialog->width(), kCaptionBarHeight);
@@ -70,6 +70,13 @@ QFont captionFont()
 }
 
 } // namespace
+
+QPoint placedPosition(const QWidget* dialog)
+{
+    QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size());
+    at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
+    return at;
+}
 
 void makePanelDialog(QDialog* dialog)
 {
