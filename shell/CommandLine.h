@@ -12,6 +12,7 @@ struct CommandLine {
     bool simulate = false;
     QString simLog;    // with simulate: where the simulator logs the frames it receives
     bool simPrint = false; // with simulate: the simulator prints them on standard output too
+    bool window = false;   // a framed desktop window instead of the panel's full screen
     double speed = 1.0; // demonstrations and tests: the panel's clock (and with simulate the dryer) run faster
 };
 
@@ -24,6 +25,12 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 // True when the raw arguments ask for the help text (checked before Qt starts, so that
 // --help works without a display).
 bool asksForHelp(int argc, char** argv);
+
+// The arguments without those that Qt's application object takes for itself
+// (-platform NAME, -style NAME, -reverse, ...), so that the terminal's own can be
+// checked before Qt starts, where a display may be missing.
+QStringList withoutQtOptions(const QStringList& arguments);
+QStringList rawArguments(int argc, char** argv);
 
 QString usageText();
 

@@ -56,7 +56,9 @@ void quitOnSignals(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks the windows to close, and the panel's
+        // window refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -97,21 +99,11 @@ int runTerminal(int argc, char** argv)
         return 0;
     }
 
-    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
-    const QString advice = missingDisplayAdvice(argc, argv, env);
-    if (!advice.isEmpty()) {
-        std::fputs(qPrintable(advice), stderr);
-        return 1;
-    }
-    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
-
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
-    pictures::registerFonts();
-
+    // The command line first: a wrong option is the answer whether or not a display
+    // can be reached.
     CommandLine options;
     QString message;
-    switch (parseCommandLine(QCoreApplication::arguments(), &options, &message)) {
+    switch (parseCommandLine(withoutQtOptions(rawArguments(argc, argv)), &options, &message)) {
     case ParseResult::help:
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
@@ -123,6 +115,18 @@ int runTerminal(int argc, char** argv)
     case ParseResult::run:
         break;
     }
+
+    const auto env = [](const char* name) { return qEnvironmentVariable(name); };
+    const QString advice = missingDisplayAdvice(argc, argv, env);
+    if (!advice.isEmpty()) {
+        std::fputs(qPrintable(advice), stderr);
+        return 1;
+    }
+    std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
+    pictures::registerFonts();
 
     QString root;
     if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {
@@ -164,7 +168,7 @@ int runTerminal(int argc, char** argv)
 
     if (options.speed != 1.0)
         platform::setClockRate(options.speed);
-    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port));
+    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false);
     MainWindow* window = terminal->window();
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
         // For the start-up measurement: the monotonic clock when the main screen has
@@ -183,10 +187,9 @@ int runTerminal(int argc, char** argv)
                      [] { printError(QStringLiteral("connection to the dryer restored")); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
         printError(QStringLiteral("a second start asked this terminal to come to the front"));
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        window->present(window->presentation());
     });
+    window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
 
     const int code = app.exec();
 

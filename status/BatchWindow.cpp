@@ -317,7 +317,7 @@ void BatchWindow::paintEvent(QPaintEvent*)
     const QString caption = textOr(442, " BATCH DRYING TIMERS");
     setWindowTitle(caption);
     for (const ButtonDef& def : kButtonDefs)
-        button(def.which)->setText(textOr(def.stringNumber, def.label));
+        platform::setPlainButtonText(button(def.which), textOr(def.stringNumber, def.label));
     updateStageButtons();
     QPainter p(this);
     screen::paintCaptionBar(p, width(), caption);
