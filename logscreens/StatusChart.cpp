@@ -34,7 +34,9 @@ QPointer<StatusChartWindow>& theChart()
 constexpr int kRows = 8;
 constexpr int kPage = 8;
 
-const screen::FontSpec kChartFont = screen::systemFace();
+// The panel's system font is narrow; Tahoma at its height would not fit a time and a
+// date into the 100-pixel time column, so the chart takes it a little smaller.
+const screen::FontSpec kChartFont = screen::tahoma(14, 700);
 
 struct Column {
     int left, right;

@@ -118,6 +118,8 @@ TEST_F(LogsVsSim, ARunningDryerFillsADayOfShortTermLogAndTheChartShowsTheNewestL
         files.push_back(e.path().filename().string());
     EXPECT_LE(files.size(), 2u);
     EXPECT_GE(logs::graphHoursAvailable(), 23);
+    if (!qEnvironmentVariableIsEmpty("LOGSCREENS_PNG_DIR"))
+        terminal_->window()->grab().save(qEnvironmentVariable("LOGSCREENS_PNG_DIR") + "/main-chart.png");
 }
 
 TEST_F(LogsVsSim, GraphViewShowsTracesWhoseValuesMatchTheSimulator)
@@ -153,6 +155,8 @@ TEST_F(LogsVsSim, GraphViewShowsTracesWhoseValuesMatchTheSimulator)
     EXPECT_EQ(layers.under.polylines.size(), 6u);
     EXPECT_NE(layers.under.findText("18.5%"), nullptr);
     EXPECT_NE(layers.under.findText("120F"), nullptr);
+    if (!qEnvironmentVariableIsEmpty("LOGSCREENS_PNG_DIR"))
+        terminal_->window()->grab().save(qEnvironmentVariable("LOGSCREENS_PNG_DIR") + "/main-graph.png");
 }
 
 TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)

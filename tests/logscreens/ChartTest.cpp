@@ -5,6 +5,7 @@
 #include "ShortTermLog.h"
 #include "WindowMetrics.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
 
 namespace {
@@ -32,6 +33,28 @@ TEST(ChartRows, CellsOfARecord)
               (QStringList{"12:07AM 7/3", "212" + deg + "F", "0.0%", "0.0%", "101" + deg + "F", "57 %"}));
     EXPECT_EQ(logscreens::chartRowTexts(r, true)[1], "100" + deg + "C");
     EXPECT_EQ(logscreens::chartRowTexts(r, true)[4], "38" + deg + "C");
+}
+
+TEST(ChartRows, TheWidestCellsFitTheirColumns)
+{
+    logs::LogRecord r = record(0, 12, 59, 12, 31);
+    r.bytes[0] = 0x01, r.bytes[1] = 0xF4;  // 500 F
+    r.bytes[4] = 0x03, r.bytes[5] = 0xE7;  // 99.9 %
+    r.bytes[8] = 0x03, r.bytes[9] = 0xE7;
+    r.bytes[6] = 0x13, r.bytes[7] = 0x88;  // 500.0 F
+    r.bytes[10] = 0, r.bytes[11] = 100;
+    logscreens::ChartInput in;
+    in.rows.push_back(r);
+    const screen::DrawList d = chartView(in);
+    int cells = 0;
+    for (const screen::TextItem& t : d.texts) {
+        if (t.rect.top() < 40)
+            continue;
+        ++cells;
+        const QFontMetrics fm(screen::fontFor(t.font));
+        EXPECT_LE(fm.horizontalAdvance(t.text), t.rect.width()) << t.text.toStdString();
+    }
+    EXPECT_EQ(cells, 6);
 }
 
 TEST(ChartRows, SkipFollowsTheScrollPosition)

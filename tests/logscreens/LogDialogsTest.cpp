@@ -1,4 +1,5 @@
 #include "LogDialogs.h"
+#include "LogScreens.h"
 #include "ScreenSupport.h"
 #include "StatusChart.h"
 
@@ -194,6 +195,38 @@ TEST_F(LogDialogs, ClearTableNoClosesBothAndKeepsTheFilesYesClears)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(logs::shortTermRecordCount(), answer == 1415 ? 2 : 0);
     }
+}
+
+TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
+{
+    writeLog(std::string(3722445, 'x')); // 71 %
+    auto& s = dryer::dryerState();
+    s.status[289] = 1;
+    s.status[dryer::off::dryerStatus172] = 1;
+    logs::updateLoggingActive(s);
+    logscreens::StatusChartWindow chart(&main_);
+    std::vector<BoxSeen> seen;
+    bool loggerOpened = false;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            seen.push_back({box->text(), box->windowTitle()});
+            QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+        } else if (w && w->objectName() == "258" && w->isVisible() && !loggerOpened) {
+            loggerOpened = true;
+            EXPECT_EQ(w->findChild<QLabel*>("1263")->text(), "71 %");
+            QTimer::singleShot(0, control(w, 1219), &QAbstractButton::click);
+        }
+    });
+    answers.start();
+    for (int i = 0; i < 30; ++i)
+        logscreens::longTermSecond();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "DATA LOG FILE SIZE WARNING");
+    EXPECT_EQ(seen[0].text, QString::fromLatin1(logscreens::msg::closeToFull));
+    EXPECT_TRUE(loggerOpened);
 }
 
 TEST_F(LogDialogs, SystemInformationLines)
