@@ -1,6 +1,9 @@
 #include "LogFiles.h"
 #include "LogTestSupport.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -85,6 +88,24 @@ TEST_F(LogFolder, AppendCutsATornTailBackToTheLastWholeRecord)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), sizeof out), recordsOf(2, 1) + recordsOf(99, 1));
     EXPECT_FALSE(logs::readRecords(file.string(), 3, 2, out));
     EXPECT_FALSE(logs::appendRecord((root_ / "missing.DAT").string(), recordOf(1)));
+}
+
+TEST_F(LogFolder, AFullDiskLeavesTheFileAsItWas)
+{
+    const fs::path file = root_ / "f.DAT";
+    writeAll(file, recordsOf(0, 5));
+    // A file size limit just past the last record makes the write stop partway.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 5 * 18 + 7;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = logs::appendRecord(file.string(), recordOf(9));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readAll(file), recordsOf(0, 5));
 }
 
 TEST_F(LogFolder, NewFilesNeverTakeAnExistingNameAndStayNewest)
