@@ -75,7 +75,10 @@ QFont captionFont()
 
 QPoint placedPosition(const QWidget* dialog)
 {
-    QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size());
+    // A dialog may sit a little right of centre ("centreOffsetX") or above it
+    // ("raiseAboveCentre").
+    QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                QPoint(dialog->property("centreOffsetX").toInt(), 0);
     at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
     return at;
 }

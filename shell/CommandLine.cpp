@@ -17,6 +17,7 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -36,6 +37,9 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --set-system-clock  the date and time set on the panel set this machine's clock\n"
+        "                  (needs the right to; otherwise, and by default, only the\n"
+        "                  terminal's own clock moves)\n"
         "  --window        a framed 640 x 480 window for a desktop (default: the panel's\n"
         "                  full screen, frameless and always on top)\n"
         "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
@@ -121,7 +125,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kWindow, kSpeed, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -155,6 +159,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);
+    out->setSystemClock = parser.isSet(kSystemClock);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");
         return ParseResult::error;

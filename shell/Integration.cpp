@@ -10,6 +10,7 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "Diagnostics.h"
 
 namespace shell {
 
@@ -41,6 +42,7 @@ void installScreens()
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
 
+    diagnostics::installDiagnostics();
     installLogScreens();
 }
 

@@ -82,6 +82,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_EQ(c.port, "/dev/ttyS0");
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
+    EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -101,8 +102,12 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(f.window);
 
     CommandLine g;
-    ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &g), ParseResult::run);
-    EXPECT_EQ(g.speed, 600.0);
+    ASSERT_EQ(parse({"--set-system-clock"}, &g), ParseResult::run);
+    EXPECT_TRUE(g.setSystemClock);
+
+    CommandLine h;
+    ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &h), ParseResult::run);
+    EXPECT_EQ(h.speed, 600.0);
 }
 
 TEST(CommandLineParse, Errors)
