@@ -71,8 +71,9 @@ TEST_F(ChartView, HeadsLoggingFieldAndRows)
 {
     ChartInput in;
     in.sampleMinutes = 5;
-    EXPECT_EQ(chartView(in).withString(15).size(), 1u); // the logging field says OFF
-    const auto off = chartView(in).withString(15);
+    const screen::DrawList stopped = chartView(in);
+    const auto off = stopped.withString(15);
+    EXPECT_EQ(off.size(), 1u); // the logging field says OFF
     EXPECT_EQ(off.back()->colour, screen::colour::maroon);
     EXPECT_EQ(off.back()->rect, screen::rectLTRB(363, 0, 391, 15));
 
