@@ -19,15 +19,12 @@
 
 #include "Clock.h"
 
-#include <QCheckBox>
+#include "TemplateDialog.h"
+
+#include <QAbstractButton>
 #include <QDateTime>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QPushButton>
-
-#include <type_traits>
 
 namespace logscreens {
 
@@ -54,152 +51,99 @@ QPointer<QDialog>& openSystemInfo()
     return d;
 }
 
-// A dialog from a template: its id as object name, its size from dialog units, its
-// controls placed in its client area.
-class TemplateDialog : public QDialog {
-public:
-    TemplateDialog(int id, const char* caption, int widthDlu, int heightDlu, QWidget* owner, int raise)
-        : QDialog(owner)
+using screen::ControlDef;
+using screen::ControlKind;
+using screen::DialogView;
+
+// A log dialog: the shared template dialog, placed as the log dialogs are.
+class LogDialog : public screen::TemplateDialog {
+protected:
+    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise)
+        : TemplateDialog(owner, id, units, defs)
     {
-        setObjectName(QString::number(id));
         setWindowTitle(QLatin1String(caption));
-        setModal(true);
-        setFixedSize(platform::withCaption(platform::dluSize(widthDlu, heightDlu)));
         setProperty("raiseAboveCentre", raise);
-        setAutoFillBackground(true);
-        platform::makePanelDialog(this);
     }
-
-    QPushButton* button(int id, const char* text, QRect client, QWidget* parent = nullptr)
-    {
-        auto* b = new QPushButton(QLatin1String(text), parent ? parent : this);
-        b->setObjectName(screen::controlName(id));
-        b->setGeometry(parent ? client : platform::belowCaption(client));
-        b->setFont(screen::fontFor(screen::tahoma(14, 700)));
-        b->setAutoDefault(false);
-        return b;
-    }
-    // A mark: shows a choice, set by the program only.
-    QCheckBox* mark(int id, const char* text, QRect client, QWidget* parent = nullptr)
-    {
-        auto* c = new QCheckBox(QLatin1String(text), parent ? parent : this);
-        c->setObjectName(screen::controlName(id));
-        c->setGeometry(parent ? client : platform::belowCaption(client));
-        c->setFont(screen::fontFor(screen::tahoma(14, 700)));
-        c->setAttribute(Qt::WA_TransparentForMouseEvents);
-        c->setFocusPolicy(Qt::NoFocus);
-        return c;
-    }
-    QLabel* label(int id, const char* text, QRect client, QWidget* parent = nullptr)
-    {
-        auto* l = new QLabel(QLatin1String(text), parent ? parent : this);
-        l->setObjectName(screen::controlName(id));
-        l->setGeometry(parent ? client : platform::belowCaption(client));
-        l->setFont(screen::fontFor(screen::tahoma(14, 400)));
-        return l;
-    }
-    QGroupBox* frame(int id, const char* text, QRect client)
-    {
-        auto* g = new QGroupBox(QLatin1String(text), this);
-        g->setObjectName(screen::controlName(id));
-        g->setGeometry(platform::belowCaption(client));
-        g->setFont(screen::fontFor(screen::tahoma(14, 700)));
-        return g;
-    }
-    template <typename W> W* control(int id) const { return findChild<W*>(screen::controlName(id)); }
-    // Replaces a control's text with language text n (the template's text stays when
-    // the card has none).
-    template <typename W> void setText(int id, int n)
-    {
-        if (W* w = control<W>(id)) {
-            const QString t = screen::T(n);
-            if constexpr (std::is_same_v<W, QGroupBox>) {
-                if (!t.isEmpty() && w->title() != t)
-                    w->setTitle(t);
-            } else if (!t.isEmpty() && w->text() != t) {
-                w->setText(t);
-            }
-        }
-    }
-    void setCaption(int n)
-    {
-        const QString t = screen::T(n);
-        if (!t.isEmpty() && windowTitle() != t)
-            setWindowTitle(t);
-    }
+    static QString captionOr(int n, const char* fallback) { return textOr(n, fallback); }
 };
-
-void checkOnly(const std::initializer_list<QCheckBox*>& marks, QCheckBox* on)
-{
-    for (QCheckBox* m : marks)
-        if (m)
-            m->setChecked(m == on);
-}
 
 // ---- data logger (258) -------------------------------------------------------------
 
-class DataLoggerDialog : public TemplateDialog {
+const ControlDef kDataLogger[] = {
+    {2, ControlKind::button, "ON", 11, 11, 89, 24},
+    {3, ControlKind::button, "OFF", 11, 41, 89, 24},
+    {1262, ControlKind::check, "ON", 108, 16, 50, 15},
+    {1046, ControlKind::check, "OFF", 108, 46, 50, 15},
+    {1428, ControlKind::label, "Used Space:", 167, 18, 64, 12},
+    {1263, ControlKind::field, "0 %", 233, 16, 39, 15},
+    {4, ControlKind::button, "DELETE DATA LOG FILE", 11, 80, 255, 26},
+    {5, ControlKind::button, "SEND DATA LOG FILES TO USB FLASH CARD", 11, 113, 255, 26},
+    {1219, ControlKind::button, "EXIT", 92, 154, 94, 28},
+};
+
+class DataLoggerDialog : public LogDialog {
 public:
     explicit DataLoggerDialog(QWidget* owner)
-        : TemplateDialog(dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", 277, 199, owner, kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", QSize(277, 199), kDataLogger,
+                    kRaiseAboveCentre)
     {
-        connect(button(2, "ON", QRect(20, 20, 160, 42)), &QPushButton::clicked, this, [this] { switchLogger(true); });
-        connect(button(3, "OFF", QRect(20, 72, 160, 42)), &QPushButton::clicked, this, [this] { switchLogger(false); });
-        on_ = mark(1262, "ON", QRect(195, 28, 90, 26));
-        off_ = mark(1046, "OFF", QRect(195, 80, 90, 26));
-        label(1428, "Used Space:", QRect(300, 32, 120, 24));
-        fill_ = label(1263, "0 %", QRect(420, 32, 70, 24));
-        connect(button(4, "DELETE DATA LOG FILE", QRect(20, 140, 459, 45)), &QPushButton::clicked, this,
-                [this] { deleteLog(); });
-        connect(button(5, "SEND DATA LOG FILES TO USB FLASH CARD", QRect(20, 197, 459, 45)), &QPushButton::clicked,
-                this, [this] { send(); });
-        connect(button(1219, "EXIT", QRect(165, 270, 170, 50)), &QPushButton::clicked, this, &QDialog::accept);
+        displayOnly(1262);
+        displayOnly(1046);
         // The dialog edits the dryer's switch in the pending image.
         dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
-        refresh();
     }
 
-protected:
-    void paintEvent(QPaintEvent* e) override
+    DialogView paintView() override
     {
-        refresh();
-        QDialog::paintEvent(e);
+        DialogView v;
+        v.caption = captionOr(376, "DAY DATA LOGGER SETUP - 19");
+        v.captionString = 376;
+        v.text(3, 15, "OFF");
+        v.text(2, 14, "ON");
+        v.text(1262, 14, "ON");
+        v.text(1046, 15, "OFF");
+        v.text(1428, 377, "Used Space:");
+        v.plain(1263, QStringLiteral("%1 %").arg(logs::logFillPercent()));
+        v.text(4, 378, "DELETE DATA LOG FILE");
+        v.text(5, 379, "SEND DATA LOG FILES TO USB FLASH CARD");
+        v.text(1219, 145, "EXIT");
+        const bool on = logs::dataLoggerOn(dryer::dryerState());
+        v.check(1262, on);
+        v.check(1046, !on);
+        return v;
     }
 
-private:
-    void refresh()
+    void command(int id) override
     {
-        setCaption(376);
-        setText<QPushButton>(3, 15);
-        setText<QPushButton>(2, 14);
-        setText<QCheckBox>(1262, 14);
-        setText<QCheckBox>(1046, 15);
-        setText<QLabel>(1428, 377);
-        setText<QPushButton>(4, 378);
-        setText<QPushButton>(5, 379);
-        setText<QPushButton>(1219, 145);
-        checkOnly({on_, off_}, logs::dataLoggerOn(dryer::dryerState()) ? on_ : off_);
-        const QString fill = QStringLiteral("%1 %").arg(logs::logFillPercent());
-        if (fill_->text() != fill)
-            fill_->setText(fill);
-    }
-
-    void switchLogger(bool on)
-    {
-        dryer::dryerState().queueItem(dryer::itemSetting289, static_cast<uint8_t>(on ? 1 : 0));
-        on_->setChecked(on);
-        off_->setChecked(!on);
-    }
-
-    void deleteLog()
-    {
-        if (askBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
-            logs::deleteLongTermLog();
-            update();
+        switch (id) {
+        case 2:
+        case 3: {
+            const bool on = id == 2;
+            dryer::dryerState().queueItem(dryer::itemSetting289, static_cast<uint8_t>(on ? 1 : 0));
+            // At once; the next paint shows the dryer's value again.
+            control(1262)->setChecked(on);
+            control(1046)->setChecked(!on);
+            break;
+        }
+        case 4:
+            if (askBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
+                logs::deleteLongTermLog();
+                update();
+            }
+            break;
+        case 5:
+            send();
+            break;
+        case 1219:
+            accept();
+            break;
+        default:
+            break;
         }
     }
 
+private:
     void send()
     {
         while (!logs::usbStickPresent()) {
@@ -225,160 +169,197 @@ private:
             update();
         }
     }
-
-    QCheckBox* on_;
-    QCheckBox* off_;
-    QLabel* fill_;
 };
 
 // ---- clear question (604) ----------------------------------------------------------
 
-class ClearQuestion : public TemplateDialog {
+const ControlDef kClearQuestion[] = {
+    {1413, ControlKind::label, "Clear the data log table?", 6, 5, 159, 34},
+    {1414, ControlKind::button, "YES", 6, 46, 50, 22},
+    {1415, ControlKind::button, "NO", 60, 46, 50, 22},
+    {1416, ControlKind::button, "CANCEL", 114, 46, 50, 22},
+};
+
+class ClearQuestion : public LogDialog {
 public:
     explicit ClearQuestion(QWidget* owner)
-        : TemplateDialog(dialogId::clearQuestion, "CLEAR TABLE?", 170, 80, owner, kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
     {
-        QLabel* q = label(1413, "Clear the data log table?", QRect(10, 8, 286, 60));
-        q->setWordWrap(true);
-        q->setAlignment(Qt::AlignCenter);
-        connect(button(1414, "YES", QRect(10, 80, 90, 40)), &QPushButton::clicked, this, [this] {
+    }
+
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(374, "CLEAR TABLE?");
+        v.captionString = 374;
+        v.text(1413, 375, "Clear the data log table?");
+        v.text(1414, 134, "YES");
+        v.text(1415, 135, "NO");
+        v.text(1416, 10, "CANCEL");
+        return v;
+    }
+
+    void command(int id) override
+    {
+        if (id == 1414) {
             logs::clearShortTermLog();
             if (StatusChartWindow* chart = statusChart())
                 chart->update();
             accept();
-        });
-        connect(button(1415, "NO", QRect(108, 80, 90, 40)), &QPushButton::clicked, this, &QDialog::reject);
-        connect(button(1416, "CANCEL", QRect(206, 80, 90, 40)), &QPushButton::clicked, this, &QDialog::reject);
-        refresh();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        refresh();
-        QDialog::paintEvent(e);
-    }
-
-private:
-    void refresh()
-    {
-        setCaption(374);
-        setText<QLabel>(1413, 375);
-        setText<QPushButton>(1414, 134);
-        setText<QPushButton>(1415, 135);
-        setText<QPushButton>(1416, 10);
+        } else if (id == 1415 || id == 1416) {
+            reject();
+        }
     }
 };
 
 // ---- sample time (245) -------------------------------------------------------------
 
-class SampleTimeDialog : public TemplateDialog {
+const ControlDef kSampleTime[] = {
+    {1411, ControlKind::group, "SET SAMPLE TIME", 4, 3, 149, 133},
+    {1223, ControlKind::button, "1 MINUTE", 12, 21, 98, 24},
+    {1225, ControlKind::button, "5 MINUTE", 12, 50, 98, 24},
+    {1227, ControlKind::button, "10 MINUTE", 12, 79, 98, 24},
+    {1229, ControlKind::button, "15 MINUTE", 12, 108, 98, 24},
+    {1222, ControlKind::check, "", 116, 26, 17, 15},
+    {1224, ControlKind::check, "", 116, 55, 17, 15},
+    {1226, ControlKind::check, "", 116, 84, 17, 15},
+    {1228, ControlKind::check, "", 116, 113, 17, 15},
+    {1189, ControlKind::button, "ACCEPT / EXIT", 4, 141, 149, 25},
+    {1412, ControlKind::group, "OPTIONS", 4, 169, 149, 47},
+    {1190, ControlKind::button, "CLEAR TABLE", 12, 185, 133, 25},
+};
+
+struct SampleChoice {
+    int button, mark, minutes;
+};
+constexpr SampleChoice kSampleChoices[] = {{1223, 1222, 1}, {1225, 1224, 5}, {1227, 1226, 10}, {1229, 1228, 15}};
+
+class SampleTimeDialog : public LogDialog {
 public:
     explicit SampleTimeDialog(QWidget* owner)
-        : TemplateDialog(dialogId::sampleTime, "Select Data Log Sample Time - 35", 158, 218, owner, kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::sampleTime, "Select Data Log Sample Time - 35", QSize(158, 218), kSampleTime,
+                    kRaiseAboveCentre)
     {
-        QGroupBox* set = frame(1411, "SET SAMPLE TIME", QRect(8, 6, 268, 232));
-        static const struct {
-            int button, mark, minutes;
-            const char* text;
-        } kChoices[] = {{1223, 1222, 1, "1 MINUTE"}, {1225, 1224, 5, "5 MINUTE"}, {1227, 1226, 10, "10 MINUTE"},
-                        {1229, 1228, 15, "15 MINUTE"}};
-        for (int i = 0; i < 4; ++i) {
-            const auto& c = kChoices[i];
-            marks_[i] = mark(c.mark, "", QRect(200, 40 + 50 * i, 30, 26), set);
-            const int index = i, minutes = c.minutes;
-            connect(button(c.button, c.text, QRect(14, 30 + 50 * i, 176, 42), set), &QPushButton::clicked, this,
-                    [this, index, minutes] {
-                        checkOnly({marks_[0], marks_[1], marks_[2], marks_[3]}, marks_[index]);
-                        dataLogSampleTime() = static_cast<uint8_t>(minutes);
-                    });
+        for (const SampleChoice& c : kSampleChoices)
+            displayOnly(c.mark);
+    }
+
+    DialogView paintView() override
+    {
+        if (StatusChartWindow* chart = statusChart())
+            chart->renewButtonText();
+        DialogView v;
+        v.caption = captionOr(366, "Select Data Log Sample Time - 35");
+        v.captionString = 366;
+        v.text(1411, 367, "SET SAMPLE TIME");
+        v.text(1223, 368, "1 MINUTE");
+        v.text(1225, 369, "5 MINUTE");
+        v.text(1227, 370, "10 MINUTE");
+        v.text(1229, 371, "15 MINUTE");
+        v.text(1189, 350, "ACCEPT / EXIT");
+        v.text(1412, 372, "OPTIONS");
+        v.text(1190, 373, "CLEAR TABLE");
+        bool known = false;
+        for (const SampleChoice& c : kSampleChoices)
+            known = known || dataLogSampleTime() == c.minutes;
+        if (!known) {
+            dataLogSampleTime() = 5;
+            savePreference(kSampleTimeValue, 5);
         }
-        connect(button(1189, "ACCEPT / EXIT", QRect(8, 246, 268, 44)), &QPushButton::clicked, this,
-                [this] { acceptChoice(); });
-        QGroupBox* options = frame(1412, "OPTIONS", QRect(8, 296, 268, 82));
-        connect(button(1190, "CLEAR TABLE", QRect(14, 28, 240, 44), options), &QPushButton::clicked, this, [this] {
+        for (const SampleChoice& c : kSampleChoices)
+            v.check(c.mark, dataLogSampleTime() == c.minutes);
+        return v;
+    }
+
+    void command(int id) override
+    {
+        for (const SampleChoice& c : kSampleChoices) {
+            if (id == c.button) {
+                for (const SampleChoice& other : kSampleChoices)
+                    control(other.mark)->setChecked(other.mark == c.mark);
+                dataLogSampleTime() = static_cast<uint8_t>(c.minutes);
+                return;
+            }
+        }
+        if (id == 1189) {
+            int minutes = 5;
+            for (const SampleChoice& c : kSampleChoices)
+                if (control(c.mark)->isChecked()) {
+                    minutes = c.minutes;
+                    break;
+                }
+            dataLogSampleTime() = static_cast<uint8_t>(minutes);
+            logs::restartShortTermSampling();
+            savePreference(kSampleTimeValue, static_cast<uint8_t>(minutes));
+            accept();
+            if (StatusChartWindow* chart = statusChart())
+                chart->renewButtonText();
+        } else if (id == 1190) {
+            // Whatever the answer, this dialog closes too; a chosen time stays unstored.
             ClearQuestion q(this);
             q.exec();
             reject();
-        });
-        refresh();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        refresh();
-        QDialog::paintEvent(e);
-    }
-
-private:
-    void refresh()
-    {
-        if (StatusChartWindow* chart = statusChart())
-            chart->renewButtonText();
-        setCaption(366);
-        setText<QGroupBox>(1411, 367);
-        setText<QPushButton>(1223, 368);
-        setText<QPushButton>(1225, 369);
-        setText<QPushButton>(1227, 370);
-        setText<QPushButton>(1229, 371);
-        setText<QPushButton>(1189, 350);
-        setText<QGroupBox>(1412, 372);
-        setText<QPushButton>(1190, 373);
-        static constexpr int kMinutes[4] = {1, 5, 10, 15};
-        int index = -1;
-        for (int i = 0; i < 4; ++i)
-            if (dataLogSampleTime() == kMinutes[i])
-                index = i;
-        if (index < 0) {
-            dataLogSampleTime() = 5;
-            savePreference(kSampleTimeValue, 5);
-            index = 1;
         }
-        checkOnly({marks_[0], marks_[1], marks_[2], marks_[3]}, marks_[index]);
     }
-
-    void acceptChoice()
-    {
-        static constexpr int kMinutes[4] = {1, 5, 10, 15};
-        int minutes = 5;
-        for (int i = 0; i < 4; ++i)
-            if (marks_[i]->isChecked()) {
-                minutes = kMinutes[i];
-                break;
-            }
-        dataLogSampleTime() = static_cast<uint8_t>(minutes);
-        logs::restartShortTermSampling();
-        savePreference(kSampleTimeValue, static_cast<uint8_t>(minutes));
-        accept();
-        if (StatusChartWindow* chart = statusChart())
-            chart->renewButtonText();
-    }
-
-    QCheckBox* marks_[4] = {};
 };
 
 // ---- graph setup (196) -------------------------------------------------------------
 
-class GraphSetupDialog : public TemplateDialog {
+const ControlDef kGraphSetup[] = {
+    {1103, ControlKind::button, "1 HOUR", 11, 11, 117, 26},
+    {1044, ControlKind::button, "2 HOURS", 11, 42, 117, 26},
+    {1045, ControlKind::button, "4 HOURS", 11, 73, 117, 26},
+    {1046, ControlKind::button, "8 HOUR", 11, 104, 117, 26},
+    {1049, ControlKind::check, "", 139, 17, 17, 15},
+    {1050, ControlKind::check, "", 139, 48, 17, 15},
+    {1051, ControlKind::check, "", 139, 79, 17, 15},
+    {1052, ControlKind::check, "", 139, 110, 17, 15},
+    {1008, ControlKind::button, "ACCEPT/EXIT", 11, 137, 186, 25},
+};
+constexpr int kScaleButtons[4] = {1103, 1044, 1045, 1046};
+constexpr int kScaleBoxes[4] = {1049, 1050, 1051, 1052};
+
+class GraphSetupDialog : public LogDialog {
 public:
-    explicit GraphSetupDialog(QWidget* owner) : TemplateDialog(dialogId::graphSetup, "GRAPH SETUP - 25", 208, 166, owner, 0)
+    explicit GraphSetupDialog(QWidget* owner)
+        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0)
     {
-        static const struct {
-            int button, box;
-            const char* text;
-        } kChoices[] = {{1103, 1049, "1 HOUR"}, {1044, 1050, "2 HOURS"}, {1045, 1051, "4 HOURS"}, {1046, 1052, "8 HOUR"}};
-        for (int i = 0; i < 4; ++i) {
-            boxes_[i] = mark(kChoices[i].box, "", QRect(250, 30 + 55 * i, 30, 26));
-            const int index = i;
-            connect(button(kChoices[i].button, kChoices[i].text, QRect(20, 20 + 55 * i, 210, 45)),
-                    &QPushButton::clicked, this,
-                    [this, index] { checkOnly({boxes_[0], boxes_[1], boxes_[2], boxes_[3]}, boxes_[index]); });
-        }
-        connect(button(1008, "ACCEPT/EXIT", QRect(20, 240, 334, 44)), &QPushButton::clicked, this, [this] {
+        for (int box : kScaleBoxes)
+            displayOnly(box);
+        // The boxes show the stored scale; a choice then holds until ACCEPT/EXIT.
+        if (graphHorizontalScale() > 3)
+            graphHorizontalScale() = 0;
+        choice_ = graphHorizontalScale();
+    }
+
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(453, "GRAPH SETUP - 25");
+        v.captionString = 453;
+        v.text(1103, 454, "1 HOUR");
+        v.text(1044, 455, "2 HOURS");
+        v.text(1045, 456, "4 HOURS");
+        v.text(1046, 457, "8 HOUR");
+        v.text(1008, 4, "ACCEPT/EXIT");
+        for (int i = 0; i < 4; ++i)
+            v.check(kScaleBoxes[i], choice_ == i);
+        return v;
+    }
+
+    void command(int id) override
+    {
+        for (int i = 0; i < 4; ++i)
+            if (id == kScaleButtons[i]) {
+                choice_ = i;
+                for (int k = 0; k < 4; ++k)
+                    control(kScaleBoxes[k])->setChecked(k == i);
+                return;
+            }
+        if (id == 1008) {
             int scale = 0;
             for (int i = 0; i < 4; ++i)
-                if (boxes_[i]->isChecked()) {
+                if (control(kScaleBoxes[i])->isChecked()) {
                     scale = i;
                     break;
                 }
@@ -386,70 +367,50 @@ public:
             savePreference(kGraphScaleValue, static_cast<uint8_t>(scale));
             repaintGraph();
             accept();
-        });
-        refresh(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        refresh(false);
-        QDialog::paintEvent(e);
-    }
-
-private:
-    void refresh(bool marks)
-    {
-        setCaption(453);
-        setText<QPushButton>(1103, 454);
-        setText<QPushButton>(1044, 455);
-        setText<QPushButton>(1045, 456);
-        setText<QPushButton>(1046, 457);
-        setText<QPushButton>(1008, 4);
-        // The boxes show the stored scale when the dialog opens; a choice then holds
-        // until ACCEPT/EXIT.
-        if (marks) {
-            if (graphHorizontalScale() > 3)
-                graphHorizontalScale() = 0;
-            checkOnly({boxes_[0], boxes_[1], boxes_[2], boxes_[3]}, boxes_[graphHorizontalScale()]);
         }
     }
 
-    QCheckBox* boxes_[4] = {};
+private:
+    int choice_ = 0;
 };
 
 // ---- system information (440) ------------------------------------------------------
 
-class SystemInformationDialog : public TemplateDialog {
+const ControlDef kSystemInformation[] = {
+    {1245, ControlKind::label, "software version", 8, 3, 208, 12},
+    {1246, ControlKind::label, "time", 8, 17, 208, 12},
+    {1247, ControlKind::label, "date", 8, 31, 208, 12},
+    {1248, ControlKind::label, "total ram", 8, 45, 208, 12},
+    {1249, ControlKind::label, "available ram", 8, 59, 208, 12},
+    {1250, ControlKind::label, "product", 8, 73, 208, 12},
+    {1244, ControlKind::button, "EXIT", 83, 87, 58, 18},
+};
+
+class SystemInformationDialog : public LogDialog {
 public:
     explicit SystemInformationDialog(QWidget* owner)
-        : TemplateDialog(dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32", 225, 107, owner,
-                         kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32", QSize(225, 107),
+                    kSystemInformation, kRaiseAboveCentre)
     {
-        static const char* const kPlaceholders[] = {"software version", "time", "date", "total ram", "available ram",
-                                                    "product"};
-        for (int i = 0; i < 6; ++i)
-            label(1245 + i, kPlaceholders[i], QRect(15, 6 + 24 * i, 375, 22));
-        connect(button(1244, "EXIT", QRect(150, 152, 105, 32)), &QPushButton::clicked, this, &QDialog::accept);
-        refresh();
     }
 
-protected:
-    void paintEvent(QPaintEvent* e) override
+    // The time and the memory are read again at every paint.
+    DialogView paintView() override
     {
-        refresh();
-        QDialog::paintEvent(e);
-    }
-
-private:
-    void refresh()
-    {
-        setCaption(422);
-        setText<QPushButton>(1244, 145);
+        DialogView v;
+        v.caption = captionOr(422, " SYSTEM INFORMATION / SOFTWARE VERSION - 32");
+        v.captionString = 422;
         const QStringList lines = systemInformationLines();
         for (int i = 0; i < 6; ++i)
-            if (QLabel* l = control<QLabel>(1245 + i); l && l->text() != lines[i])
-                l->setText(lines[i]);
+            v.plain(1245 + i, lines[i]);
+        v.text(1244, 145, "EXIT");
+        return v;
+    }
+
+    void command(int id) override
+    {
+        if (id == 1244)
+            accept();
     }
 };
 

@@ -134,12 +134,12 @@ TEST_F(GraphViewTest, SetupDialogChoosesTheScale)
     main.show();
     onNextModal([](QWidget* w) {
         EXPECT_EQ(w->objectName(), "196");
-        EXPECT_TRUE(qobject_cast<QAbstractButton*>(w->findChild<QWidget*>("1049"))->isChecked());
+        EXPECT_TRUE(checkedAfterPaint(w, 1049));
         savePng(w, "graph-setup");
-        control(w, 1045)->click(); // 4 hours
-        EXPECT_TRUE(control(w, 1051)->isChecked());
-        EXPECT_FALSE(control(w, 1049)->isChecked());
-        control(w, 1008)->click();
+        press(w, 1045); // 4 hours
+        EXPECT_TRUE(checkedAfterPaint(w, 1051));
+        EXPECT_FALSE(checkedAfterPaint(w, 1049));
+        press(w, 1008);
     });
     logscreens::openGraphSetupDialog(&main);
     EXPECT_EQ(logscreens::graphHorizontalScale(), 2);

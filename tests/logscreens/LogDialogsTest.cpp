@@ -41,14 +41,15 @@ TEST_F(LogDialogs, DataLoggerSwitchQueuesItem121AndShowsTheFill)
     dryer::dryerState().status[289] = 1;
     logs::logState().logFillPercent = 42;
     onNextModal([](QWidget* w) {
+        w->repaint();
         EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S376"), "");
         EXPECT_EQ(logscreens::dataLoggerDialog(), w);
-        EXPECT_EQ(w->findChild<QLabel*>("1263")->text(), "42 %");
-        EXPECT_TRUE(control(w, 1262)->isChecked());
-        EXPECT_FALSE(control(w, 1046)->isChecked());
+        EXPECT_EQ(shownText(w, 1263), "42 %");
+        EXPECT_TRUE(checkedAfterPaint(w, 1262));
+        EXPECT_FALSE(checkedAfterPaint(w, 1046));
         savePng(w, "data-logger");
-        control(w, 3)->click(); // OFF
-        control(w, 1219)->click();
+        press(w, 3); // OFF
+        press(w, 1219);
     });
     EXPECT_TRUE(screen::openDialog(logscreens::dialogId::dataLogger, &main_));
     auto& s = dryer::dryerState();
@@ -63,12 +64,12 @@ TEST_F(LogDialogs, DeleteAsksFirst)
     BoxSeen seen;
     onNextModal([&seen](QWidget* w) {
         answerBox(QMessageBox::No, &seen, w);
-        control(w, 4)->click();
+        press(w, 4);
         EXPECT_EQ(seen.caption, "DELETE?");
         EXPECT_EQ(seen.text, "Delete data log file?");
         answerBox(QMessageBox::Yes, nullptr, w);
-        control(w, 4)->click();
-        control(w, 1219)->click();
+        press(w, 4);
+        press(w, 1219);
     });
     EXPECT_TRUE(fs::exists(longTerm()));
     logscreens::openDataLoggerDialog(&main_);
@@ -92,8 +93,8 @@ TEST_F(LogDialogs, SendWithoutAStickAsksForOneUntilCancel)
     });
     answers.start();
     onNextModal([](QWidget* w) {
-        control(w, 5)->click();
-        control(w, 1219)->click();
+        press(w, 5);
+        press(w, 1219);
     });
     logscreens::openDataLoggerDialog(&main_);
     EXPECT_EQ(seen.caption, "USB FLASH CARD NOT PRESENT");
@@ -128,8 +129,8 @@ TEST_F(LogDialogs, SendCopiesByteEqualThenOffersToDelete)
     });
     answers.start();
     onNextModal([](QWidget* w) {
-        control(w, 5)->click();
-        control(w, 1219)->click();
+        press(w, 5);
+        press(w, 1219);
     });
     logscreens::openDataLoggerDialog(&main_);
     ASSERT_EQ(seen.size(), 3u);
@@ -151,13 +152,14 @@ TEST_F(LogDialogs, SampleTimeDialogMendsAStoredSevenAndAcceptStoresTheChoice)
     QWidget chartParent;
     logscreens::StatusChartWindow chart(&chartParent);
     onNextModal([](QWidget* w) {
+        w->repaint();
         EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S366"), "");
-        EXPECT_TRUE(control(w, 1224)->isChecked()); // shows 5
+        EXPECT_TRUE(checkedAfterPaint(w, 1224)); // shows 5
         savePng(w, "sample-time");
-        control(w, 1229)->click(); // 15
-        EXPECT_TRUE(control(w, 1228)->isChecked());
-        EXPECT_FALSE(control(w, 1224)->isChecked());
-        control(w, 1189)->click();
+        press(w, 1229); // 15
+        EXPECT_TRUE(checkedAfterPaint(w, 1228));
+        EXPECT_FALSE(checkedAfterPaint(w, 1224));
+        press(w, 1189);
     });
     chart.sampleTimeButton()->click();
     EXPECT_EQ(logscreens::dataLogSampleTime(), 15);
@@ -171,7 +173,7 @@ TEST_F(LogDialogs, AcceptWithNoMarkStoresFive)
     onNextModal([](QWidget* w) {
         for (int id : {1222, 1224, 1226, 1228})
             qobject_cast<QCheckBox*>(control(w, id))->setChecked(false);
-        control(w, 1189)->click();
+        press(w, 1189);
     });
     logscreens::openSampleTimeDialog(&main_);
     EXPECT_EQ(platform::registryReadByte("TEMP_DATA_LOG_SAMPLE_TIME"), std::optional<uint8_t>(5));
@@ -186,10 +188,10 @@ TEST_F(LogDialogs, ClearTableNoClosesBothAndKeepsTheFilesYesClears)
             onNextModal(
                 [answer](QWidget* q) {
                     EXPECT_EQ(q->objectName(), "604");
-                    control(q, answer)->click();
+                    press(q, answer);
                 },
                 w);
-            control(w, 1190)->click();
+            press(w, 1190);
         });
         logscreens::openSampleTimeDialog(&main_);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -216,8 +218,8 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
             QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
         } else if (w && w->objectName() == "258" && w->isVisible() && !loggerOpened) {
             loggerOpened = true;
-            EXPECT_EQ(w->findChild<QLabel*>("1263")->text(), "71 %");
-            QTimer::singleShot(0, control(w, 1219), &QAbstractButton::click);
+            EXPECT_EQ(shownText(w, 1263), "71 %");
+            QTimer::singleShot(0, w, [w] { press(w, 1219); });
         }
     });
     answers.start();
@@ -240,9 +242,9 @@ TEST_F(LogDialogs, SystemInformationLines)
     EXPECT_EQ(lines[5], "S426");
     onNextModal([](QWidget* w) {
         EXPECT_EQ(logscreens::systemInformationDialog(), w);
-        EXPECT_EQ(w->findChild<QLabel*>("1245")->text(), "S423: 2.05");
+        EXPECT_EQ(shownText(w, 1245), "S423: 2.05");
         savePng(w, "system-information");
-        control(w, 1244)->click();
+        press(w, 1244);
     });
     EXPECT_TRUE(screen::openDialog(logscreens::dialogId::systemInformation, &main_));
 }

@@ -6,6 +6,7 @@
 #include "DryerState.h"
 #include "LogFiles.h"
 #include "LogPreferences.h"
+#include "TemplateDialog.h"
 #include "LogSteps.h"
 #include "VolumeRoot.h"
 
@@ -113,6 +114,22 @@ inline void answerBox(QMessageBox::StandardButton button, BoxSeen* seen = nullpt
 }
 
 inline QAbstractButton* control(QWidget* w, int id) { return w->findChild<QAbstractButton*>(QString::number(id)); }
+
+// A template dialog's command, as its button runs it (at once, not after the click).
+inline void press(QWidget* dialog, int id) { static_cast<screen::TemplateDialog*>(dialog)->command(id); }
+// What the dialog's next paint shows in a control.
+inline QString shownText(QWidget* dialog, int id)
+{
+    const screen::DialogView v = static_cast<screen::TemplateDialog*>(dialog)->paintView();
+    const screen::ControlView* c = v.control(id);
+    return c ? c->text : QString();
+}
+// The marks as the last paint set them.
+inline bool checkedAfterPaint(QWidget* dialog, int id)
+{
+    dialog->repaint();
+    return control(dialog, id)->isChecked();
+}
 
 inline void savePng(QWidget* w, const std::string& name)
 {
