@@ -44,12 +44,7 @@ public:
         }
         case QEvent::Show: {
             static_cast<QObject*>(dialog)->event(event);
-            // A dialog may sit a little right of centre (its "centreOffsetX" property)
-            // or higher than centred ("raiseAboveCentre"), never above the top.
-            QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
-                        QPoint(dialog->property("centreOffsetX").toInt(), 0);
-            at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
-            dialog->move(at);
+            dialog->move(placedPosition(dialog));
             return true;
         }
         case QEvent::WindowTitleChange:
@@ -78,6 +73,16 @@ QFont captionFont()
 }
 
 } // namespace
+
+QPoint placedPosition(const QWidget* dialog)
+{
+    // A dialog may sit a little right of centre ("centreOffsetX") or above it
+    // ("raiseAboveCentre").
+    QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                QPoint(dialog->property("centreOffsetX").toInt(), 0);
+    at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
+    return at;
+}
 
 void makePanelDialog(QDialog* dialog)
 {

@@ -2,6 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Hooks.h"
+#include "LogIntegration.h"
 
 #include "BatchWindow.h"
 #include "DryerPicWindow.h"
@@ -62,6 +63,8 @@ void installScreens()
         if (id == dialogId::burnerDifferential)
             setRepeatDialog(burnerDifferentialGroup, dialog);
     });
+
+    installLogScreens();
 }
 
 } // namespace shell
