@@ -27,6 +27,14 @@ inline const QColor markRed{0xFA, 0x00, 0x00};
 // The face of dialogs and their controls.
 inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
 inline const QColor disabledText{0x80, 0x80, 0x80};
+// The data log screens (status chart, graph traces and their labels).
+inline const QColor magenta{0xFF, 0x00, 0xFF};
+inline const QColor maroon{0x96, 0x00, 0x00};
+inline const QColor pineGreen{0x00, 0x50, 0x00};
+inline const QColor lightOrange{0xFF, 0x80, 0x40};
+inline const QColor brown{0xC8, 0x69, 0x32};
+inline const QColor teal{0x00, 0xC8, 0xC8};
+inline const QColor plum{0xC8, 0x00, 0xC8};
 
 // Reds and oranges.
 inline const QColor darkRed{0xC8, 0x00, 0x00};

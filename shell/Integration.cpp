@@ -2,6 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Hooks.h"
+#include "LogIntegration.h"
 
 #include "BatchWindow.h"
 #include "DryerPicWindow.h"
@@ -11,9 +12,10 @@
 #include "SetpointScreens.h"
 #include "MoistureScreens.h"
 #include "ShutdownHistoryDialog.h"
+#include "SettingsDialog.h"
+#include "Ticks.h"
 #include "Diagnostics.h"
 #include "SetupMenus.h"
-#include "Ticks.h"
 
 namespace shell {
 
@@ -56,6 +58,14 @@ void installScreens()
                              [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
         },
         [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
+
+    // Drying modes, burners, plenum management, unloading and the meter-roll speed.
+    setup::installSettingsDialogs([](int id, QDialog* dialog) {
+        if (id == dialogId::burnerDifferential)
+            setRepeatDialog(burnerDifferentialGroup, dialog);
+    });
+
+    installLogScreens();
     installMoisture();
 }
 

@@ -62,7 +62,7 @@ constexpr const char* kHelp =
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
     "get OFFSET [COUNT] | setup | stats | switch PIN on|off|toggle | switches | "
     "light OUTPUT activated on|off|auto | light OUTPUT shorted on|off | lights | voltage min|max VALUE | voltages | "
-    "help | quit";
+    "knob up|down [STEPS] | knob select | settings | help | quit";
 
 } // namespace
 
@@ -202,7 +202,7 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
     const std::string& cmd = args[0];
     // Questions leave no trace; everything that changes the dryer is noted in the log.
     if (log_ && cmd != "get" && cmd != "stats" && cmd != "setup" && cmd != "help" && cmd != "switches" && cmd != "lights" &&
-        cmd != "voltages")
+        cmd != "voltages" && cmd != "settings")
         log_->note("control " + line);
     long long a = 0, b = 0;
 
@@ -329,6 +329,10 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
     }
     if (cmd == "setup")
         return setup_.report();
+    if (cmd == "knob")
+        return model_.knob(args);
+    if (cmd == "settings")
+        return model_.settingsReport();
     if (cmd == "stats") {
         const LinkCounters& c = counters_;
         return "ok received=" + std::to_string(c.received) + " command=" + std::to_string(c.command) +

@@ -25,6 +25,11 @@
 //   setup                   answers "ok modules=.. fan-heaters=.. fuel=.. load=.. length=..
 //                           grain-inverter=.. cycled-sampler=.. dual-plenum=.. units=..
 //                           metering-roll-reverse=.. saved-settings=.."
+//   knob up|down [STEPS]    turns the control panel's knob: the selected meter-roll
+//                           setpoint moves by STEPS (default 1), within 0 to 100
+//   knob select             the knob adjusts the next setpoint (low, main, high)
+//   settings                answers "ok mode=.. control=.. burner=.. differential=..
+//                           manager=.. unload=MAX/MIN meterroll=HIGH/MAIN/LOW select=.."
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
 //   switch, switches, light, lights, voltage, voltages: the Display I/O's inputs and
 //                           outputs (sim/DiagnosticsModel.h)
