@@ -22,6 +22,10 @@ struct Scene {
 
 const std::vector<Scene>& scenes();
 
+// The "panel-live-" scenes show what reached the screen after a run of ticks and
+// refreshes; this is the same window painted whole right after the last such render.
+const QImage& lastFullRepaint();
+
 // A volume root holding the storage card built with the program (English), the fonts
 // registered and every screen's factory installed.
 class Session {
