@@ -8,7 +8,8 @@
 
 namespace shell {
 
-PaintCounter::PaintCounter(QObject* parent) : QObject(parent)
+PaintCounter::PaintCounter(QObject* parent)
+    : QObject(parent), byWindow_(qgetenv("TERVEL_REPORT_PAINTED_PIXELS") == "by-window")
 {
     QCoreApplication::instance()->installEventFilter(this);
     connect(&timer_, &QTimer::timeout, this, &PaintCounter::report);
@@ -18,8 +19,15 @@ PaintCounter::PaintCounter(QObject* parent) : QObject(parent)
 bool PaintCounter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        uint64_t n = 0;
         for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-            pixels_ += static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height());
+            n += static_cast<uint64_t>(r.width()) * static_cast<uint64_t>(r.height());
+        pixels_ += n;
+        if (byWindow_) {
+            const QString name = watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                                                 : watched->objectName();
+            perWindow_[name] += n;
+        }
     }
     return false;
 }
@@ -30,6 +38,8 @@ void PaintCounter::report() const
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     std::fprintf(stderr, "TervelDryer: painted %llu pixels at %lld ms\n", static_cast<unsigned long long>(pixels_),
                  static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    for (auto it = perWindow_.cbegin(); it != perWindow_.cend(); ++it)
+        std::fprintf(stderr, "TervelDryer:   %s %llu\n", qPrintable(it.key()), static_cast<unsigned long long>(it.value()));
 }
 
 } // namespace shell

@@ -679,6 +679,12 @@ Session::Session(QString* error)
 
 QImage Session::render(const Scene& scene)
 {
+    prepare(scene);
+    return scene.render();
+}
+
+void Session::prepare(const Scene& scene)
+{
     // Every scene starts from the card as it was built.
     if (cardChanged()) {
         QDir(root_.path()).removeRecursively();
@@ -690,7 +696,14 @@ QImage Session::render(const Scene& scene)
     freshState();
     if (scene.state)
         scene.state();
-    return scene.render();
+}
+
+const Scene* findScene(const char* name)
+{
+    for (const Scene& s : scenes())
+        if (std::string_view(s.name) == name)
+            return &s;
+    return nullptr;
 }
 
 QString imageDifference(const QImage& expectedImage, const QImage& actualImage)
