@@ -16,29 +16,30 @@ namespace {
 // A HEX file of the largest image is under 3 MB; far larger files are not firmware.
 constexpr size_t kMaxFirmwareFileSize = 16 * 1024 * 1024;
 
-// Reads a whole file; false when it cannot be opened or is larger than the limit.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+// Reads a whole regular file; returns why it could not (empty when it could).
+std::string readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
     bytes->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
-        return false;
+        return "the file could not be opened as a regular file";
     uint8_t chunk[65536];
-    bool ok = true;
+    std::string error;
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0) {
-            ok = n == 0;
+            if (n < 0)
+                error = "the file could not be read whole";
             break;
         }
         if (bytes->size() + static_cast<size_t>(n) > kMaxFirmwareFileSize) {
-            ok = false;
+            error = "the file is too large for firmware";
             break;
         }
         bytes->insert(bytes->end(), chunk, chunk + n);
     }
     ::close(fd);
-    return ok;
+    return error;
 }
 
 } // namespace
@@ -112,7 +113,7 @@ std::vector<std::string> BootSession::missingFileLines(const std::string& folder
         if (!presence_.present[static_cast<size_t>(target.node)])
             continue;
         if (findFirmware(files, firmwareFileName(target.node, presence_.moistureGeneration)).empty())
-            lines.push_back(missingFileLine(target));
+            lines.push_back(missingFileLine(target, presence_.moistureGeneration));
     }
     return lines;
 }
@@ -154,16 +155,16 @@ void BootSession::beginNode()
     status(p.banner);
     status(" - Reading " + p.displayName + " File...");
     std::vector<uint8_t> text;
-    const bool read = readWholeFile(job_.folderHostPath + "/" + p.fileName, &text);
+    const std::string readError = readWholeFile(job_.folderHostPath + "/" + p.fileName, &text);
     char count[64];
     std::snprintf(count, sizeof count, "     Number of Bytes Read:  %d", static_cast<int>(text.size()));
     status(count);
 
     HexImage hex;
-    if (read)
+    if (readError.empty())
         hex = parseIntelHex(text.data(), text.size());
     else
-        hex.error = "the file could not be read whole";
+        hex.error = readError;
     if (!hex.ok) {
         status(" ** " + p.displayName + " NOT USED: " + hex.error + ".");
         status(" ** " + std::string(nodeName(p.node)) + " will not be programmed!");

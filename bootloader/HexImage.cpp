@@ -94,27 +94,45 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
         return result;
     };
 
+    bool ended = false;
     while (in.findColon()) {
         const size_t start = in.position();
         int count = 0, addressHigh = 0, addressLow = 0, type = 0;
         bool truncated = false;
+        const auto broken = [&] {
+            return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
+        };
         if (!in.byte(&count, &truncated) || !in.byte(&addressHigh, &truncated) || !in.byte(&addressLow, &truncated)
             || !in.byte(&type, &truncated))
-            return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
+            return broken();
+        uint8_t data[255];
+        int sum = count + addressHigh + addressLow + type;
+        for (int i = 0; i < count; ++i) {
+            int value = 0;
+            if (!in.byte(&value, &truncated))
+                return broken();
+            data[i] = static_cast<uint8_t>(value);
+            sum += value;
+        }
+        int checksum = 0;
+        if (!in.byte(&checksum, &truncated))
+            return broken();
+        // A damaged file must never reach a burner controller's flash.
+        if (((sum + checksum) & 0xFF) != 0)
+            return refuse(start, "record checksum wrong");
 
-        if (type == 1)
+        if (type == 1) {
+            ended = true;
             break;
+        }
 
         const int address = addressHigh * 256 + addressLow;
         if (type == 4) {
             if (count < 2)
                 return refuse(start, "extended address record without its address");
-            int high = 0, low = 0;
-            if (!in.byte(&high, &truncated) || !in.byte(&low, &truncated))
-                return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
             // Page 1 is offset 0. Page 0 gives a negative base and pages from 16 on
             // lie beyond the ceiling; data under either is refused when it comes.
-            base = (static_cast<long long>(high) * 256 + low) * 0x10000LL - 0x10000LL;
+            base = (static_cast<long long>(data[0]) * 256 + data[1]) * 0x10000LL - 0x10000LL;
             continue;
         }
         if (type != 0)
@@ -128,17 +146,15 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
         const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(count);
         if (result.bytes.size() < end)
             result.bytes.resize(end, 0xFF);
-        uint8_t* out = result.bytes.data() + offset;
-        for (int i = 0; i < count; ++i) {
-            int value = 0;
-            if (!in.byte(&value, &truncated))
-                return refuse(start, truncated ? "record cut short" : "character that is no hexadecimal digit");
-            out[i] = static_cast<uint8_t>(value);
-        }
+        std::copy(data, data + count, result.bytes.begin() + offset);
         if (count > 0)
-            imageLength = std::max(imageLength, static_cast<size_t>(offset) + count);
+            imageLength = std::max(imageLength, end);
     }
 
+    // A file cut off on its way to the stick still parses; only its end record says
+    // that it is whole.
+    if (!ended)
+        return refuse(length > 0 && text[length - 1] == '\n' ? length - 1 : length, "the file ends without its end record");
     if (imageLength == 0) {
         result.bytes.clear();
         result.error = "no program data in the file";

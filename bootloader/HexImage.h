@@ -21,10 +21,10 @@ struct HexImage {
     std::string error;
 };
 
-// Reads a whole HEX file. Record checksums are not checked; types other than data,
-// end of file and extended linear address are skipped; a missing end record is
-// accepted. A file is refused (ok false) when a record is cut short or holds a
-// character that is no hexadecimal digit, when data would land below offset 0 or at
+// Reads a whole HEX file; types other than data, end of file and extended linear
+// address are skipped. A file is refused (ok false, the error naming the line) when a
+// record is cut short, holds a character that is no hexadecimal digit or has a wrong
+// checksum, when the end record is missing, when data would land below offset 0 or at
 // or beyond kImageCeiling, or when it holds no data at all.
 HexImage parseIntelHex(const uint8_t* text, size_t length);
 

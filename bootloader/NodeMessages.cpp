@@ -102,10 +102,14 @@ std::string_view firmwareFileName(int node, int moistureGeneration)
     return {};
 }
 
-std::string missingFileLine(const UploadTarget& target)
+std::string missingFileLine(const UploadTarget& target, int moistureGeneration)
 {
     const std::string name(target.shortName);
-    return name + " Program File Not present... " + name + " will not be " + std::string(target.programmed) + "!";
+    const std::string tail = name + " will not be " + std::string(target.programmed) + "!";
+    // Only generations 1 and 2 have a firmware file: the folder is not at fault.
+    if (firmwareFileName(target.node, moistureGeneration).empty())
+        return "No Program File exists for " + name + " GEN" + std::to_string(moistureGeneration) + "... " + tail;
+    return name + " Program File Not present... " + tail;
 }
 
 } // namespace boot

@@ -41,7 +41,8 @@ extern const UploadTarget kUploadOrder[9];
 // generation (1: "MC.HEX", 2: "MC_GEN2.HEX", none for others).
 std::string_view firmwareFileName(int node, int moistureGeneration);
 
-// "Display IO Program File Not present... Display IO will not be programmed!"
-std::string missingFileLine(const UploadTarget& target);
+// "Display IO Program File Not present... Display IO will not be programmed!"; for a
+// moisture control of a generation without a firmware file, which generation it is.
+std::string missingFileLine(const UploadTarget& target, int moistureGeneration);
 
 } // namespace boot

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <random>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -28,43 +30,38 @@ bool endsWithNoCase(const std::string& s, std::string_view suffix)
            && ::strncasecmp(s.c_str() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
-bool copyBytes(const std::string& from, const std::string& to, mode_t mode)
+// A temporary file of our own beside the target. A fixed name could be a symlink that
+// someone planted there, and opening it with O_CREAT|O_TRUNC would write through it.
+int createTemporary(const std::string& dir, std::string_view name, std::string* path)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (out < 0) {
-        ::close(in);
-        return false;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        *path = dir + "/." + std::string(name) + "." + suffix + ".partial";
+        const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    bool ok = true;
+    return -1;
+}
+
+bool copyBytes(int in, int out)
+{
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0)
-            break;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+            return true;
+        if (n < 0)
+            return false;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
+            if (w <= 0)
+                return false;
             done += w;
         }
-        if (!ok)
-            break;
     }
-    if (::fsync(out) != 0)
-        ok = false;
-    if (::close(out) != 0)
-        ok = false;
-    ::close(in);
-    return ok;
 }
 
 } // namespace
@@ -157,17 +154,40 @@ std::vector<std::string> programListingLines(const std::string& folderName, cons
 
 const std::string_view kProgramFiles[3] = {"Dryer.exe", "StartDryer.exe", "TervelDryer.exe"};
 
+int openRegularFile(const std::string& path, struct stat* st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat own;
+    if (!st)
+        st = &own;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool copyProgramFile(const std::string& fromDir, const std::string& toDir, std::string_view name)
 {
     const std::string from = fromDir + "/" + platform::matchNameNoCase(fromDir, std::string(name));
     struct stat st;
-    if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const int in = openRegularFile(from, &st);
+    if (in < 0)
         return false;
     const std::string to = toDir + "/" + platform::matchNameNoCase(toDir, std::string(name));
     // The old program stays in place until the new one is whole.
-    const std::string partial = toDir + "/." + std::string(name) + ".partial";
-    if (!copyBytes(from, partial, st.st_mode & 07777) || ::chmod(partial.c_str(), st.st_mode & 07777) != 0
-        || ::rename(partial.c_str(), to.c_str()) != 0) {
+    std::string partial;
+    const int out = createTemporary(toDir, name, &partial);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyBytes(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok || ::rename(partial.c_str(), to.c_str()) != 0) {
         ::unlink(partial.c_str());
         return false;
     }

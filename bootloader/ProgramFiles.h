@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace boot {
 
 // "\Hard Disk\" when that folder exists under the volume root, otherwise "\".
@@ -38,6 +40,11 @@ std::vector<std::string> programListingLines(const std::string& folderName, cons
 
 // Copied from the program folder into the storage root at the end of an upload.
 extern const std::string_view kProgramFiles[3];
+
+// Opens a file for reading only when it is a regular file, without blocking: a named
+// pipe put in a firmware file's place would otherwise hold open() for good. Returns
+// the descriptor (st filled when given) or -1.
+int openRegularFile(const std::string& path, struct stat* st = nullptr);
 
 // Copies one file, replacing the one in toDir (matched without regard to case) only
 // once the copy is complete. Returns false when it could not.

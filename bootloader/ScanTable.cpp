@@ -59,7 +59,7 @@ std::vector<std::string> scanTableLines(const uint8_t* payload, size_t length, N
     };
     *presence = NodePresence{};
 
-    int seenAddresses[kScanRecords];
+    int seenNodes[kScanRecords];
     int seen = 0;
     for (int i = 0; i < kScanRecords; ++i) {
         const size_t at = static_cast<size_t>(i) * kScanRecordSize;
@@ -83,16 +83,18 @@ std::vector<std::string> scanTableLines(const uint8_t* payload, size_t length, N
         if (type == kTypeFanHeater || type == kTypeFanHeaterInterface) {
             std::snprintf(head, sizeof head, "%.1d.%.2d .... %.1d.%.2d ........ %02d", boot / 100, boot % 100,
                           program / 100, program % 100, address - 1);
-            if (address >= 2 && address <= 7) {
+            // Presence goes by the node number, so the conflict must too: 0x12 and
+            // 0x02 are both fan/heater #1.
+            if (node >= 2 && node <= 7) {
                 for (int k = 0; k < seen; ++k)
-                    if (seenAddresses[k] == address)
+                    if (seenNodes[k] == node)
                         status = kStatusConflictingAddress;
             }
         } else {
             std::snprintf(head, sizeof head, "%.1d.%.2d .... %.1d.%.2d ........ NA", boot / 100, boot % 100,
                           program / 100, program % 100);
         }
-        seenAddresses[seen++] = address;
+        seenNodes[seen++] = node;
 
         const TypeText& t = typeText(type);
         char gen[16];

@@ -344,10 +344,28 @@ private:
                 return false;
         return true;
     }
+    void interleave(Item item)
+    {
+        if (d_.interleave)
+            d_.interleave(d_.interleaveContext, item);
+    }
+    // Clears the flag of a write the frame confirms. A screen may store a new value and
+    // raise the flag between the comparison and the clear; comparing again after the
+    // clear catches that, and the flag goes up again so the new value is sent.
+    template <class Echoed>
+    void confirmWhen(Item item, Echoed echoedNow)
+    {
+        if (!s_.flag(item) || !echoedNow())
+            return;
+        interleave(item);
+        s_.flags[item].exchange(0, std::memory_order_acq_rel);
+        if (!echoedNow())
+            s_.raise(item);
+    }
     void confirm(Item item)
     {
-        if (item != kItemCount && s_.flag(item) && echoed(item))
-            s_.clearFlag(item);
+        if (item != kItemCount)
+            confirmWhen(item, [&] { return echoed(item); });
     }
     static uint32_t timerSeconds(uint8_t minutes, uint8_t seconds) { return minutes * 60u + seconds; }
     void requestToUi(std::atomic<uint8_t>& flag, uint8_t bit)
@@ -475,9 +493,8 @@ private:
                 s_.queueItem(itemCounterControl, static_cast<uint8_t>(pe(off::counterControl) & ~0x08));
             break;
         case Rule::speeds3:
-            if (s_.flag(itemMeterRollSetpointsFromSpeeds3) && st(156) == frame_[160] && st(157) == frame_[161] &&
-                st(158) == frame_[162])
-                s_.clearFlag(itemMeterRollSetpointsFromSpeeds3);
+            confirmWhen(itemMeterRollSetpointsFromSpeeds3,
+                        [&] { return st(156) == frame_[160] && st(157) == frame_[161] && st(158) == frame_[162]; });
             break;
         case Rule::userOptions:
             // The drying-mode dialogs show the units the dryer has not confirmed yet.
@@ -488,9 +505,10 @@ private:
             break;
         default:
             if (u.offset == off::autoStartBits) {
-                // Bits 4 to 6 are the dryer's own; only the others are echoed.
-                if (s_.flag(itemAutoStartBits) && st(off::autoStartBits) == (pe(off::autoStartBits) & 0x8F))
-                    s_.clearFlag(itemAutoStartBits);
+                // Bits 4 to 6 are the dryer's own, on both sides: a dryer that reports
+                // one of them set must still confirm the others.
+                confirmWhen(itemAutoStartBits,
+                            [&] { return (st(off::autoStartBits) & 0x8F) == (pe(off::autoStartBits) & 0x8F); });
             }
             break;
         }
@@ -518,8 +536,9 @@ private:
         // The terminal restarted this timer: the dryer's count-down is not shown until
         // it reports the restart value.
         if (s_.flag(u.heldItem)) {
-            if (frame_[u.offset] == pe(u.heldCompanion) && frame_[u.offset + 1] == pe(u.heldCompanion + 1))
-                s_.clearFlag(u.heldItem);
+            confirmWhen(u.heldItem, [&] {
+                return frame_[u.offset] == pe(u.heldCompanion) && frame_[u.offset + 1] == pe(u.heldCompanion + 1);
+            });
             return;
         }
         if (frameDiffers(u.offset, u.width)) {
@@ -531,8 +550,7 @@ private:
     void decodeMeterRoll()
     {
         constexpr int mode = off::meterRollModeBits;
-        if (s_.flag(itemMeterRollSetpoint2FromBracket) && pe(161) == frame_[161])
-            s_.clearFlag(itemMeterRollSetpoint2FromBracket);
+        confirmWhen(itemMeterRollSetpoint2FromBracket, [&] { return pe(161) == frame_[161]; });
 
         const auto pendingEchoed = [&] {
             for (int k = mode; k <= mode + 3; ++k)
@@ -543,8 +561,7 @@ private:
 
         if (d_.meterRollScreenControl.load(std::memory_order_relaxed)) {
             // The terminal owns the setpoints: nothing of the dryer's is taken over.
-            if (s_.flag(itemMeterRollSetpointsFromSpeeds) && pendingEchoed())
-                s_.clearFlag(itemMeterRollSetpointsFromSpeeds);
+            confirmWhen(itemMeterRollSetpointsFromSpeeds, pendingEchoed);
             return;
         }
 
@@ -560,15 +577,16 @@ private:
             setPe(mode, frame_[mode] & 0x3F);
             fx_.refresh(W::DIALOG_166);
         }
-        const bool setpointsRaised = s_.flag(itemMeterRollSetpoints);
         for (int k = off::meterRollSetpoint; k <= off::meterRollSetpoint + 2; ++k) {
-            if (frame_[k] != pe(k) && !setpointsRaised) {
-                setPe(k, frame_[k]);
+            uint8_t seen = pe(k);
+            if (frame_[k] == seen || s_.flag(itemMeterRollSetpoints))
+                continue;
+            interleave(itemMeterRollSetpoints);
+            // Only over the value compared: a setpoint the dialog stored since then wins.
+            if (s_.pending[k].compare_exchange_strong(seen, frame_[k], std::memory_order_relaxed))
                 fx_.refresh(W::DIALOG_166);
-            }
         }
-        if (setpointsRaised && pendingEchoed())
-            s_.clearFlag(itemMeterRollSetpoints);
+        confirmWhen(itemMeterRollSetpoints, pendingEchoed);
     }
 
     void decodeWarning(const Unit& u)

@@ -425,6 +425,12 @@ struct DecoderState {
     // Set by the screens; read by the decoder.
     std::atomic<uint8_t> meterRollDialogOpen{0};
     std::atomic<uint8_t> layoutEnabled{1};
+
+    // For tests that play a screen's store at the worst moment: called on the decoder's
+    // thread after it has looked at a pending write and before it acts on it (clears
+    // the item's flag, or copies a frame byte into the pending image).
+    void (*interleave)(void* context, Item item) = nullptr;
+    void* interleaveContext = nullptr;
 };
 
 // Link state shared with the ticks and the warning window.

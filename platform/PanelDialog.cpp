@@ -1,10 +1,12 @@
 #include "PanelDialog.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 
@@ -42,7 +44,9 @@ public:
         }
         case QEvent::Show:
             static_cast<QObject*>(dialog)->event(event);
-            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()));
+            // A dialog may sit a little right of centre (its "centreOffsetX" property).
+            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                         QPoint(dialog->property("centreOffsetX").toInt(), 0));
             return true;
         case QEvent::WindowTitleChange:
             dialog->update(0, 0, dialog->width(), kCaptionBarHeight);
@@ -83,6 +87,22 @@ void makePanelDialog(QDialog* dialog)
         dialog->setContentsMargins(m.left(), m.top() + kCaptionBarHeight, m.right(), m.bottom());
     }
     dialog->installEventFilter(new CaptionFilter(dialog));
+    if (auto* box = qobject_cast<QMessageBox*>(dialog))
+        box->setTextFormat(Qt::PlainText);
+}
+
+QString plainButtonText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return shown;
+}
+
+void setPlainButtonText(QAbstractButton* button, const QString& text)
+{
+    const QString shown = plainButtonText(text);
+    if (button->text() != shown)
+        button->setText(shown);
 }
 
 QRect clientRect(const QWidget* dialog)

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractButton;
 class QDialog;
 class QPainter;
 class QWidget;
@@ -16,11 +17,14 @@ class QWidget;
 namespace platform {
 
 // Makes `dialog` (a QDialog, or a QMessageBox, which stays one) frameless and captioned,
-// keeping its modality. Call once, before it is shown. Afterwards:
+// keeping its modality. Call once, before it is shown. A message box shows its text as
+// plain text: texts come from the storage card, and a translation with a '<' must not
+// turn into markup. Afterwards:
 // - the bar shows the window title, repainted when the title changes;
 // - a dialog laid out by a layout (a message box) keeps its contents below the bar;
 //   a dialog placed from a template places its children with belowCaption() and takes
 //   its size from withCaption(); its paintEvent draws into clientOrigin();
+// - a dialog whose "centreOffsetX" property is set sits that many pixels right of centre;
 // - each time it is shown it is centred over its parent's client area (the primary
 //   screen without a parent), a negative coordinate clamped to 0;
 // - its own "clientTop" property tells a box opened over it where its client area is.
@@ -39,6 +43,11 @@ QRect clientRect(const QWidget* dialog);
 QRect clientAreaGlobal(const QWidget* parent);
 // Where a dialog of `size` goes over `parent`.
 QPoint dialogPositionOver(const QWidget* parent, QSize size);
+
+// A text of the storage card on a button, as it stands: an '&' is shown, not taken as
+// a shortcut marker (it is doubled). Sets it only when it differs.
+QString plainButtonText(const QString& text);
+void setPlainButtonText(QAbstractButton* button, const QString& text);
 
 // The bar itself, across the top of a window of `width`.
 void drawDialogCaption(QPainter& p, int width, const QString& caption);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -116,7 +117,18 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::strin
             *error = std::strerror(errno);
         return nullptr;
     }
-    // No sharing, as the panel opens its port: a second opener gets EBUSY.
+    // No sharing, as the panel opens its port. TIOCEXCL gives a second opener EBUSY,
+    // but root passes it; the advisory lock holds for root too, between the terminal
+    // and the boot loader alike. It comes before the line settings, which would change
+    // the holder's line.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        if (error)
+            *error = saved == EWOULDBLOCK ? std::string("the device is in use by another program (it holds its lock)")
+                                          : std::strerror(saved);
+        return nullptr;
+    }
     ::ioctl(fd, TIOCEXCL);
     if (!configureSerialDescriptor(fd, error)) {
         ::close(fd);

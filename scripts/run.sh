@@ -10,4 +10,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$(nproc)" --target TervelDryer dryer-sim card_layout
 
 echo "Terminal and simulated dryer running; close the window or press Ctrl-C to end both."
-exec build/bin/TervelDryer --simulate "$@"
+exec build/bin/TervelDryer --window --simulate "$@"

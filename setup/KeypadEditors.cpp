@@ -125,7 +125,7 @@ void KeypadDialog::setLabels(std::initializer_list<std::pair<int, int>> idAndStr
         if (QPushButton* b = key(id)) {
             const QString t = text::fetchText(number);
             if (!t.isEmpty())
-                b->setText(t);
+                platform::setPlainButtonText(b, t);
         }
     }
 }

@@ -13,7 +13,7 @@ void clearFirst(uint8_t& firstKeyFlag, uint8_t& value)
     }
 }
 
-void clearFirst(uint8_t& firstKeyFlag, uint16_t& value)
+void clearFirst(uint8_t& firstKeyFlag, int16_t& value)
 {
     if (firstKeyFlag == 0) {
         firstKeyFlag = 1;
@@ -115,16 +115,16 @@ void temperatureDigit(TemperatureEditRequest& r, int d)
     switch (r.digits) {
     case 0:
         clearFirst(r.firstKeyFlag, r.value);
-        r.value = static_cast<uint16_t>(d);
+        r.value = static_cast<int16_t>(d);
         r.digits = 1;
         break;
     case 1:
-        r.value = static_cast<uint16_t>(r.value * 10 + d);
+        r.value = static_cast<int16_t>(r.value * 10 + d);
         r.digits = 2;
         break;
     default:
         if (r.value < 100)
-            r.value = static_cast<uint16_t>(r.value * 10 + d);
+            r.value = static_cast<int16_t>(r.value * 10 + d);
         break;
     }
 }
@@ -134,15 +134,15 @@ void temperatureDelete(TemperatureEditRequest& r)
     switch (r.digits) {
     case 0:
         clearFirst(r.firstKeyFlag, r.value);
-        r.value = static_cast<uint16_t>(r.value / 10);
+        r.value = static_cast<int16_t>(r.value / 10);
         r.digits = 1;
         break;
     case 1:
-        r.value = static_cast<uint16_t>(r.value / 10);
+        r.value = static_cast<int16_t>(r.value / 10);
         r.digits = 2;
         break;
     default:
-        r.value = static_cast<uint16_t>(r.value / 10);
+        r.value = static_cast<int16_t>(r.value / 10);
         r.digits = 1;
         break;
     }
@@ -154,11 +154,11 @@ void temperatureClear(TemperatureEditRequest& r)
     r.digits = 0;
 }
 
-uint16_t temperatureOpeningValue(uint16_t fahrenheit, bool siUnits)
+int16_t temperatureOpeningValue(int16_t fahrenheit, bool siUnits)
 {
     if (!siUnits)
         return fahrenheit;
-    return static_cast<uint16_t>(dryer::fahrenheitToCelsius(static_cast<int16_t>(fahrenheit)));
+    return static_cast<int16_t>(dryer::fahrenheitToCelsius(fahrenheit));
 }
 
 void temperatureDefault(TemperatureEditRequest& r, bool siUnits)
@@ -167,7 +167,7 @@ void temperatureDefault(TemperatureEditRequest& r, bool siUnits)
     r.digits = r.value >= 100 ? 2 : r.value >= 10 ? 1 : 0;
 }
 
-int temperatureCheckValue(uint16_t working, bool siUnits)
+int temperatureCheckValue(int working, bool siUnits)
 {
     return siUnits ? working * 9 / 5 + 32 : working;
 }
@@ -241,7 +241,7 @@ TemperatureEditRequest temperatureRequestFor(dryer::DryerState& state, int offse
 {
     copyIntoPending(state, offset, 2, item);
     TemperatureEditRequest r;
-    r.value = static_cast<uint16_t>(state.pendingU8(offset) | state.pendingU8(offset + 1) << 8);
+    r.value = static_cast<int16_t>(state.pendingU8(offset) | state.pendingU8(offset + 1) << 8);
     r.min = min;
     r.max = max;
     r.defaultValue = defaultValue;

@@ -28,7 +28,8 @@ struct TimerEditRequest {
 // One temperature, in degrees F in the request.
 struct TemperatureEditRequest {
     int digits = 0; // 0..2
-    uint16_t value = 0;
+    // Signed, as the dryer's temperatures are: a setpoint below 32 F is below 0 C.
+    int16_t value = 0;
     uint16_t max = 0, min = 0;
     uint16_t defaultValue = 0;
     uint8_t firstKeyFlag = 0;
@@ -58,9 +59,9 @@ void temperatureClear(TemperatureEditRequest& r);
 void temperatureDefault(TemperatureEditRequest& r, bool siUnits);
 // The working value when the editor opens: the request's value, converted to
 // degrees C with siUnits.
-uint16_t temperatureOpeningValue(uint16_t fahrenheit, bool siUnits);
+int16_t temperatureOpeningValue(int16_t fahrenheit, bool siUnits);
 // The value ACCEPT checks against the limits: the working value in degrees F.
-int temperatureCheckValue(uint16_t working, bool siUnits);
+int temperatureCheckValue(int working, bool siUnits);
 // A Celsius entry as stored: (C x 9) / 5 + 32, nudged up so that the truncating
 // conversion back gives the entered C again.
 int celsiusEntryToFahrenheit(int celsius);

@@ -153,14 +153,24 @@ DrawList plenumPanelDrawing(const dryer::DryerState& s, bool si)
 {
     DrawList d;
     const Modes m = modesOf(s);
+    // A value only beside its shown button: in staged batch with dual plenums the
+    // places of plenums 3 to 6 belong to the dual-mode buttons or to nothing. (Other
+    // modes keep their buttons as they were; their values follow the count alone.)
+    TempButtonVisibility all;
+    all.fill(true);
+    const TempButtonVisibility shown = tempButtonVisibility(s, all);
+    const auto beside = [&](TempButton b, TempSetpoint which, int x, int y) {
+        if (shown[idx(b)])
+            value(d, s, which, x, y, si);
+    };
     if (m.count == 4 && !m.typeBit) {
-        value(d, s, TempSetpoint::plenum6, 500, 10, si);
-        value(d, s, TempSetpoint::plenum5, 500, 75, si);
+        beside(TempButton::plenum6, TempSetpoint::plenum6, 500, 10);
+        beside(TempButton::plenum5, TempSetpoint::plenum5, 500, 75);
     }
     if (m.count >= 3 && !m.typeBit)
-        value(d, s, TempSetpoint::plenum4, 500, 140, si);
+        beside(TempButton::plenum4, TempSetpoint::plenum4, 500, 140);
     if (m.count >= 2 && !m.typeBit)
-        value(d, s, TempSetpoint::plenum3, 180, 10, si);
+        beside(TempButton::plenum3, TempSetpoint::plenum3, 180, 10);
     if (m.count >= 1 && !m.typeBit) {
         if (m.mode == 0) {
             value(d, s, TempSetpoint::plenum2, 180, 75, si);

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace shell {
 
@@ -15,6 +17,8 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
+const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -32,6 +36,11 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --set-system-clock  the date and time set on the panel set this machine's clock\n"
+        "                  (needs the right to; otherwise, and by default, only the\n"
+        "                  terminal's own clock moves)\n"
+        "  --window        a framed 640 x 480 window for a desktop (default: the panel's\n"
+        "                  full screen, frameless and always on top)\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -42,6 +51,59 @@ QString usageText()
 QString defaultVolumeRoot()
 {
     return QString::fromStdString(platform::defaultVolumeRoot());
+}
+
+namespace {
+
+// What QGuiApplication and QApplication take from the command line for themselves;
+// they accept one dash or two.
+const char* const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
+                                           "icon", "session", "display", "name", "style", "stylesheet"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+QString optionName(const QString& argument)
+{
+    if (argument.startsWith(QLatin1String("--")))
+        return argument.mid(2);
+    if (argument.startsWith(QLatin1Char('-')))
+        return argument.mid(1);
+    return {};
+}
+
+} // namespace
+
+QStringList withoutQtOptions(const QStringList& arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (i > 0) {
+            if (a == QLatin1String("--")) {
+                rest += arguments.mid(i);
+                break;
+            }
+            const QString name = optionName(a);
+            if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue),
+                            [&](const char* o) { return name == QLatin1String(o); })) {
+                ++i; // and its value
+                continue;
+            }
+            if (name.startsWith(QLatin1String("qmljsdebugger=")) ||
+                std::any_of(std::begin(kQtFlags), std::end(kQtFlags), [&](const char* o) { return name == QLatin1String(o); }))
+                continue;
+        }
+        rest.append(a);
+    }
+    return rest;
+}
+
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
 }
 
 bool asksForHelp(int argc, char** argv)
@@ -60,7 +122,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -79,12 +141,14 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     if (parser.isSet(kRoot))
         out->root = parser.value(kRoot);
     out->simulate = parser.isSet(kSimulate);
+    out->window = parser.isSet(kWindow);
     if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
         *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
         return ParseResult::error;
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);
+    out->setSystemClock = parser.isSet(kSystemClock);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");
         return ParseResult::error;

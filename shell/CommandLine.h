@@ -12,6 +12,8 @@ struct CommandLine {
     bool simulate = false;
     QString simLog;    // with simulate: where the simulator logs the frames it receives
     bool simPrint = false; // with simulate: the simulator prints them on standard output too
+    bool setSystemClock = false; // the clock dialog sets the machine's clock, not only the program's
+    bool window = false;   // a framed desktop window instead of the panel's full screen
 };
 
 enum class ParseResult { run, help, error };
@@ -23,6 +25,12 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 // True when the raw arguments ask for the help text (checked before Qt starts, so that
 // --help works without a display).
 bool asksForHelp(int argc, char** argv);
+
+// The arguments without those that Qt's application object takes for itself
+// (-platform NAME, -style NAME, -reverse, ...), so that the terminal's own can be
+// checked before Qt starts, where a display may be missing.
+QStringList withoutQtOptions(const QStringList& arguments);
+QStringList rawArguments(int argc, char** argv);
 
 QString usageText();
 

@@ -23,8 +23,10 @@ FaceButton::FaceButton(int id, QWidget* parent) : QAbstractButton(parent), id_(i
 void FaceButton::setFace(const QImage& face)
 {
     face_ = face;
+    fitted_ = Fitted{};
     update();
 }
+
 
 void FaceButton::setFaceEntry(int entry)
 {
@@ -111,11 +113,18 @@ QImage FaceButton::currentFace() const
 {
     if (face_.isNull())
         return {};
+    if (fitted_.size != size())
+        fitted_ = Fitted{size(), {}, {}, {}};
+    const auto made = [this](QImage& slot, QImage (*make)(const QImage&, const QSize&)) -> const QImage& {
+        if (slot.isNull())
+            slot = make(face_, size());
+        return slot;
+    };
     if (locked())
-        return lockedFace(face_, size());
+        return made(fitted_.locked, &FaceButton::lockedFace);
     if (isDown())
-        return pressedFace(face_, size());
-    return fitted(face_, size());
+        return made(fitted_.pressed, &FaceButton::pressedFace);
+    return made(fitted_.normal, [](const QImage& face, const QSize& size) { return fitted(face, size); });
 }
 
 void FaceButton::paintEvent(QPaintEvent*)

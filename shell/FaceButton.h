@@ -37,6 +37,13 @@ protected:
 
 private:
     void reloadFace();
+    // The faces fitted to the button, made when first drawn and kept until the face
+    // or the size changes: a paint then only copies.
+    struct Fitted {
+        QSize size;
+        QImage normal, pressed, locked;
+    };
+    mutable Fitted fitted_;
 
     int id_;
     int faceEntry_ = 0;

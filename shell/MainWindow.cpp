@@ -14,6 +14,7 @@
 #include "ScreenHub.h"
 #include "Text.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 
 #include <time.h>
@@ -288,6 +289,34 @@ void MainWindow::updateMoistureButtonFace()
 {
     if (buttons_[moistureButton])
         buttons_[moistureButton]->update();
+}
+
+void MainWindow::present(Presentation how)
+{
+    presentation_ = how;
+    if (how == Presentation::panel) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // The screens keep their 640 x 480 places; a larger screen is black beyond.
+        setMinimumSize(640, 480);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        showFullScreen();
+    } else {
+        setWindowFlags(Qt::Window);
+        setFixedSize(640, 480);
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    // The panel has nothing behind the terminal: a close from a window manager (or a
+    // stray Alt+F4) would leave the operator without the dryer.
+    if (presentation_ == Presentation::panel)
+        e->ignore();
+    else
+        e->accept();
 }
 
 void MainWindow::paintEvent(QPaintEvent* e)

@@ -28,8 +28,18 @@ constexpr int quickStatus = 0x9093;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // On the panel the window is the whole screen: full screen, frameless, always on
+    // top, black around the 640 x 480 screens, and a window manager's close does not
+    // end the program (SIGTERM and Ctrl-C do). On a desktop it is a framed 640 x 480
+    // window that closes as usual.
+    enum class Presentation { panel, window };
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Shows the window as given, in front and active; again on a second start's request.
+    void present(Presentation how);
+    Presentation presentation() const { return presentation_; }
 
     // Creates the child windows of the table in order, the dialog owner and the main
     // button row, then runs the right-panel refresh. Called once.
@@ -56,6 +66,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void leaveMainScreen(int id);
@@ -69,6 +80,7 @@ private:
     FaceButton* buttons_[6] = {};
     QWidget* dialogOwner_ = nullptr;
     bool firstPaintSeen_ = false;
+    Presentation presentation_ = Presentation::window;
 };
 
 // The window of this process (null before start-up builds it).

@@ -51,11 +51,8 @@ std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialP
     t->ticks_->start();
 
     text::readLanguageConfiguration();
-    if (show) {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
+    if (show)
+        w->present(MainWindow::Presentation::window);
     return t;
 }
 

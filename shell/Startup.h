@@ -34,7 +34,8 @@ private:
 void installScreens();
 
 // Builds and starts the terminal on a port (null: no link; the lost connection shows
-// after 10 s). Needs a QApplication. The main window is shown when `show` is set.
+// after 10 s). Needs a QApplication. The main window is shown as a desktop window
+// when `show` is set; otherwise the caller presents it.
 std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true);
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include "CommandLine.h"
+#include "Clock.h"
 #include "Simulator.h"
 #include "SingleInstance.h"
 #include "DisplayCheck.h"
@@ -56,7 +57,9 @@ void quitOnSignals(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks the windows to close, and the panel's
+        // window refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -97,6 +100,23 @@ int runTerminal(int argc, char** argv)
         return 0;
     }
 
+    // The command line first: a wrong option is the answer whether or not a display
+    // can be reached.
+    CommandLine options;
+    QString message;
+    switch (parseCommandLine(withoutQtOptions(rawArguments(argc, argv)), &options, &message)) {
+    case ParseResult::help:
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    case ParseResult::error:
+        printError(message);
+        std::fputs("\n", stderr);
+        std::fputs(qPrintable(usageText()), stderr);
+        return 2;
+    case ParseResult::run:
+        break;
+    }
+
     const auto env = [](const char* name) { return qEnvironmentVariable(name); };
     const QString advice = missingDisplayAdvice(argc, argv, env);
     if (!advice.isEmpty()) {
@@ -109,20 +129,9 @@ int runTerminal(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
     pictures::registerFonts();
 
-    CommandLine options;
-    QString message;
-    switch (parseCommandLine(QCoreApplication::arguments(), &options, &message)) {
-    case ParseResult::help:
-        std::fputs(qPrintable(usageText()), stdout);
-        return 0;
-    case ParseResult::error:
-        printError(message);
-        std::fputs("\n", stderr);
-        std::fputs(qPrintable(usageText()), stderr);
-        return 2;
-    case ParseResult::run:
-        break;
-    }
+    // A panel that owns its machine sets the machine's clock; a desktop run keeps the
+    // panel's time to itself.
+    platform::allowSystemClock(options.setSystemClock);
 
     QString root;
     if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {
@@ -162,7 +171,7 @@ int runTerminal(int argc, char** argv)
         printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
                        .arg(device, QString::fromStdString(error)));
 
-    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port));
+    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false);
     MainWindow* window = terminal->window();
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
         // For the start-up measurement: the monotonic clock when the main screen has
@@ -184,10 +193,9 @@ int runTerminal(int argc, char** argv)
                      [] { printError(QStringLiteral("connection to the dryer restored")); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
         printError(QStringLiteral("a second start asked this terminal to come to the front"));
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        window->present(window->presentation());
     });
+    window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
 
     const int code = app.exec();
 

@@ -122,9 +122,10 @@ void Ticks::tick175()
     dryer::linkPulse();
 
     if (hardwareSetupChanged().load(std::memory_order_relaxed) == 1) {
-        if (state_.plenumRepaintCountdown > 0) {
+        // Decrement, then test: the redraw comes on the 25th tick, 25 x 175 ms = 4.4 s.
+        if (state_.plenumRepaintCountdown > 0)
             --state_.plenumRepaintCountdown;
-        } else {
+        if (state_.plenumRepaintCountdown == 0) {
             hardwareSetupChanged().store(0, std::memory_order_relaxed);
             state_.plenumRepaintCountdown = 25;
             if (QWidget* w = window(cls::customView))

@@ -332,7 +332,7 @@ void BatchWindow::paintEvent(QPaintEvent* event)
     const QString caption = textOr(442, " BATCH DRYING TIMERS");
     setWindowTitle(caption);
     for (const ButtonDef& def : kButtonDefs)
-        button(def.which)->setText(textOr(def.stringNumber, def.label));
+        platform::setPlainButtonText(button(def.which), textOr(def.stringNumber, def.label));
     updateStageButtons();
     syncGeometry();
     const screen::DrawList next = batchViewDrawing(dryer::dryerState());

@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 
+#include <QFontMetrics>
+
 namespace status {
 
 using dryer::DryerState;
@@ -41,6 +43,20 @@ int modeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7;
 
 QString moistureInText(const DryerState& s) { return tenthsPercent(s.be16(off::moistureIn)); }
 
+// The picture window is 240 pixels wide; what lies beyond is cut off.
+constexpr int kPictureWidth = 240;
+
+// Moisture in at its place, unless it would reach past the window's edge (100.0 % and
+// more): then it ends at the edge, so that its "%" stays in sight.
+void moistureIn(Builder& b, QRect r, const DryerState& s)
+{
+    const QString t = moistureInText(s);
+    const int width = QFontMetrics(screen::fontFor(b.font)).horizontalAdvance(t);
+    if (r.left() + width > kPictureWidth)
+        r = QRect(QPoint(kPictureWidth - width, r.top()), QPoint(kPictureWidth - 1, r.bottom()));
+    b.text(r, t, midGreen);
+}
+
 // The big moisture figure without its percent sign.
 QString bigMoisture(int tenths) { return screen::tenths(tenths); }
 
@@ -76,7 +92,7 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
         b.text(rectLTRB(1, 65, 80, 95), values[1], brightGreen);
     }
     b.font = {Face::tahoma, 16, 500};
-    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), midGreen);
+    moistureIn(b, rectLTRB(192, 40, 250, 60), s);
     b.text(rectLTRB(195, 200, 250, 220), bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(s.tempF(93), si),
            yellow);
 
@@ -140,7 +156,7 @@ DrawList twoModule(const DryerState& s, bool si, const MoistureAverage& m)
         b.line(143, y, 153, y);
 
     b.font = {Face::tahoma, 16, 500};
-    b.row(155, 255, 12, moistureInText(s), midGreen);
+    moistureIn(b, rectLTRB(155, 12, 255, 32), s);
     b.row(155, 255, 136, bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
           midGreen);
     if (bit(s.u8(off::setting293), 7))
@@ -182,7 +198,7 @@ DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
     b.pen = lineGrey;
     b.penWidth = 2;
     b.font = {Face::tahoma, 30, 800};
-    b.text(rectLTRB(142, 0, 242, 40), moistureInText(s), midGreen);
+    moistureIn(b, rectLTRB(142, 0, 242, 40), s);
     b.line(100, 15, 138, 15);
     b.text(rectLTRB(142, 200, 242, 240),
            bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si), cyan);
@@ -242,7 +258,7 @@ DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
     b.line(135, 48, 190, 48);
     b.line(135, 208, 190, 208);
     b.font = {Face::defaultFace, 16, 500};
-    b.text(rectLTRB(192, 40, 250, 60), moistureInText(s), midGreen);
+    moistureIn(b, rectLTRB(192, 40, 250, 60), s);
     b.text(rectLTRB(195, 200, 250, 220), temperatureText(s.tempF(93), false), yellow);
 
     b.font = {Face::defaultFace, 12, 500};

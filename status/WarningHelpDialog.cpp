@@ -98,7 +98,7 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
     const WarningState& w = warningState();
     const dryer::DryerState& s = dryer::dryerState();
     setWindowTitle(text::fetchText(459));
-    close_->setText(text::fetchText(145));
+    platform::setPlainButtonText(close_, text::fetchText(145));
 
     QPainter p(this);
     screen::paintCaptionBar(p, width(), windowTitle(), screen::CaptionStyle::gradient);

@@ -41,8 +41,7 @@ void LanguageDialog::refreshTexts()
         const QString label = fetchText(language.labelNumber) + QStringLiteral("\n(") +
                               QString::fromLatin1(language.name.data(), language.name.size()) +
                               QLatin1Char(')');
-        if (buttons_[i]->text() != label)
-            buttons_[i]->setText(label);
+        platform::setPlainButtonText(buttons_[i], label);
         const bool checked = kButtons[i].language == current;
         if (buttons_[i]->isChecked() != checked)
             buttons_[i]->setChecked(checked);

@@ -78,6 +78,7 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             procs.append(xvfb)
             env["DISPLAY"] = display
+            platform_args = ["--window"]  # the desktop's 640 x 480 window, as measured before
             time.sleep(1.0)
         else:
             platform_args = ["-platform", "offscreen"]

@@ -553,43 +553,48 @@ QImage drawRearDischarge(int frame)
     image.fill(QColor(0xDC, 0xE8, 0xF4));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    // The rear of the dryer: the last column, the discharge hopper and its auger.
-    const QRectF column(60, 20, 150, 250);
+    const QColor grain(0xE0, 0xB0, 0x30);
+    // What stays: the last column, the auger under the hopper and the warning sign.
+    // Everything that changes from frame to frame lies in kRearDischargeStrip, the
+    // part of the picture that the help dialog repaints for the animation.
     p.setPen(QPen(Qt::black, 3));
     p.setBrush(QColor(0xB8, 0xB8, 0xC0));
-    p.drawRect(column);
-    QPolygonF hopper({QPointF(220, 150), QPointF(440, 150), QPointF(380, 300), QPointF(280, 300)});
-    p.setBrush(QColor(0xE8, 0xE8, 0xE8));
-    p.drawPolygon(hopper);
-    // Grain rises in the hopper frame by frame until it reaches the level sensor.
-    const double level = 300 - 35.0 * (frame + 1);
-    QPainterPath full;
-    full.addPolygon(hopper);
-    QPainterPath below;
-    below.addRect(QRectF(200, level, 260, 200));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xE0, 0xB0, 0x30));
-    p.drawPath(full.intersected(below));
-    // Grain falling from the column into the hopper.
-    p.setBrush(QColor(0xE0, 0xB0, 0x30));
-    for (int i = 0; i < 6; ++i)
-        p.drawEllipse(QPointF(230 + 12 * ((i + frame) % 3), 160 + 18 * i), 4, 4);
-    // Level sensor near the top of the hopper: red once the grain reaches it.
-    p.setPen(QPen(Qt::black, 3));
-    p.setBrush(frame == 3 ? QColor(0xFF, 0x20, 0x20) : QColor(0x30, 0xC0, 0x30));
-    p.drawRect(QRectF(440, 160, 40, 26));
-    p.drawLine(QPointF(440, 173), QPointF(420, 173));
-    // Discharge auger below the hopper.
+    p.drawRect(QRectF(20, 20, 110, 250));
     p.setBrush(QColor(0xA0, 0xA0, 0xA8));
     p.drawRect(QRectF(150, 300, 330, 40));
     p.setPen(QPen(QColor(0x50, 0x50, 0x50), 4));
-    for (int x = 160 + frame * 7; x < 470; x += 28)
+    for (int x = 160; x + 18 < 476; x += 28)
         p.drawLine(QPointF(x, 336), QPointF(x + 18, 304));
-    if (frame == 3)
-        drawWarningSign(p, QPointF(110, 340), 70);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawLine(QPointF(265, 140), QPointF(265, 300)); // spout from the hopper to the auger
+    drawWarningSign(p, QPointF(75, 340), 70);
+
+    const QRectF strip(kRearDischargeStrip);
+    p.setClipRect(strip);
+    // The hopper, grain rising in it frame by frame until it reaches the level sensor.
+    const QPolygonF hopper({QPointF(150, 30), QPointF(330, 30), QPointF(290, 140), QPointF(240, 140)});
+    p.setPen(QPen(Qt::black, 3));
+    p.setBrush(QColor(0xE8, 0xE8, 0xE8));
+    p.drawPolygon(hopper);
+    const double level = 140 - 24.0 * (frame + 1);
+    QPainterPath inside;
+    inside.addPolygon(hopper);
+    QPainterPath below;
+    below.addRect(QRectF(140, level, 200, 140 - level));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grain);
+    p.drawPath(inside.intersected(below));
+    // Grain falling from the column into the hopper.
+    for (int i = 0; i < 4; ++i)
+        p.drawEllipse(QPointF(170 + 10 * ((i + frame) % 3), 36 + 14 * i), 4, 4);
+    // Level sensor near the top of the hopper: red once the grain reaches it.
+    p.setPen(QPen(Qt::black, 3));
+    p.setBrush(frame == 3 ? QColor(0xFF, 0x20, 0x20) : QColor(0x30, 0xC0, 0x30));
+    p.drawRect(QRectF(340, 44, 40, 26));
+    p.drawLine(QPointF(340, 57), QPointF(320, 57));
     p.setFont(faceFont(18, 700));
     p.setPen(Qt::black);
-    p.drawText(QRect(380, 360, 110, 30), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 / 4").arg(frame + 1));
+    p.drawText(QRect(300, 110, 85, 30), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 / 4").arg(frame + 1));
     return image;
 }
 

@@ -3,6 +3,7 @@
 // them, warning help pictures and the four rear-discharge pictures.
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -29,6 +30,9 @@ inline constexpr int kWarningPictureHeight = 400;
 // below. Unknown kinds draw the general warning sign.
 QImage drawWarningPicture(const QString& kind, const QString& code, const QString& title);
 // Rear-discharge picture 0 to 3: the discharge hopper filling up to its sensor.
+// The help dialog draws it at (10, 0) and repaints only (150, 20)-(400, 150) of its
+// client area for the animation: all that changes lies in this strip.
+inline constexpr QRect kRearDischargeStrip{QPoint(140, 20), QPoint(389, 149)};
 QImage drawRearDischarge(int frame);
 
 } // namespace card

@@ -1,6 +1,7 @@
 #include "CardInventory.h"
 
 #include "CardFaces.h"
+#include "Fonts.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -82,7 +83,8 @@ QStringList checkRoom(const InventoryEntry& entry, const QString& textIn, bool m
             if (!measure)
                 continue;
             const QString sample = m.captured(4).isEmpty() ? text : QString(m.captured(4)).replace(QStringLiteral("%s"), text);
-            const QFontMetrics metrics(faceFont(m.captured(2).toInt(), m.captured(3).toInt()));
+            // The font the screens draw with, so that a room means what the screen shows.
+            const QFontMetrics metrics(pictures::tahomaFont(m.captured(2).toInt(), m.captured(3).toInt()));
             const int width = metrics.horizontalAdvance(sample);
             if (width > m.captured(1).toInt())
                 broken.append(QStringLiteral("\"%1\" is %2 px wide, room %3").arg(sample).arg(width).arg(c));

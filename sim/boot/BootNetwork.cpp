@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <strings.h>
 #include <iterator>
 #include <sstream>
 
@@ -328,7 +329,19 @@ void BootNetwork::finishImage(int node)
         return;
     std::ifstream in(expected->second, std::ios::binary);
     const std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const boot::HexImage hex = boot::parseIntelHex(text.data(), text.size());
+    // A ".bin" file is the image itself, so that a test can hold the boot loader's own
+    // HEX reader to bytes it knows; a HEX file goes through that reader.
+    const std::string& path = expected->second;
+    const bool raw = path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".bin") == 0;
+    boot::HexImage hex;
+    if (raw) {
+        hex.ok = in.is_open();
+        hex.bytes = text;
+        if (!hex.ok)
+            hex.error = "cannot be read";
+    } else {
+        hex = boot::parseIntelHex(text.data(), text.size());
+    }
     std::vector<uint8_t> want = hex.bytes;
     want.resize((want.size() + kBlock - 1) / kBlock * kBlock, 0xFF);
     const std::string who = "image node=" + std::to_string(node) + " ";

@@ -48,7 +48,8 @@ struct NetworkConfig {
     int scanDrops = 0;
     // Where each node's rebuilt image goes as node-N.bin when it is closed (none if empty).
     std::string imageDir;
-    // Node number -> HEX file its rebuilt image is compared with at close.
+    // Node number -> the file its rebuilt image is compared with at close: a HEX file,
+    // or a ".bin" file that holds the image itself.
     std::map<int, std::string> expect;
 };
 

@@ -35,7 +35,8 @@ void usage()
         "                     drop-write=K, corrupt-write=K (block K's first answer), refuse-close,\n"
         "                     silent-close; or scan:silent, scan:drop=N\n"
         "  --image-dir DIR    write each node's rebuilt image as DIR/node-N.bin when it is closed\n"
-        "  --expect N=FILE    compare node N's rebuilt image with a HEX file at close (logged)\n"
+        "  --expect N=FILE    compare node N's rebuilt image at close (logged) with a HEX file,\n"
+        "                     read by the boot loader's reader, or with FILE.bin, the image itself\n"
         "  --log FILE         log every request and answer\n");
 }
 

@@ -3,10 +3,16 @@
 #include "BootSession.h"
 #include "BootTestSupport.h"
 #include "NodeMessages.h"
+#include "ProgramFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -337,6 +343,18 @@ TEST(BootSession, MissingFirmwareIsListedPerNode)
               (std::vector<std::string>{"Display IO Program File Not present... Display IO will not be programmed!"}));
 }
 
+TEST(BootSession, AMoistureControlOfALaterGenerationIsNamedWithItsGeneration)
+{
+    Harness h({"di", "mc:gen=3"});
+    h.scanNow();
+    boottest::writeFile(h.folder + "/DI.HEX", "x");
+    boottest::writeFile(h.folder + "/MC.HEX", "x");
+    boottest::writeFile(h.folder + "/MC_GEN2.HEX", "x");
+    EXPECT_EQ(h.session.missingFileLines(h.folder),
+              (std::vector<std::string>{
+                  "No Program File exists for Moisture Control GEN3... Moisture Control will not be programmed!"}));
+}
+
 TEST(BootSession, RefusedFirmwareFileIsNotSentAndTheUploadGoesOn)
 {
     Harness h({"di", "fh"});
@@ -353,6 +371,39 @@ TEST(BootSession, RefusedFirmwareFileIsNotSentAndTheUploadGoesOn)
     for (const auto& w : h.port->written)
         EXPECT_FALSE(w.size() == 6 && w[0] == 0x01 && w[2] == 1) << "Display I/O was opened";
     EXPECT_EQ(h.network->image(2), fh);
+}
+
+TEST(BootSession, DamagedFirmwareFileIsNotFlashedAndTheNodeKeepsItsProgram)
+{
+    const std::string whole = boottest::hexFile(boottest::randomBytes(600, 9)); // ELA, 38 data records, end
+    std::string flipped = whole;
+    size_t line3 = 0;
+    for (int n = 0; n < 2; ++n)
+        line3 = flipped.find('\n', line3) + 1;
+    flipped[line3 + 9] = flipped[line3 + 9] == '0' ? '1' : '0'; // one data digit of line 3
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"one digit changed", flipped, " ** DI.HEX NOT USED: line 3: record checksum wrong."},
+        {"cut off before its end", whole.substr(0, whole.rfind(":00000001FF")),
+         " ** DI.HEX NOT USED: line 39: the file ends without its end record."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h({"di"});
+        boottest::writeFile(h.folder + "/DI.HEX", c.text);
+        h.scanNow();
+        h.upload();
+        const auto section = h.status.section("***** UPLOADING PROGRAM TO DISPLAY I/O NODE *****");
+        ASSERT_EQ(section.size(), 5u);
+        EXPECT_EQ(section[3], c.message);
+        EXPECT_EQ(section[4], " ** Display I/O will not be programmed!");
+        for (const auto& w : h.port->written)
+            EXPECT_FALSE(w.size() == 6 && w[0] == 0x01 && w[2] == 1) << "Display I/O was opened";
+        EXPECT_TRUE(h.network->image(1).empty());
+    }
 }
 
 TEST(BootSession, ProgramFilesAreCopiedAndAFailureIsShown)
@@ -376,6 +427,69 @@ TEST(BootSession, ProgramFilesAreCopiedAndAFailureIsShown)
     // 2 s later the upload is complete.
     EXPECT_EQ(h.runUntil([&] { return h.finished; }, 100), kCopyWaitTicks);
     EXPECT_EQ(h.status.lines.back(), "PROGRAM UPLOAD TO DRYER COMPLETE.");
+}
+
+TEST(BootSession, AFirmwareFileSwappedForANamedPipeDoesNotHoldTheUpload)
+{
+    Harness h({"di", "fh"});
+    h.firmware("DI.HEX", boottest::randomBytes(300, 4));
+    const auto fh = boottest::randomBytes(256, 5);
+    h.firmware("FH.HEX", fh);
+    h.scanNow();
+    h.session.startUpload({h.folder, h.root});
+    // During the wait before the node, the file becomes a pipe that nobody writes.
+    const std::string pipe = h.folder + "/DI.HEX";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    // Should open() block, a writer lets it go after a while, so that the test fails
+    // instead of hanging.
+    std::atomic<bool> done{false}, released{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) {
+            released = true;
+            const int fd = ::open(pipe.c_str(), O_WRONLY);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    const int ticks = h.runUntil([&] { return h.finished; }, 200000);
+    done = true;
+    watchdog.join();
+    ASSERT_GT(ticks, 0);
+    EXPECT_FALSE(released) << "opening the pipe blocked the boot loader";
+    const auto section = h.status.section("***** UPLOADING PROGRAM TO DISPLAY I/O NODE *****");
+    ASSERT_EQ(section.size(), 5u);
+    EXPECT_EQ(section[3], " ** DI.HEX NOT USED: the file could not be opened as a regular file.");
+    EXPECT_EQ(h.network->image(2), fh);
+}
+
+TEST(ProgramFiles, CopyCreatesItsOwnTemporaryAndWritesThroughNoPlantedLink)
+{
+    TempDir dir;
+    const std::string from = dir.path + "/CAN_DRYER_P001", to = dir.path + "/Hard Disk", victim = dir.path + "/victim";
+    std::filesystem::create_directories(from);
+    std::filesystem::create_directories(to);
+    boottest::writeFile(from + "/Dryer.exe", "new dryer");
+    boottest::writeFile(victim, "precious");
+    // The names a copy could pick if it used a fixed one.
+    for (const char* planted : {"/.Dryer.exe.partial", "/Dryer.exe.partial", "/Dryer.exe.tmp", "/.Dryer.exe.tmp"})
+        ASSERT_EQ(::symlink(victim.c_str(), (to + planted).c_str()), 0);
+
+    ASSERT_TRUE(copyProgramFile(from, to, "Dryer.exe"));
+    const auto text = [](const std::string& path) {
+        const auto b = boottest::readBytes(path);
+        return std::string(b.begin(), b.end());
+    };
+    EXPECT_EQ(text(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(to + "/Dryer.exe"));
+    EXPECT_EQ(text(to + "/Dryer.exe"), "new dryer");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(to))
+        ++entries;
+    EXPECT_EQ(entries, 5u) << "the copy and the four planted links; no temporary left behind";
 }
 
 TEST(BootSession, WithoutAPortEveryStepTimesOut)

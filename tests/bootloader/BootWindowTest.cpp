@@ -74,8 +74,13 @@ TEST_F(Panel, ScanSelectAndUploadToDisplayIoAndTwoFanHeaters)
     const std::string folder = programFolder("CAN_DRYER_P002", {{"DI.HEX", di}, {"FH.HEX", fh}});
     const std::string link = dir + "/line", images = dir + "/images", log = dir + "/sim.log";
     fs::create_directories(images);
-    SimProcess sim(link, {"--nodes", "di,fh,fh", "--image-dir", images, "--log", log, "--expect", "1=" + folder + "/DI.HEX",
-                          "--expect", "2=" + folder + "/FH.HEX", "--expect", "3=" + folder + "/FH.HEX"});
+    // The images the nodes must end up with, from the bytes put into the HEX files: the
+    // simulator checks the boot loader's reader against them, not against itself.
+    const std::string diImage = dir + "/di-image.bin", fhImage = dir + "/fh-image.bin";
+    boottest::writeFile(diImage, std::string(di.begin(), di.end()));
+    boottest::writeFile(fhImage, std::string(fh.begin(), fh.end()));
+    SimProcess sim(link, {"--nodes", "di,fh,fh", "--image-dir", images, "--log", log, "--expect", "1=" + diImage,
+                          "--expect", "2=" + fhImage, "--expect", "3=" + fhImage});
     ASSERT_TRUE(sim.waitReady());
 
     bootui::BootWindow w({link, "", true});

@@ -25,6 +25,7 @@ const uint8_t kEla2[2] = {0x00, 0x02};
 const uint8_t kEla16[2] = {0x00, 0x10};
 const uint8_t kEla17[2] = {0x00, 0x11};
 const uint8_t kData4[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+const std::string kEnd = ":00000001FF\r\n";
 
 std::vector<uint8_t> bytes32()
 {
@@ -53,26 +54,36 @@ std::vector<Case> cases()
                  hexRecord(4, 0x0100, 0, kData4) + ":00000001FF\r\n", true, 0x104, {{0x100, 0xDE}}, ""});
     c.push_back({"second page lands after the first",
                  hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0, 0, kData4) + hexRecord(2, 0, 4, kEla2)
-                     + hexRecord(4, 0x0002, 0, kData4),
+                     + hexRecord(4, 0x0002, 0, kData4) + kEnd,
                  true, 0x10006, {{0x0, 0xDE}, {0x10002, 0xDE}, {0x10005, 0xEF}, {0x4, 0xFF}}, ""});
-    c.push_back({"missing end record is accepted", hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0, 0, kData4), true, 4,
-                 {{3, 0xEF}}, ""});
+    c.push_back({"a file cut off before its end record is refused",
+                 hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0, 0, kData4), false, 0, {},
+                 "line 2: the file ends without its end record"});
     c.push_back({"records after the end record are ignored",
                  hexRecord(4, 0, 0, kData4) + ":00000001FF\r\n" + hexRecord(4, 0x200, 0, kData4), true, 4, {}, ""});
     c.push_back({"lower-case digits read as hexadecimal",
-                 hexRecord(2, 0, 4, kEla1, true) + hexRecord(4, 0x00ab, 0, kData4, true), true, 0xAF,
+                 hexRecord(2, 0, 4, kEla1, true) + hexRecord(4, 0x00ab, 0, kData4, true) + kEnd, true, 0xAF,
                  {{0xAB, 0xDE}, {0xAC, 0xAD}, {0xAD, 0xBE}, {0xAE, 0xEF}}, ""});
-    c.push_back({"record checksums are not checked", ":04000000DEADBEEF00\r\n", true, 4, {{0, 0xDE}}, ""});
+    c.push_back({"a data record with a wrong checksum is refused",
+                 hexRecord(4, 0, 0, kData4) + ":04000400DEADBEEF00\r\n" + kEnd, false, 0, {},
+                 "line 2: record checksum wrong"});
+    c.push_back({"a skipped record with a wrong checksum is refused too",
+                 hexRecord(4, 0, 0, kData4) + ":0400000500010000F7\r\n" + kEnd, false, 0, {}, "line 2: record checksum"});
+    c.push_back({"an end record with a wrong checksum is refused", hexRecord(4, 0, 0, kData4) + ":00000001FE\r\n",
+                 false, 0, {}, "line 2: record checksum"});
     c.push_back({"other record types are skipped",
-                 ":0400000500010000F6\r\n:0400000300000000F9\r\n" + hexRecord(4, 0, 0, kData4), true, 4, {}, ""});
-    c.push_back({"text between records is ignored", "junk\r\n" + hexRecord(4, 0, 0, kData4) + "\r\n\r\n  ", true, 4, {},
+                 ":0400000500010000F6\r\n:0400000300000000F9\r\n" + hexRecord(4, 0, 0, kData4) + kEnd, true, 4, {},
                  ""});
+    c.push_back({"text between records is ignored", "junk\r\n" + hexRecord(4, 0, 0, kData4) + "\r\n\r\n  " + kEnd, true,
+                 4, {}, ""});
     c.push_back({"extended address 0 then data is below the image",
-                 hexRecord(2, 0, 4, kEla0) + hexRecord(4, 0x0000, 0, kData4), false, 0, {}, "below the program start"});
+                 hexRecord(2, 0, 4, kEla0) + hexRecord(4, 0x0000, 0, kData4) + kEnd, false, 0, {},
+                 "below the program start"});
     c.push_back({"extended address 0 followed by page 1 is fine",
-                 hexRecord(2, 0, 4, kEla0) + hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0, 0, kData4), true, 4, {}, ""});
+                 hexRecord(2, 0, 4, kEla0) + hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0, 0, kData4) + kEnd, true, 4, {},
+                 ""});
     c.push_back({"page 16 still fits under the ceiling",
-                 hexRecord(2, 0, 4, kEla16) + hexRecord(4, 0xFFFC, 0, kData4), true, boot::kImageCeiling,
+                 hexRecord(2, 0, 4, kEla16) + hexRecord(4, 0xFFFC, 0, kData4) + kEnd, true, boot::kImageCeiling,
                  {{boot::kImageCeiling - 1, 0xEF}}, ""});
     c.push_back({"a record crossing the ceiling is refused",
                  hexRecord(2, 0, 4, kEla16) + hexRecord(4, 0xFFFE, 0, kData4), false, 0, {}, "beyond the 1 MB"});
@@ -83,12 +94,12 @@ std::vector<Case> cases()
     c.push_back({"a record cut short is refused", hexRecord(4, 0, 0, kData4) + ":0400100000AABB", false, 0, {},
                  "line 2: record cut short"});
     c.push_back({"a header cut short is refused", ":0400", false, 0, {}, "cut short"});
-    c.push_back({"a character that is no digit is refused", ":04000000DEADBGEF00\r\n", false, 0, {},
+    c.push_back({"a character that is no digit is refused", ":04000000DEADBGEF00\r\n" + kEnd, false, 0, {},
                  "no hexadecimal digit"});
-    c.push_back({"an extended address without its address is refused", ":0100000400FB\r\n", false, 0, {},
+    c.push_back({"an extended address without its address is refused", ":0100000400FB\r\n" + kEnd, false, 0, {},
                  "without its address"});
     c.push_back({"a file without data is refused", ":00000001FF\r\n", false, 0, {}, "no program data"});
-    c.push_back({"an empty file is refused", "", false, 0, {}, "no program data"});
+    c.push_back({"an empty file is refused", "", false, 0, {}, "without its end record"});
     return c;
 }
 
@@ -123,7 +134,8 @@ TEST(HexImage, FirstTwoKilobytesOfSecondPageGiveEightBlocks)
 
 TEST(HexImage, GapsAreErasedFlashAndLengthIsHighestAddressPlusOne)
 {
-    const std::string text = hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0x0000, 0, kData4) + hexRecord(4, 0x0400, 0, kData4);
+    const std::string text =
+        hexRecord(2, 0, 4, kEla1) + hexRecord(4, 0x0000, 0, kData4) + hexRecord(4, 0x0400, 0, kData4) + kEnd;
     const HexImage image = parse(text);
     ASSERT_TRUE(image.ok);
     ASSERT_EQ(image.bytes.size(), 0x404u);
@@ -143,7 +155,7 @@ TEST(HexImage, UpperAndLowerCaseFilesGiveTheSameImage)
 TEST(HexImage, LaterRecordsOverwriteEarlierOnes)
 {
     const uint8_t other[2] = {0x11, 0x22};
-    const HexImage image = parse(hexRecord(4, 0, 0, kData4) + hexRecord(2, 1, 0, other));
+    const HexImage image = parse(hexRecord(4, 0, 0, kData4) + hexRecord(2, 1, 0, other) + kEnd);
     ASSERT_TRUE(image.ok);
     EXPECT_EQ(image.bytes, (std::vector<uint8_t>{0xDE, 0x11, 0x22, 0xEF}));
 }

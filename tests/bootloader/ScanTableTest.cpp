@@ -77,6 +77,19 @@ TEST(ScanTable, EveryNodeTypeWithInvalidAndConflictingAddresses)
     EXPECT_EQ(presence.moistureGeneration, 2);
 }
 
+TEST(ScanTable, ConflictGoesByTheNodeNumberAsPresenceDoes)
+{
+    // 0x02 and 0x12 both mark fan/heater #1 present: two boards on one node.
+    const auto payload = payloadOf({{105, 210, 0x02, 10, 0x01}, {105, 210, 0x12, 10, 0x01}, {105, 210, 0x13, 10, 0x01}});
+    NodePresence presence;
+    const auto lines = scanTableLines(payload.data(), payload.size(), &presence);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[5], "1.05 .... 2.10 ........ 01 ....... FAN/HEATER (GEN1) .......... NOTHING TO REPORT");
+    EXPECT_EQ(lines[7], "1.05 .... 2.10 ........ 17 ....... FAN/HEATER (GEN1) .......... ** CONFLICTING ADDRESS");
+    EXPECT_EQ(lines[9], "1.05 .... 2.10 ........ 18 ....... FAN/HEATER (GEN1) .......... NOTHING TO REPORT");
+    EXPECT_TRUE(presence.present[2] && presence.present[3]);
+}
+
 TEST(ScanTable, RecordsPastTheAnswerCountAsAbsent)
 {
     // An answer that announces only 7 bytes holds one whole record.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <vector>
@@ -184,6 +185,109 @@ TEST_F(Decode, AutoStartBitsConfirmOnBitsOutsideFourToSix)
     f.set(off::autoStartBits, 0x01); // the dryer keeps bits 4 to 6 to itself
     decode();
     EXPECT_FALSE(s.flag(itemAutoStartBits));
+}
+
+TEST_F(Decode, AutoStartBitsConfirmWhileTheDryerReportsItsOwnBits)
+{
+    s.queueItem(itemAutoStartBits, 0x81);
+    f.set(off::autoStartBits, 0xF1); // bits 4 to 6 set by the dryer
+    decode();
+    EXPECT_FALSE(s.flag(itemAutoStartBits)) << "item 0x117 would go out in every cycle";
+    s.queueItem(itemAutoStartBits, 0x80);
+    decode();
+    EXPECT_TRUE(s.flag(itemAutoStartBits)) << "bit 0 differs";
+}
+
+// --- a screen's store between the decoder's look and its action ---------------------
+
+namespace {
+
+// What the screen does at the decoder's interleaving point, played once on the
+// decoder's thread: deterministic, and the same under ThreadSanitizer.
+struct ScreenStore {
+    Item at;
+    std::function<void()> store;
+    int calls = 0;
+    static void play(void* context, Item item)
+    {
+        auto* self = static_cast<ScreenStore*>(context);
+        if (item == self->at && self->calls++ == 0)
+            self->store();
+    }
+};
+
+} // namespace
+
+TEST_F(Decode, AWriteQueuedWhileTheDecoderConfirmsTheLastOneIsStillSent)
+{
+    constexpr int plenum3 = off::fanHeaterEntry(off::plenumSetpoint, 3, 2);
+    struct Case {
+        const char* what;
+        Item item;
+        std::function<void(DryerState&, Frame&)> before; // a write the frame confirms
+        std::function<void(DryerState&)> screen;           // the next write, stored meanwhile
+        int offset;                                        // where the next value sits
+        std::vector<uint8_t> next;
+    };
+    const uint8_t echoedSetpoints[4] = {2, 30, 50, 70};
+    const std::vector<Case> cases = {
+        {"echoed item", itemPlenumSetpoint3,
+         [&](DryerState& st, Frame& fr) {
+             st.queueItemLe16(itemPlenumSetpoint3, 150);
+             fr.set(plenum3, {150, 0});
+         },
+         [](DryerState& st) { st.queueItemLe16(itemPlenumSetpoint3, 160); }, plenum3, {160, 0}},
+        {"held timer", itemBatchTimer1Remaining,
+         [](DryerState& st, Frame& fr) {
+             st.setPending(off::batchTimer1Setpoint, 10);
+             st.raise(itemBatchTimer1Remaining);
+             fr.set(off::batchTimer1Remaining, {10, 0});
+         },
+         [](DryerState& st) {
+             st.setPending(off::batchTimer1Setpoint, 20);
+             st.raise(itemBatchTimer1Remaining);
+         },
+         off::batchTimer1Setpoint, {20, 0}},
+        {"auto-start bits", itemAutoStartBits,
+         [](DryerState& st, Frame& fr) {
+             st.queueItem(itemAutoStartBits, 0x01);
+             fr.set(off::autoStartBits, 0x01);
+         },
+         [](DryerState& st) { st.queueItem(itemAutoStartBits, 0x00); }, off::autoStartBits, {0x00}},
+        {"meter-roll setpoints", itemMeterRollSetpoints,
+         [&](DryerState& st, Frame& fr) {
+             st.queueItem(itemMeterRollSetpoints, echoedSetpoints, 4);
+             fr.set(off::meterRollModeBits, {2, 30, 50, 70});
+         },
+         [](DryerState& st) {
+             const uint8_t mine[4] = {2, 35, 55, 75};
+             st.queueItem(itemMeterRollSetpoints, mine, 4);
+         },
+         off::meterRollModeBits, {2, 35, 55, 75}},
+        {"meter-roll setpoints copied from the frame", itemMeterRollSetpoints,
+         [&](DryerState&, Frame& fr) { fr.set(off::meterRollModeBits, {2, 31, 51, 71}); }, // the knob moved
+         [](DryerState& st) {
+             const uint8_t mine[4] = {2, 35, 55, 75};
+             st.queueItem(itemMeterRollSetpoints, mine, 4);
+         },
+         off::meterRollModeBits, {2, 35, 55, 75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        linktest::States fresh;
+        DryerState& st = *fresh.state;
+        DecoderState& dec = *fresh.decoder;
+        Frame fr;
+        c.before(st, fr);
+        ScreenStore screen{c.item, [&] { c.screen(st); }};
+        dec.interleave = &ScreenStore::play;
+        dec.interleaveContext = &screen;
+        decodeStatusFrame(fr.seal().data(), st, dec);
+        ASSERT_EQ(screen.calls > 0, true) << "the decoder never reached the interleaving point";
+        EXPECT_TRUE(st.flag(c.item)) << "the new value would never be sent";
+        for (size_t i = 0; i < c.next.size(); ++i)
+            EXPECT_EQ(st.pendingU8(c.offset + static_cast<int>(i)), c.next[i]) << "pending byte " << c.offset + i;
+    }
 }
 
 // --- refresh table -----------------------------------------------------------------

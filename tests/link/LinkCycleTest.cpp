@@ -242,6 +242,18 @@ TEST_F(LinkThread, WithoutAPortThePulseDoesNothing)
     EXPECT_EQ(linkState().linkTickCounter, 4u);
 }
 
+TEST(SerialPortLock, ASecondOpenerIsRefusedUntilTheFirstCloses)
+{
+    linktest::PtyPair pty;
+    std::string error;
+    auto first = platform::openSerialPort(pty.slavePath(), &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(platform::openSerialPort(pty.slavePath(), &error)) << "two programs writing one line";
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    first.reset();
+    EXPECT_TRUE(platform::openSerialPort(pty.slavePath(), &error)) << error;
+}
+
 TEST_F(LinkThread, WatchdogCountsDownToZeroAndStays)
 {
     for (int i = 0; i < 9; ++i)

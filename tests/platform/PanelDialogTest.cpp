@@ -170,6 +170,27 @@ TEST(PanelDialog, AMessageBoxGrowsByTheBarAndKeepsItsContentsWhole)
     EXPECT_EQ(panelDialogProblems(&panel, QStringLiteral(" ERROR")), "");
 }
 
+TEST(PanelDialog, CardTextsShowAsTheyStand)
+{
+    // A translation may hold what Qt would take for markup or a shortcut marker.
+    const QString text = QStringLiteral("<b>TEMP</b> < 100 F & RISING");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral(" WARNING"), text, QMessageBox::Ok);
+    platform::makePanelDialog(&box);
+    box.show();
+    QApplication::processEvents();
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+
+    QPushButton button;
+    platform::setPlainButtonText(&button, QStringLiteral("SAVE & EXIT"));
+    EXPECT_EQ(button.text(), QStringLiteral("SAVE && EXIT"));
+    EXPECT_TRUE(button.shortcut().isEmpty()) << "the '&' made a shortcut and vanished from the face";
+    platform::setPlainButtonText(&button, QStringLiteral("R&D"));
+    EXPECT_EQ(button.text(), QStringLiteral("R&&D"));
+}
+
 TEST(PanelDialog, ANewTitleRepaintsTheBar)
 {
     TemplateDialog d(nullptr);

@@ -1,5 +1,6 @@
 // Key rules of the timer and temperature editors, ACCEPT with its range check and the
 // Celsius entry, the request filling, and the word wrap.
+#include "KeypadEditors.h"
 #include "KeypadRules.h"
 
 #include "SetupFixture.h"
@@ -261,6 +262,30 @@ TEST_F(AcceptTest, EveryWholeCelsiusValueOfThePlenumRangeComesBack)
         EXPECT_EQ(temperatureOpeningValue(static_cast<uint16_t>(f), true), c);
     }
     EXPECT_EQ(accepted, 112);
+}
+
+TEST_F(AcceptTest, APlenumSetpointBelowFreezingOpensBelowZeroCelsius)
+{
+    const struct {
+        int16_t fahrenheit;
+        int celsius;
+    } cases[] = {{0, -17}, {20, -6}, {31, 0}, {-4, -20}, {32, 0}};
+    for (const auto& c : cases) {
+        setuptest::resetState();
+        setStatusLe16(69, static_cast<uint16_t>(c.fahrenheit));
+        const TemperatureEditRequest r = temperatureRequestFor(state(), 69, dryer::itemPlenumSetpoint1, 50, 250, 180);
+        EXPECT_EQ(r.value, c.fahrenheit) << "in F the setpoint opens as it is";
+        EXPECT_EQ(temperatureOpeningValue(r.value, true), c.celsius) << c.fahrenheit << " F";
+        TemperatureEditRequest opened = r;
+        opened.value = temperatureOpeningValue(r.value, true);
+        EXPECT_FALSE(acceptTemperature(opened, true, state())) << "below the range: refused, not wrapped";
+    }
+    TemperatureEditRequest r;
+    r.value = -17;
+    bool shown = false;
+    for (const auto& t : temperatureEditorDrawing(r, true).texts)
+        shown = shown || t.text.startsWith(QStringLiteral(" -17 "));
+    EXPECT_TRUE(shown) << "the editor shows -17 C";
 }
 
 TEST(TemperatureUnits, OpeningAndDefaultConvertToCelsius)

@@ -137,6 +137,11 @@ TEST_F(ScreensTest, PlenumPanelDrawsTheValuesItsRulesName)
         {1, 0, false, true, "180,140 180,75"},
         {1, 1, false, true, "180,140 180,75 500,140 500,75"},
         {1, 1, false, false, "180,140 180,75"},
+        // Dual plenums on 3, 4 and 6 fan/heaters: only the four dual-mode buttons' values.
+        {1, 2, false, true, "180,140 180,75 500,140 500,75"},
+        {1, 3, false, true, "180,140 180,75 500,140 500,75"},
+        {1, 4, false, true, "180,140 180,75 500,140 500,75"},
+        {1, 4, false, false, "180,10 180,140 180,75 500,10 500,140 500,75"},
         {3, 2, false, false, "180,10"},
     };
     for (const Case& c : cases) {
@@ -154,6 +159,15 @@ TEST_F(ScreensTest, PlenumPanelDrawsTheValuesItsRulesName)
     const QString deg(QChar(0xB0));
     EXPECT_EQ(at["180,140"], " 150 " + deg + "F ");
     EXPECT_EQ(at["180,75"], " 190 " + deg + "F ");
+    // Plenum 2's high setpoint beside its button, not plenum 5's over it.
+    configure(1, 4, false, true);
+    setStatusLe16(67, 155);                 // plenum 2 (high)
+    setStatusLe16(61, 122);                 // plenum 5
+    setStatusLe16(off::plenumSetpointExtra1, 140); // plenum 2 low
+    setStatusLe16(63, 111);                 // plenum 4
+    at = valuesAt(plenumPanelDrawing(state(), false));
+    EXPECT_EQ(at["500,75"], " 155 " + deg + "F ");
+    EXPECT_EQ(at["500,140"], " 140 " + deg + "F ");
     // SI: 180 F shows as 82 C.
     configure(0, 0, false, false);
     setStatusLe16(69, 180);

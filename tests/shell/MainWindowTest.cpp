@@ -53,6 +53,67 @@ TEST_F(MainWindowTest, EveryChildWindowOfTheTableWithItsNameRectangleAndCaption)
     EXPECT_FALSE(owner->isVisible());
 }
 
+TEST_F(MainWindowTest, OnThePanelFullScreenFramelessOnTopAndDeafToAClose)
+{
+    MainWindow& w = window();
+    const QRect bar = w.child(QLatin1String(cls::rightStatusBar))->geometry();
+    w.present(MainWindow::Presentation::panel);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return w.isVisible(); }, 2000));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_GE(w.width(), 640);
+    EXPECT_GE(w.height(), 480);
+    if (w.width() > 640 && w.height() > 480) { // a screen larger than the panel's
+        QImage shot(w.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        w.render(&shot);
+        EXPECT_EQ(shot.pixel(w.width() - 1, w.height() - 1), qRgb(0, 0, 0)) << "black beyond the screens";
+    }
+
+    EXPECT_EQ(w.child(QLatin1String(cls::rightStatusBar))->geometry(), bar) << "the screens keep their places";
+
+    EXPECT_FALSE(w.close()) << "a window manager's close must not end the terminal";
+    EXPECT_TRUE(w.isVisible());
+
+    // --window: the desktop's framed window, which closes as usual.
+    w.present(MainWindow::Presentation::window);
+    EXPECT_FALSE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(w.windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(w.size(), QSize(640, 480));
+    EXPECT_TRUE(w.close());
+}
+
+TEST(FaceButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
+{
+    QWidget parent;
+    FaceButton b(0x8801, &parent);
+    QImage red(50, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    b.setFace(red);
+    b.resize(105, 40);
+    const QImage first = b.currentFace();
+    EXPECT_EQ(first.size(), QSize(105, 40));
+    EXPECT_EQ(b.currentFace().cacheKey(), first.cacheKey()) << "every paint scaled and converted the face anew";
+
+    b.setLocked(true);
+    const qint64 locked = b.currentFace().cacheKey();
+    EXPECT_NE(locked, first.cacheKey());
+    EXPECT_EQ(b.currentFace().cacheKey(), locked);
+    b.setLocked(false);
+    EXPECT_EQ(b.currentFace().cacheKey(), first.cacheKey());
+
+    b.resize(110, 40);
+    EXPECT_EQ(b.currentFace().size(), QSize(110, 40));
+    EXPECT_NE(b.currentFace().cacheKey(), first.cacheKey());
+
+    QImage blue(50, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    b.setFace(blue);
+    EXPECT_EQ(b.currentFace().pixel(55, 20), qRgb(0, 0, 255)) << "a new face is drawn at once";
+}
+
 TEST_F(MainWindowTest, MainScreenAtStartInContinuousFlow)
 {
     for (const char* name : {cls::rightStatusBar, cls::buttonBar, cls::dryerPicture, cls::averageValues,

@@ -91,13 +91,16 @@ TEST_F(TicksTest, AutoStartBitsChangeRelaysTheButtonRow)
 
 TEST_F(TicksTest, PlenumViewRedrawnAbout4SecondsAfterAHardwareChange)
 {
-    hardwareSetupChanged() = 1;
-    for (int i = 0; i < 25; ++i)
+    // 25 ticks of 175 ms: about 4.4 s.
+    for (int round = 0; round < 2; ++round) {
+        hardwareSetupChanged() = 1;
+        for (int i = 0; i < 24; ++i)
+            ticks().tick175();
+        EXPECT_EQ(hardwareSetupChanged().load(), 1);
         ticks().tick175();
-    EXPECT_EQ(hardwareSetupChanged().load(), 1);
-    ticks().tick175();
-    EXPECT_EQ(hardwareSetupChanged().load(), 0);
-    EXPECT_EQ(ticks().state().plenumRepaintCountdown, 25u);
+        EXPECT_EQ(hardwareSetupChanged().load(), 0) << "round " << round;
+        EXPECT_EQ(ticks().state().plenumRepaintCountdown, 25u);
+    }
 }
 
 TEST_F(TicksTest, FastTickRunsWarningWindowThenAnimation)

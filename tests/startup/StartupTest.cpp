@@ -2,6 +2,7 @@
 // as the program itself.
 #include "CommandLine.h"
 #include "EffectsMailbox.h"
+#include "SerialPort.h"
 #include "SimHarness.h"
 #include "SingleInstance.h"
 
@@ -81,6 +82,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_EQ(c.port, "/dev/ttyS0");
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
+    EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -92,6 +94,15 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(e.simulate);
     EXPECT_TRUE(e.simPrint);
     EXPECT_EQ(e.simLog, "/tmp/x.log");
+    EXPECT_FALSE(e.window) << "the panel's full screen unless asked";
+
+    CommandLine f;
+    ASSERT_EQ(parse({"--window", "--simulate"}, &f), ParseResult::run);
+    EXPECT_TRUE(f.window);
+
+    CommandLine g;
+    ASSERT_EQ(parse({"--set-system-clock"}, &g), ParseResult::run);
+    EXPECT_TRUE(g.setSystemClock);
 }
 
 TEST(CommandLineParse, Errors)
@@ -113,10 +124,22 @@ TEST(CommandLineParse, Errors)
     EXPECT_EQ(parse({"-h"}, &out), ParseResult::help);
 }
 
+TEST(CommandLineParse, QtsOwnOptionsAreLeftToQt)
+{
+    const QStringList raw = {"TervelDryer", "-platform", "offscreen", "--port", "/dev/ttyS1", "-style", "fusion",
+                             "-reverse", "--platformtheme", "x", "-qmljsdebugger=port:1", "--root", "/srv/p"};
+    EXPECT_EQ(shell::withoutQtOptions(raw), (QStringList{"TervelDryer", "--port", "/dev/ttyS1", "--root", "/srv/p"}));
+    CommandLine c;
+    QString message;
+    EXPECT_EQ(shell::parseCommandLine(shell::withoutQtOptions(raw), &c, &message), ParseResult::run) << qPrintable(message);
+    EXPECT_EQ(shell::withoutQtOptions({"TervelDryer", "--bogus", "-platform", "xcb"}),
+              (QStringList{"TervelDryer", "--bogus"}));
+}
+
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
-    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--help",
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window", "--help",
                                "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
 }
@@ -225,6 +248,26 @@ TEST(TerminalStart, HelpAndUnknownOption)
     EXPECT_NE(q.err("bad").find("--root DIR"), std::string::npos) << "the error comes with the option list";
 }
 
+TEST(TerminalStart, TheCommandLineIsCheckedBeforeTheDisplay)
+{
+    Program p;
+    simtest::ChildProcess bad;
+    ASSERT_TRUE(bad.start(TERVELDRYER_BINARY, {"--bogus", "--root", p.dir + "/root"}, "", p.dir + "/bad.err",
+                          {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}));
+    EXPECT_EQ(exitCode(bad.wait(10s)), 2);
+    const std::string err = readFile(p.dir + "/bad.err");
+    EXPECT_NE(err.find("bogus"), std::string::npos) << err;
+    EXPECT_NE(err.find("--root DIR"), std::string::npos) << "with the usage: " << err;
+    EXPECT_EQ(err.find("DISPLAY is not set"), std::string::npos) << err;
+
+    // A good command line without a display still gets the display advice.
+    simtest::ChildProcess good;
+    ASSERT_TRUE(good.start(TERVELDRYER_BINARY, {"--root", p.dir + "/root"}, "", p.dir + "/good.err",
+                           {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}));
+    EXPECT_EQ(exitCode(good.wait(10s)), 1);
+    EXPECT_NE(readFile(p.dir + "/good.err").find("DISPLAY is not set"), std::string::npos);
+}
+
 TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
 {
     Program p;
@@ -237,6 +280,36 @@ TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(root + "/Hard Disk")).isDir());
     EXPECT_EQ(exitCode(p.process.stop()), 0) << "SIGTERM ends the message loop";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/.TervelDryer.lock")));
+}
+
+TEST(TerminalStart, APortHeldByAnotherProgramIsRefusedByBothPrograms)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    // Held as either program holds it; root would pass TIOCEXCL, not the lock.
+    std::string error;
+    auto held = platform::openSerialPort(sim.linkPath(), &error);
+    ASSERT_TRUE(held) << error;
+
+    Program p;
+    ASSERT_TRUE(p.start({"--root", p.dir + "/root", "--port", sim.linkPath()}));
+    ASSERT_TRUE(waitFor([&] { return p.err().find("running without") != std::string::npos; }, 10s)) << p.err();
+    EXPECT_NE(p.err().find("cannot open the serial port " + sim.linkPath() + ": the device is in use by another program"),
+              std::string::npos)
+        << p.err();
+
+    simtest::ChildProcess boot;
+    ASSERT_TRUE(boot.start(BOOTLOADER_BINARY, {"-platform", "offscreen", "--root", p.dir + "/root", "--port", sim.linkPath()},
+                           "", p.dir + "/boot.err", {"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_TRUE(waitFor([&] { return readFile(p.dir + "/boot.err").find("cannot open") != std::string::npos; }, 10s))
+        << readFile(p.dir + "/boot.err");
+    EXPECT_NE(readFile(p.dir + "/boot.err").find(sim.linkPath() + ": the device is in use by another program"),
+              std::string::npos)
+        << readFile(p.dir + "/boot.err");
+    boot.stop();
+
+    held.reset();
+    EXPECT_TRUE(platform::openSerialPort(sim.linkPath(), &error)) << "free again once closed: " << error;
 }
 
 TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)

@@ -1,7 +1,12 @@
 #include "PictureOverlay.h"
 #include "StateFixture.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QLine>
+
+#include <map>
+#include <set>
 
 #include <optional>
 
@@ -226,3 +231,90 @@ TEST_F(Overlays, AutoStartStageAndAverageInEveryVariant)
 }
 
 } // namespace
+
+namespace {
+
+std::map<int, QString> cardStrings(const QString& code)
+{
+    std::map<int, QString> strings;
+    QFile file(QStringLiteral(CARD_SOURCE_DIR "/languages/%1/strings.txt").arg(code));
+    if (!file.open(QIODevice::ReadOnly))
+        return strings;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        bool number = false;
+        const int n = tab > 0 ? line.left(tab).toInt(&number) : 0;
+        if (number)
+            strings[n] = line.mid(tab + 1).trimmed();
+    }
+    return strings;
+}
+
+// The room a text has in the 240 pixel wide picture window: its rectangle, cut at the
+// window's right edge.
+int roomOf(const TextItem& t) { return std::min(t.rect.right() + 1, 240) - t.rect.left(); }
+
+} // namespace
+
+TEST_F(Overlays, NoTextOfThePictureIsCutInAnyCompleteLanguage)
+{
+    const PictureVariant variants[] = {PictureVariant::oneModule, PictureVariant::twoModule, PictureVariant::threeModule,
+                                       PictureVariant::roundBin};
+    for (const char* code : {"EN", "DE", "RU"}) {
+        const auto strings = cardStrings(QString::fromLatin1(code));
+        ASSERT_GT(strings.size(), 400u) << code;
+        card::setTexts(strings);
+        std::set<std::string> cut;
+        int states = 0;
+        for (int dryingMode : {0, 1, 2, 3, 4, 5})
+            for (int control = 0; control < 32; ++control)
+                for (int batchBits : {0x00, 0x10, 0x20, 0x30, 0x40, 0x80, 0x02}) {
+                    const int i = states++;
+                    set(off::dryingMode, static_cast<uint8_t>(dryingMode));
+                    set(off::moistureControlMode, static_cast<uint8_t>((control & 7) | (control & 8 ? 0x40 : 0) |
+                                                                       (control & 16 ? 0x80 : 0)));
+                    set(off::modeBits257, static_cast<uint8_t>(batchBits));
+                    // The other choices of the lines, taken in turn.
+                    set(155, static_cast<uint8_t>(i % 3));
+                    set(201, static_cast<uint8_t>(3 + i % 5));
+                    set(220, static_cast<uint8_t>(i % 5));
+                    set(224, static_cast<uint8_t>(i & 1 ? 0x80 : 0));
+                    set(179, static_cast<uint8_t>(i & 2 ? 0x02 : 0));
+                    set(off::optionBits49, static_cast<uint8_t>(i % 7 == 0 ? 0x20 : 0));
+                    set(off::setting293, 0x80);
+                    set(292, static_cast<uint8_t>(i % 3));
+                    set(off::dryerType225, static_cast<uint8_t>(i % 4 == 0 ? 0x04 : 0));
+                    set(off::autoStartStatus, static_cast<uint8_t>(i % 11 == 0 ? 0x02 : 0));
+                    for (PictureVariant v : variants)
+                        for (bool si : {false, true})
+                            for (const TextItem& t : overlay(v, si).texts) {
+                                const int width = QFontMetrics(fontFor(t.font)).horizontalAdvance(t.text);
+                                if (t.clip && width > roomOf(t))
+                                    cut.insert(std::string(code) + ": \"" + t.text.toStdString() + "\" is " +
+                                               std::to_string(width) + " px, room " + std::to_string(roomOf(t)));
+                            }
+                }
+        std::string all;
+        for (const auto& c : cut)
+            all += "\n  " + c;
+        EXPECT_TRUE(cut.empty()) << all;
+    }
+}
+
+TEST_F(Overlays, MoistureInOfAHundredPercentKeepsItsPercentSign)
+{
+    for (uint16_t tenths : {999, 1000, 1234, 9999}) {
+        setBe16(off::moistureIn, tenths);
+        const QString shown = QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10) + '%';
+        for (PictureVariant v : {PictureVariant::oneModule, PictureVariant::twoModule, PictureVariant::threeModule,
+                                 PictureVariant::roundBin}) {
+            const DrawList o = overlay(v);
+            const TextItem* t = o.findText(shown);
+            ASSERT_NE(t, nullptr) << shown.toStdString();
+            const int width = QFontMetrics(fontFor(t->font)).horizontalAdvance(t->text);
+            EXPECT_LE(t->rect.left() + width, 240) << shown.toStdString() << " variant " << static_cast<int>(v);
+            EXPECT_LE(width, t->rect.width()) << shown.toStdString() << " variant " << static_cast<int>(v);
+        }
+    }
+}
+

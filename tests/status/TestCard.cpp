@@ -93,6 +93,14 @@ void setText(int number, const QString& value)
     text::internal::resetTextServices();
 }
 
+void setTexts(const std::map<int, QString>& values)
+{
+    for (const auto& [number, value] : values)
+        texts()[number] = value;
+    writeStrings();
+    text::internal::resetTextServices();
+}
+
 void setWarningText(int node, int warningId, const QString& value)
 {
     const QString file = warningFile(node);

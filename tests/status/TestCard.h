@@ -4,6 +4,7 @@
 // warning files holding the warnings a test sets. The real text services read it.
 #include <QString>
 
+#include <map>
 #include <string>
 
 namespace card {
@@ -11,6 +12,7 @@ namespace card {
 // Fresh card: every text back to "S<n>", no warnings, no help files.
 void install();
 void setText(int number, const QString& text);
+void setTexts(const std::map<int, QString>& texts);
 void setWarningText(int node, int warningId, const QString& text);
 // Host path of the English folder's "WarningBitmaps" (help pictures and texts).
 std::string helpFolder();

@@ -3,6 +3,7 @@
 #include "WarningWindow.h"
 #include "StateFixture.h"
 
+#include "EventLoopWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -336,6 +337,37 @@ TEST_F(Warning, HelpDialogShowsPictureAndTextOfTheWarning)
     other.render(&shot2);
     ASSERT_EQ(other.findChild<QListWidget*>("1225")->count(), 1);
     EXPECT_EQ(other.findChild<QListWidget*>("1225")->item(0)->text(), "NO TEXT FILE AVAILABLE.");
+}
+
+TEST_F(Warning, HelpDialogShowsItsCardTextsAsTheyStand)
+{
+    card::setText(145, QStringLiteral("CLOSE & BACK"));
+    card::setText(467, QStringLiteral("<i>NO PICTURE</i>"));
+    card::setText(468, QStringLiteral("PICTURE < MISSING"));
+    warningState().helpNode = 14;
+    warningState().helpWarning = 9; // no picture: the retry box opens
+    QWidget owner;
+    owner.show();
+    QString boxText;
+    Qt::TextFormat boxFormat = Qt::AutoText;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            boxFormat = box->textFormat();
+            box->done(QMessageBox::Cancel);
+        }
+    });
+    poll.start();
+    WarningHelpDialog dialog(&owner);
+    dialog.show();
+    QImage shot(dialog.size(), QImage::Format_RGB32);
+    dialog.render(&shot);
+    EXPECT_EQ(dialog.findChild<QPushButton*>("1224")->text(), "CLOSE && BACK");
+    ASSERT_TRUE(testwait::waitUntil([&] { return !boxText.isEmpty(); }, 3000));
+    EXPECT_EQ(boxText, "PICTURE < MISSING");
+    EXPECT_EQ(boxFormat, Qt::PlainText);
 }
 
 TEST_F(Warning, MissingHelpPictureAsksRetryOrCancel)

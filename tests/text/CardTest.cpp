@@ -118,6 +118,29 @@ TEST_F(BuiltCard, EveryButtonFaceLoadsAtItsScreenSize)
         EXPECT_EQ(QImage(QString::fromStdString(text::rearDischargePicturePath(frame))).size(), QSize(500, 400));
 }
 
+TEST_F(BuiltCard, RearDischargePicturesChangeOnlyWhereTheHelpDialogRepaints)
+{
+    // The dialog draws the picture at (10, 0) and repaints (150, 20)-(400, 150) of its
+    // client area each 100 ms: in the picture, x 140 to 389 and y 20 to 149.
+    const QRect strip(QPoint(140, 20), QPoint(389, 149));
+    ASSERT_EQ(card::kRearDischargeStrip, strip);
+    QImage frames[4];
+    for (int frame = 0; frame < 4; ++frame) {
+        frames[frame] = QImage(QString::fromStdString(text::rearDischargePicturePath(frame)))
+                            .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frames[frame].size(), QSize(500, 400));
+    }
+    for (int frame = 1; frame < 4; ++frame) {
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (frames[frame].pixel(x, y) != frames[0].pixel(x, y))
+                    ++(strip.contains(x, y) ? inside : outside);
+        EXPECT_EQ(outside, 0) << "frame " << frame << " changes where no repaint shows it";
+        EXPECT_GT(inside, 200) << "frame " << frame << " must show the hopper filling";
+    }
+}
+
 TEST_F(BuiltCard, UntranslatedLanguagesFallBackToEnglish)
 {
     const card::LanguageSources english = sourcesOf(QStringLiteral("EN"));
