@@ -205,9 +205,16 @@ TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNo
         dryerState().status[dryer::off::warningCode].store(1);
         dryerState().status[dryer::off::fanHeaterCount].store(1);
         std::unique_ptr<QWidget> w = showWindow(cls);
+        // The expected pixels come from a twin painted whole twice: Qt's first draw of
+        // a large text can be a shade apart from every later one.
+        std::unique_ptr<QWidget> twin = showWindow(cls);
+        auto expected = [&] {
+            repaintedWhole(*twin);
+            return repaintedWhole(*twin);
+        };
+        expected();
         deliverPaints();
         const QImage before = onScreen(*w);
-        ASSERT_EQ(before, repaintedWhole(*w)) << cls;
         const QRect inside = w->rect();
 
         change();
@@ -219,23 +226,26 @@ TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNo
             EXPECT_EQ(onScreen(*w), before) << cls << " after an update of " << r.x() << "," << r.y();
         }
         // Partly outside: clipped to the window; what changed elsewhere follows.
+        QImage want = expected();
         w->update(QRect(-30, -30, 50, 45));
         deliverPaints();
-        EXPECT_EQ(renders::imageDifference(repaintedWhole(*w), onScreen(*w)).toStdString(), "") << cls << " partly outside";
+        EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " partly outside";
 
         // Covering it and more: everything.
         change();
+        want = expected();
         w->update(inside.adjusted(-100, -100, 100, 100));
         deliverPaints();
-        EXPECT_EQ(renders::imageDifference(repaintedWhole(*w), onScreen(*w)).toStdString(), "") << cls << " covering it";
+        EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " covering it";
 
         // A run of refreshes, each naming only what changed.
         for (int step = 0; step < 12; ++step) {
             change();
+            want = expected();
             QMetaObject::invokeMethod(w.get(), "refreshChanged");
             deliverPaints();
+            EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " refresh " << step;
         }
-        EXPECT_EQ(renders::imageDifference(repaintedWhole(*w), onScreen(*w)).toStdString(), "") << cls << " after refreshes";
     }
 }
 
