@@ -200,10 +200,12 @@ QRect extent(const TextItem& t)
     // Worked out from the cell and the font's height alone: asking the font for the
     // text's metrics here changes how Qt later places the glyphs of a large face.
     const int h = std::max(t.font.height, 1);
-    const int bleed = h / 4 + 2; // antialiased edges and accents, even past a clip
     const QRect cell = t.rect.normalized();
+    // Clipped, a text's antialiased edge still shades a pixel next to its cell.
+    const int clipBleed = 2;
     if (t.clip && !t.opaque && !t.atPoint)
-        return cell.adjusted(-bleed, -bleed, bleed, bleed);
+        return cell.adjusted(-clipBleed, -clipBleed, clipBleed, clipBleed);
+    const int bleed = h / 4 + 2; // bearings and accents past the laid-out box
     // No glyph is wider than two cell heights.
     const int wide = 2 * h * static_cast<int>(t.text.size()) + bleed;
     const int tall = 2 * h + bleed;
@@ -221,7 +223,7 @@ QRect extent(const TextItem& t)
         }
     }
     if (t.clip && !t.opaque)
-        return reach & cell.adjusted(-bleed, -bleed, bleed, bleed);
+        return reach & cell.adjusted(-clipBleed, -clipBleed, clipBleed, clipBleed);
     return reach | cell;
 }
 

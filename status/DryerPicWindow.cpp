@@ -109,15 +109,28 @@ QImage DryerPicWindow::render()
 void DryerPicWindow::refreshChanged()
 {
     noticeCheck();
-    const QRegion changed = shown_.changes(drawing());
-    if (!changed.isEmpty())
+    screen::DrawList next = drawing();
+    const QRegion changed = shown_.changes(next);
+    if (!changed.isEmpty()) {
+        // The paint that follows draws this list: the picture is worked out once a tick.
+        pending_ = std::move(next);
+        hasPending_ = true;
         update(changed);
+    }
+}
+
+void DryerPicWindow::showEvent(QShowEvent* event)
+{
+    // A list worked out while hidden is old news by now.
+    hasPending_ = false;
+    QWidget::showEvent(event);
 }
 
 void DryerPicWindow::paintEvent(QPaintEvent* event)
 {
     noticeCheck();
-    const screen::DrawList next = drawing();
+    const screen::DrawList next = hasPending_ ? std::move(pending_) : drawing();
+    hasPending_ = false;
     const QRegion todo = shown_.take(next, event->region());
     if (buffer_.size() != QSize(kWidth, kHeight))
         buffer_ = QImage(kWidth, kHeight, QImage::Format_RGB32);

@@ -56,6 +56,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     screen::DrawList drawing() const;
@@ -65,6 +66,8 @@ private:
     QImage buffer_, scratch_;
     screen::ShownDrawing shown_;
     StillBackground still_;
+    screen::DrawList pending_; // worked out by the last refresh, for its paint
+    bool hasPending_ = false;
 };
 
 } // namespace status
