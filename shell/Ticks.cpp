@@ -12,6 +12,7 @@
 #include "Link.h"
 
 #include "Clock.h"
+#include "LogSteps.h"
 #include "StatusScreens.h"
 
 #include <QAbstractButton>
@@ -19,8 +20,6 @@
 namespace shell {
 
 namespace {
-
-std::atomic<bool> loggingActiveFlag{false};
 
 QPointer<QWidget>& repeatDialog(RepeatGroup group)
 {
@@ -51,7 +50,7 @@ std::atomic<uint8_t>& hardwareSetupChanged()
 
 bool loggingActive()
 {
-    return loggingActiveFlag.load(std::memory_order_relaxed);
+    return logs::loggingActive();
 }
 
 void setRepeatDialog(RepeatGroup group, QWidget* dialog)
@@ -150,7 +149,7 @@ void Ticks::tick100()
     const bool lost = dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0;
     if (lost != lost_) {
         lost_ = lost;
-        emit lost ? connectionLost() : connectionRestored();
+        Q_EMIT lost ? connectionLost() : connectionRestored();
     }
     in100_ = false;
 }
@@ -175,7 +174,7 @@ void Ticks::autoRepeat()
             --state_.repeatDelay[g];
         } else {
             // The same command as a press; click() would release the held button.
-            emit heldButton->clicked(false);
+            Q_EMIT heldButton->clicked(false);
         }
     }
 }
@@ -201,8 +200,8 @@ void Ticks::tick1s()
     if (hooks().longTermLogStep)
         hooks().longTermLogStep();
 
-    const bool active = (s.u8(dryer::off::dryerStatus172) & 0x01) || (s.u8(dryer::off::dryerStatus171) & 0x40);
-    loggingActiveFlag.store(active, std::memory_order_relaxed);
+    logs::updateLoggingActive(s);
+    const bool active = logs::loggingActive();
     if (QWidget* w = window(cls::averageValues))
         w->update();
 

@@ -50,7 +50,7 @@ public:
 
     const StillBackground& stillBackground() const { return still_; }
 
-signals:
+Q_SIGNALS:
     // The one-time batch-run notice box is about to open.
     void noticeShown();
 

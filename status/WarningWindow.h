@@ -56,7 +56,7 @@ public:
     // warning, the lost connection coming or going.
     Q_INVOKABLE void refreshChanged();
 
-public slots:
+public Q_SLOTS:
     // Command 0x8844: help for the dryer's current warning.
     void helpCommand();
 
