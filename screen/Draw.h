@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -53,6 +54,7 @@ struct TextItem {
     bool opaque = false;  // the text's cell is filled with `background` first
     QColor background;
     bool clip = false;    // clipped to `rect`; otherwise a wide value stays readable
+    bool operator==(const TextItem&) const = default;
 };
 
 struct LineItem {
@@ -60,6 +62,7 @@ struct LineItem {
     int width = 1;
     QColor colour;
     bool dashed = false;
+    bool operator==(const LineItem&) const = default;
 };
 
 // A filled rectangle; with a valid outline colour also framed by a 1-pixel pen inside
@@ -68,18 +71,21 @@ struct BoxItem {
     QRect rect;
     QColor colour;
     QColor outline;
+    bool operator==(const BoxItem&) const = default;
 };
 
 // A filled circle or ellipse inside its rectangle.
 struct EllipseItem {
     QRect rect;
     QColor colour;
+    bool operator==(const EllipseItem&) const = default;
 };
 
 // A 1-pixel solid line through points (a graph trace).
 struct PolylineItem {
     std::vector<QPoint> points;
     QColor colour;
+    bool operator==(const PolylineItem&) const = default;
 };
 
 // A program bitmap (pictures::bitmap), unscaled and opaque.
@@ -130,6 +136,25 @@ struct DrawList {
 
 // Draws a list into `area` (coordinates of the list are relative to its top-left).
 void paint(QPainter& p, const DrawList& list, const QRect& area);
+// What a whole paint draws inside `only` (painter coordinates): the fill there and
+// every item that reaches it, each drawn whole and unclipped (Qt shades the edges of
+// large text differently under a clip). Pixels around `only` are drawn too: paint into
+// a scratch image and copy `only` from it (redrawRegion in ShownDrawing.h).
+void paint(QPainter& p, const DrawList& list, const QRect& area, const QRegion& only);
+
+// Where an item can change pixels, in its list's coordinates. Generous for texts: a
+// glyph may reach past its cell.
+QRect extent(const BoxItem& item);
+QRect extent(const BitmapItem& item);
+QRect extent(const TextItem& item);
+QRect extent(const LineItem& item);
+QRect extent(const EllipseItem& item);
+QRect extent(const PolylineItem& item);
+// Where painting `after` into `area` gives other pixels than painting `before` there
+// (painter coordinates; may reach outside `area` where items do). Items are matched
+// by their place in the list: an item that differs, appears or goes counts with both
+// of its extents, and every pixel outside them sees the same items in the same order.
+QRegion changedRegion(const DrawList& before, const DrawList& after, const QRect& area);
 // Single items, for paints that interleave their own drawing; coordinates as given.
 void paintText(QPainter& p, const TextItem& item);
 void paintLine(QPainter& p, const LineItem& item);
