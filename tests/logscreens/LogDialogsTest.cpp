@@ -41,7 +41,7 @@ TEST_F(LogDialogs, DataLoggerSwitchQueuesItem121AndShowsTheFill)
     dryer::dryerState().status[289] = 1;
     logs::logState().logFillPercent = 42;
     onNextModal([](QWidget* w) {
-        w->repaint();
+        paintNow(w);
         EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S376"), "");
         EXPECT_EQ(logscreens::dataLoggerDialog(), w);
         EXPECT_EQ(shownText(w, 1263), "42 %");
@@ -152,7 +152,7 @@ TEST_F(LogDialogs, SampleTimeDialogMendsAStoredSevenAndAcceptStoresTheChoice)
     QWidget chartParent;
     logscreens::StatusChartWindow chart(&chartParent);
     onNextModal([](QWidget* w) {
-        w->repaint();
+        paintNow(w);
         EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S366"), "");
         EXPECT_TRUE(checkedAfterPaint(w, 1224)); // shows 5
         savePng(w, "sample-time");

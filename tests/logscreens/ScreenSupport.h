@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,10 +125,17 @@ inline QString shownText(QWidget* dialog, int id)
     const screen::ControlView* c = v.control(id);
     return c ? c->text : QString();
 }
+// Paints a dialog now. A window the platform has not exposed yet ignores repaint(),
+// and the caption and marks are set by the paint.
+inline void paintNow(QWidget* dialog)
+{
+    QTest::qWaitForWindowExposed(dialog, 2000);
+    dialog->repaint();
+}
 // The marks as the last paint set them.
 inline bool checkedAfterPaint(QWidget* dialog, int id)
 {
-    dialog->repaint();
+    paintNow(dialog);
     return control(dialog, id)->isChecked();
 }
 
