@@ -44,7 +44,9 @@ public:
         }
         case QEvent::Show:
             static_cast<QObject*>(dialog)->event(event);
-            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()));
+            // A dialog may sit a little right of centre (its "centreOffsetX" property).
+            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                         QPoint(dialog->property("centreOffsetX").toInt(), 0));
             return true;
         case QEvent::WindowTitleChange:
             dialog->update(0, 0, dialog->width(), kCaptionBarHeight);

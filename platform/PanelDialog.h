@@ -24,6 +24,7 @@ namespace platform {
 // - a dialog laid out by a layout (a message box) keeps its contents below the bar;
 //   a dialog placed from a template places its children with belowCaption() and takes
 //   its size from withCaption(); its paintEvent draws into clientOrigin();
+// - a dialog whose "centreOffsetX" property is set sits that many pixels right of centre;
 // - each time it is shown it is centred over its parent's client area (the primary
 //   screen without a parent), a negative coordinate clamped to 0;
 // - its own "clientTop" property tells a box opened over it where its client area is.

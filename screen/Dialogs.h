@@ -19,10 +19,15 @@ bool dialogExists(int dialogId);
 // Dialog template ids opened across folders.
 namespace dialogId {
 constexpr int meterRollSpeed = 166;
+constexpr int systemDiagnostics = 168;
 constexpr int defaultsSwitch = 179;
 constexpr int shutdownHistory = 197;
+constexpr int setTimeDate = 199;
+constexpr int moistureCalibration = 223;
 constexpr int moistureSetpoint = 225;
 constexpr int systemInformation = 440;
+constexpr int clearBatchCounter = 599;
+constexpr int cycledSampler = 605;
 constexpr int autoStartStatus = 612;
 } // namespace dialogId
 

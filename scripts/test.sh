@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test:
-#   1. the normal build and all tests;
-#   2. ThreadSanitizer: the link tests (labels link and link-e2e);
-#   3. AddressSanitizer with UndefinedBehaviorSanitizer: all other tests;
-#   4. a short libFuzzer run of every fuzz target (clang).
-# Each stage runs even when an earlier one failed; the exit code says whether all passed.
+#   1. the normal build (g++) and all tests;
+#   2. ThreadSanitizer (g++): the link tests (labels link and link-e2e);
+#   3. AddressSanitizer with UndefinedBehaviorSanitizer (clang): all other tests;
+#   4. a short libFuzzer run of every fuzz target, from the same clang build.
+# Each stage builds only the targets it runs, and each stage runs even when an earlier
+# one failed; the exit code says whether all passed. The summary gives each stage's time.
 # Environment: JOBS (default: number of processors), FUZZ_SECONDS per target (30),
 # STAGES (default "normal tsan asan fuzz").
 set -uo pipefail
@@ -24,14 +25,30 @@ export ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
+# ccache, where it is installed, only speeds up later runs on the same machine. The
+# sloppiness lets it cache sources compiled with the precompiled headers.
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime${CCACHE_SLOPPINESS:+,$CCACHE_SLOPPINESS}"
+fi
+# The sanitizer builds carry line tables only: enough for the reports' stack traces,
+# far cheaper to compile and link than full debug information.
+gcc_sanitizer_flags="-O1 -g1"
+clang_sanitizer_flags="-O1 -gline-tables-only"
+
 summary=()
 failed=0
+started=$(date +%s)
 
 stage() { echo; echo "==== $* ===="; }
 record() { # name, status, detail
   if [ "$2" -eq 0 ]; then summary+=("PASS  $1  $3"); else summary+=("FAIL  $1  $3"); failed=1; fi
 }
-
+stage_time() { # name, start second
+  local s=$(( $(date +%s) - $2 ))
+  summary+=("TIME  $1  $((s / 60)) min $((s % 60)) s")
+}
 # Runs ctest and keeps its summary line ("100% tests passed, 0 tests failed out of N").
 run_ctest() { # name, build dir, ctest arguments...
   local name=$1 dir=$2; shift 2
@@ -56,8 +73,10 @@ configure() { # build dir, cmake arguments...
 }
 
 if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " == *" asan "* ]]; then
+  t0=$(date +%s)
   stage "normal build"
-  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS"; then
+  # The sanitizer stages take their list of test executables from this build's tests.
+  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
       run_ctest "all tests" build
@@ -65,60 +84,103 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
   else
     record "normal build" 1 "build failed"
   fi
+  stage_time "normal build and tests" "$t0"
 fi
 
 if [[ " $STAGES " == *" tsan "* ]]; then
+  t0=$(date +%s)
   stage "ThreadSanitizer build: link tests"
   mapfile -t targets < <(test_targets '^link')
   if [ ${#targets[@]} -eq 0 ]; then
     record "tsan" 1 "no link tests found"
-  elif configure build-tsan -DSANITIZE=thread -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  elif configure build-tsan -DSANITIZE=thread -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" \
+         "${launcher[@]}" &&
        cmake --build build-tsan -j"$JOBS" --target "${targets[@]}"; then
     run_ctest "tsan (link)" build-tsan -L '^link' -E '_NOT_BUILT$'
   else
     record "tsan" 1 "build failed"
   fi
+  stage_time "ThreadSanitizer" "$t0"
 fi
 
+# One clang build serves both the AddressSanitizer tests and the fuzz targets: every
+# object carries address, undefined and fuzzer coverage instrumentation; only the fuzz
+# targets link libFuzzer.
+asan_ready=0
+asan_build() {
+  [ $asan_ready -ne 0 ] && return $(( asan_ready == 1 ? 0 : 1 ))
+  CC=clang CXX=clang++ configure build-asan -DSANITIZE=address -DFUZZ=ON -DBUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" \
+    "${launcher[@]}" || { asan_ready=2; return 1; }
+  asan_ready=1
+}
+
+# Fuzz targets are the executables linked from objects under fuzz/.
+fuzz_targets() {
+  grep -oE '^build bin/[^:]+: CXX_EXECUTABLE_LINKER__[^ ]+ fuzz/' build-asan/build.ninja |
+    sed -E 's#^build bin/([^:]+):.*#\1#' | sort -u
+}
+
 if [[ " $STAGES " == *" asan "* ]]; then
-  stage "AddressSanitizer + UndefinedBehaviorSanitizer build: the other tests"
+  t0=$(date +%s)
+  stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
   mapfile -t targets < <(test_targets '^link' ON)
+  fuzzers=()
+  if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
+    mapfile -t fuzzers < <(fuzz_targets)
+  fi
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
-  elif configure build-asan -DSANITIZE=address -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build build-asan -j"$JOBS" --target "${targets[@]}"; then
+  elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
     run_ctest "asan+ubsan (others)" build-asan -LE '^link' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi
+  stage_time "AddressSanitizer" "$t0"
 fi
 
+# Runs one fuzz target for FUZZ_SECONDS with its seeds; writes its log.
+run_fuzzer() { # target
+  local f=$1
+  local corpus="build-asan/corpus/$f"
+  mkdir -p "$corpus"
+  # Seeds kept beside the target's sources, if any.
+  local src seeds=()
+  src=$(grep -oE "^build bin/$f: CXX_EXECUTABLE_LINKER__[^ ]+ fuzz/[^ ]+/CMakeFiles" build-asan/build.ninja |
+        head -1 | sed -E 's#.* (fuzz/[^ ]+)/CMakeFiles#\1#')
+  [ -n "$src" ] && [ -d "$src/corpus" ] && seeds=("$src/corpus")
+  "build-asan/bin/$f" -max_total_time="$FUZZ_SECONDS" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="build-asan/$f-" "$corpus" "${seeds[@]}" > "build-asan/$f.log" 2>&1
+  echo $? > "build-asan/$f.status"
+}
+
 if [[ " $STAGES " == *" fuzz "* ]]; then
-  stage "libFuzzer: every fuzz target for ${FUZZ_SECONDS} s"
-  if CC=clang CXX=clang++ configure build-fuzz -DFUZZ=ON -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF \
-       -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-    # Fuzz targets are the executables linked from objects under fuzz/.
-    mapfile -t fuzzers < <(grep -oE '^build bin/[^:]+: CXX_EXECUTABLE_LINKER__[^ ]+ fuzz/' build-fuzz/build.ninja |
-                           sed -E 's#^build bin/([^:]+):.*#\1#' | sort -u)
+  t0=$(date +%s)
+  stage "libFuzzer: every fuzz target for ${FUZZ_SECONDS} s, ${JOBS} at a time"
+  if asan_build; then
+    mapfile -t fuzzers < <(fuzz_targets)
     if [ ${#fuzzers[@]} -eq 0 ]; then
       record "fuzz" 0 "no fuzz targets"
-    elif cmake --build build-fuzz -j"$JOBS" --target "${fuzzers[@]}"; then
+    elif cmake --build build-asan -j"$JOBS" --target "${fuzzers[@]}"; then
+      running=0
       for f in "${fuzzers[@]}"; do
-        corpus="build-fuzz/corpus/$f"
-        mkdir -p "$corpus"
-        # Seeds kept beside the target's sources, if any.
-        src=$(grep -oE "^build bin/$f: CXX_EXECUTABLE_LINKER__[^ ]+ fuzz/[^ ]+/CMakeFiles" build-fuzz/build.ninja |
-              head -1 | sed -E 's#.* (fuzz/[^ ]+)/CMakeFiles#\1#')
-        seeds=()
-        [ -n "$src" ] && [ -d "$src/corpus" ] && seeds=("$src/corpus")
+        rm -f "build-asan/$f.status"
+        run_fuzzer "$f" &
+        running=$((running + 1))
+        if [ $running -ge "$JOBS" ]; then
+          wait -n
+          running=$((running - 1))
+        fi
+      done
+      wait
+      for f in "${fuzzers[@]}"; do
+        status=$(cat "build-asan/$f.status" 2>/dev/null || echo 1)
         echo "--- $f"
-        "build-fuzz/bin/$f" -max_total_time="$FUZZ_SECONDS" -max_len=4096 -print_final_stats=1 \
-          -artifact_prefix="build-fuzz/$f-" \
-          "$corpus" "${seeds[@]}" > "build-fuzz/$f.log" 2>&1
-        status=$?
-        tail -3 "build-fuzz/$f.log"
-        [ $status -ne 0 ] && tail -60 "build-fuzz/$f.log"
-        record "fuzz $f" $status "$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "build-fuzz/$f.log" | tail -1)"
+        tail -3 "build-asan/$f.log"
+        [ "$status" -ne 0 ] && tail -60 "build-asan/$f.log"
+        record "fuzz $f" "$status" "$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "build-asan/$f.log" | tail -1)"
       done
     else
       record "fuzz" 1 "build failed"
@@ -126,8 +188,10 @@ if [[ " $STAGES " == *" fuzz "* ]]; then
   else
     record "fuzz" 1 "configure failed"
   fi
+  stage_time "libFuzzer" "$t0"
 fi
 
+stage_time "whole run" "$started"
 echo
 echo "==== summary ===="
 for line in "${summary[@]}"; do echo "$line"; done

@@ -17,6 +17,7 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
@@ -35,6 +36,9 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --set-system-clock  the date and time set on the panel set this machine's clock\n"
+        "                  (needs the right to; otherwise, and by default, only the\n"
+        "                  terminal's own clock moves)\n"
         "  --window        a framed 640 x 480 window for a desktop (default: the panel's\n"
         "                  full screen, frameless and always on top)\n"
         "  -h, --help      show this text\n"
@@ -118,7 +122,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kWindow, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -144,6 +148,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);
+    out->setSystemClock = parser.isSet(kSystemClock);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");
         return ParseResult::error;

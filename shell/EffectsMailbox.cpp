@@ -69,7 +69,7 @@ void EffectsMailbox::deliver()
         ready.swap(queue_);
     }
     for (const dryer::DecodeEffects& effects : ready)
-        emit effectsArrived(effects);
+        Q_EMIT effectsArrived(effects);
 }
 
 } // namespace shell

@@ -28,7 +28,7 @@ public:
     // User-interface thread: delivers what is queued now (the notifier does this).
     void deliver();
 
-signals:
+Q_SIGNALS:
     // On the user-interface thread, once per decoded frame, in the order decoded.
     void effectsArrived(const dryer::DecodeEffects& effects);
 

@@ -9,6 +9,7 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "Diagnostics.h"
 
 namespace shell {
 
@@ -39,6 +40,8 @@ void installScreens()
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
+
+    diagnostics::installDiagnostics();
 }
 
 } // namespace shell

@@ -325,7 +325,7 @@ void MainWindow::paintEvent(QPaintEvent* e)
     p.fillRect(rect(), screen::colour::black);
     if (!firstPaintSeen_) {
         firstPaintSeen_ = true;
-        emit firstPainted();
+        Q_EMIT firstPainted();
     }
 }
 

@@ -61,7 +61,7 @@ public:
     // The moisture-control button reflects miscButtonLocked.
     void updateMoistureButtonFace();
 
-signals:
+Q_SIGNALS:
     void firstPainted();
 
 protected:

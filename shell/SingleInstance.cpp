@@ -69,7 +69,7 @@ SingleInstance::Claim SingleInstance::claim()
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->readAll().contains(kRaise.trimmed()))
-                    emit raiseRequested();
+                    Q_EMIT raiseRequested();
                 socket->disconnectFromServer();
             });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

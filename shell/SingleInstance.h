@@ -28,7 +28,7 @@ public:
     static QString serverName(const QString& volumeRoot);
     static QString lockFilePath(const QString& volumeRoot);
 
-signals:
+Q_SIGNALS:
     // A later start of the same root asked this terminal to come to the front.
     void raiseRequested();
 

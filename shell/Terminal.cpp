@@ -1,6 +1,7 @@
 #include "Terminal.h"
 
 #include "CommandLine.h"
+#include "Clock.h"
 #include "Simulator.h"
 #include "SingleInstance.h"
 #include "DisplayCheck.h"
@@ -125,6 +126,10 @@ int runTerminal(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
     pictures::registerFonts();
+
+    // A panel that owns its machine sets the machine's clock; a desktop run keeps the
+    // panel's time to itself.
+    platform::allowSystemClock(options.setSystemClock);
 
     QString root;
     if (!prepareVolumeRoot(options.root.isEmpty() ? defaultVolumeRoot() : options.root, &root, &message)) {

@@ -150,7 +150,7 @@ void Ticks::tick100()
     const bool lost = dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0;
     if (lost != lost_) {
         lost_ = lost;
-        emit lost ? connectionLost() : connectionRestored();
+        Q_EMIT lost ? connectionLost() : connectionRestored();
     }
     in100_ = false;
 }
@@ -175,7 +175,7 @@ void Ticks::autoRepeat()
             --state_.repeatDelay[g];
         } else {
             // The same command as a press; click() would release the held button.
-            emit heldButton->clicked(false);
+            Q_EMIT heldButton->clicked(false);
         }
     }
 }

@@ -62,7 +62,7 @@ public:
     TickState& state() { return state_; }
     QTimer& timer(int id);
 
-signals:
+Q_SIGNALS:
     // The watchdog ran down (no good status frame for 10 s), and the first good frame
     // after it; seen by the 100 ms tick.
     void connectionLost();

@@ -150,6 +150,7 @@ void DryerModel::loadDefaults()
     image_[off::meterRollVoltage237] = 20;
     image_[off::dryerStatus179] = 0x10; // load in automatic
     image_[off::setting289] = 1;        // data logger on
+    loadSwitchDefaults();
 }
 
 void DryerModel::setVariant(DryerVariant variant, int fanHeaters)
@@ -559,6 +560,7 @@ void DryerModel::publish()
     putBe16(off::moistureIn, static_cast<int>(std::lround(moistureIn_ * 10.0)));
     putBe16(off::dischargeGrainTemp, static_cast<int>(std::lround(grainF_[0] * 10.0)));
     putBe16(off::value195, 650);
+    publishDiagnostics();
 }
 
 void DryerModel::statusFrame(uint8_t* out) const

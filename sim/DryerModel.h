@@ -6,11 +6,14 @@
 // writes only the values a dryer measures or counts (temperatures, moisture, timers
 // that run, counters, status bits) and reads the settings from the image, so a
 // setting the terminal writes acts on the model at once.
+#include "DiagnosticsModel.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -69,6 +72,11 @@ public:
     // The status frame: header, image bytes 3 to 328, CRC low byte first.
     void statusFrame(uint8_t* out) const;
 
+    // The service commands of DiagnosticsModel.h; false when args is none of them.
+    bool diagnosticsCommand(const std::vector<std::string>& args, std::string* answer);
+    // The meter-roll output in volts as the board drives it.
+    double outputVolts() const;
+
     // Model internals that tests and the control input look at.
     double plenumTemperature(int fanHeater) const { return plenumF_[fanHeater - 1]; }
     bool burnerOn(int fanHeater) const { return burner_[fanHeater - 1]; }
@@ -88,6 +96,8 @@ private:
     void stepFill(int ms);
     void stepBatch(int ms);
     void publish();
+    void publishDiagnostics();
+    void loadSwitchDefaults();
     void restartBatchTimer(int timer, int seconds, bool makeActive);
     void startBatchStage(int timer);
     int nextBatchStage(int timer) const;
@@ -124,6 +134,7 @@ private:
     std::array<int, 5> batchRemaining_{}; // seconds, indexed by timer number
     int batchClockMs_ = 0;
     int64_t pendingMs_ = 0;
+    DiagnosticsState diag_;
 };
 
 } // namespace sim

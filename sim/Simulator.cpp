@@ -60,7 +60,9 @@ constexpr const char* kHelp =
     "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | split N|Ts|off [MS] | noise N|Ts|off | "
     "dryer tower1|tower2|tower3|roundbin [FANHEATERS] | fan-heaters N | model on|off | "
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
-    "get OFFSET [COUNT] | stats | help | quit";
+    "get OFFSET [COUNT] | stats | switch PIN on|off|toggle | switches | "
+    "light OUTPUT activated on|off|auto | light OUTPUT shorted on|off | lights | voltage min|max VALUE | voltages | "
+    "help | quit";
 
 } // namespace
 
@@ -195,7 +197,8 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         return "error empty command";
     const std::string& cmd = args[0];
     // Questions leave no trace; everything that changes the dryer is noted in the log.
-    if (log_ && cmd != "get" && cmd != "stats" && cmd != "help")
+    if (log_ && cmd != "get" && cmd != "stats" && cmd != "help" && cmd != "switches" && cmd != "lights" &&
+        cmd != "voltages")
         log_->note("control " + line);
     long long a = 0, b = 0;
 
@@ -326,6 +329,8 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
                " keepalive=" + std::to_string(c.keepAlive) + " resync=" + std::to_string(c.resync) +
                " malformed=" + std::to_string(c.malformed) + " sent=" + std::to_string(c.sent);
     }
+    if (std::string answer; model_.diagnosticsCommand(args, &answer))
+        return answer;
     return "error unknown command " + cmd;
 }
 

@@ -23,6 +23,8 @@
 //   unpin OFFSET [COUNT] | unpin all    give bytes back to the model
 //   get OFFSET [COUNT]      answers "ok HH HH ..." with the image bytes
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
+//   switch, switches, light, lights, voltage, voltages: the Display I/O's inputs and
+//                           outputs (sim/DiagnosticsModel.h)
 //   help                    lists the commands
 //   quit                    stops the simulator
 // Numbers are decimal or 0x-hexadecimal.

@@ -77,7 +77,7 @@ void DryerPicWindow::paintEvent(QPaintEvent* event)
 
 void DryerPicWindow::showNotice()
 {
-    emit noticeShown();
+    Q_EMIT noticeShown();
     QMessageBox box(QMessageBox::NoIcon, text::fetchText(452), text::fetchText(451), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("BATCH_RUN_NOTICE"));
     platform::makePanelDialog(&box);

@@ -27,7 +27,7 @@ public:
     // The picture as the next paint shows it (runs the notice check of a paint).
     QImage render();
 
-signals:
+Q_SIGNALS:
     // The one-time batch-run notice box is about to open.
     void noticeShown();
 

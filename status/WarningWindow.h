@@ -51,7 +51,7 @@ public:
     // and, while the link is lost, the resync request).
     QImage render();
 
-public slots:
+public Q_SLOTS:
     // Command 0x8844: help for the dryer's current warning.
     void helpCommand();
 

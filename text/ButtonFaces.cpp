@@ -10,7 +10,7 @@ ButtonFaceNotifier* buttonFaces()
 
 void reloadButtonBitmaps()
 {
-    emit buttonFaces()->reloadRequested();
+    Q_EMIT buttonFaces()->reloadRequested();
 }
 
 } // namespace text

@@ -10,7 +10,7 @@ class ButtonFaceNotifier : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-signals:
+Q_SIGNALS:
     void reloadRequested();
 };
 

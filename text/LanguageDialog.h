@@ -32,7 +32,7 @@ public:
     // Presses the button of a control id as a touch would.
     void choose(int controlId);
 
-public slots:
+public Q_SLOTS:
     void reject() override; // Escape and the window manager cannot close it
 
 protected:

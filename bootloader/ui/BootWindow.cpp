@@ -228,7 +228,7 @@ void BootWindow::end()
 {
     timer_.stop();
     closePort();
-    emit finished();
+    Q_EMIT finished();
     close();
 }
 

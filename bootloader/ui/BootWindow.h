@@ -40,7 +40,7 @@ public:
     bool programSelected() const { return programSelected_; }
     const std::string& selectedFolder() const { return selectedFolder_; }
 
-signals:
+Q_SIGNALS:
     // The boot loader has handed over (or given up) and ends.
     void finished();
 

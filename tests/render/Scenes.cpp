@@ -1,9 +1,10 @@
-// The scenes: every drawn screen of the status, setup and shell folders in the states
-// that take their different drawing paths.
+// The scenes: every drawn screen of the status, setup, diagnostics and shell folders in
+// the states that take their different drawing paths.
 #include "ScreenRenders.h"
 
 #include "CardInstall.h"
 #include "ChildWindows.h"
+#include "Diagnostics.h"
 #include "DryerState.h"
 #include "FaceButton.h"
 #include "Fonts.h"
@@ -107,6 +108,21 @@ QImage temperatureEditor(std::initializer_list<int> keys)
     for (int k : keys)
         e.command(k);
     return rgb32(e.grab());
+}
+
+// A service dialog as it opens over the panel.
+template <typename Dialog> QImage serviceDialog()
+{
+    Dialog d(nullptr);
+    d.show();
+    return rgb32(d.grab());
+}
+
+QImage question(int dialogId, std::function<screen::DialogView()> view)
+{
+    diagnostics::QuestionDialog d(nullptr, dialogId, std::move(view), {});
+    d.show();
+    return rgb32(d.grab());
 }
 
 // A running continuous-flow dryer with values in every field the picture shows.
@@ -449,6 +465,29 @@ std::vector<Scene> makeScenes()
     add("editor-temperature-fresh", [] { temperatureSetpoints(); }, [] { return temperatureEditor({}); });
     add("editor-temperature-typed-si", [] { temperatureSetpoints(); si(true); },
         [] { return temperatureEditor({temperatureKey::digit[6], temperatureKey::digit[5]}); });
+
+    // The service dialogs.
+    add("diag-168-air-switch-disabled", [] { set(off::burnerMode + 5, 0x04); },
+        serviceDialog<diagnostics::DiagnosticsDialog>);
+    add("diag-202-light-outputs", [] {
+        set(off::lightOutputShorted, 0x01);
+        set(off::lightOutputActivated, 0x06);
+        set(off::lightOutputActivated + 1, 0x89);
+    }, serviceDialog<diagnostics::LightOutputsDialog>);
+    add("diag-203-switch-test", [] {
+        set(off::dryerStatus179, 0x31);
+        set(off::switchInputs180, 0x55);
+        set(183, 0x12);
+        set(off::dryerType225, 0x80);
+    }, serviceDialog<diagnostics::SwitchTestDialog>);
+    add("diag-252-output-voltage", [] {
+        set(off::meterRollVoltage236, 190);
+        set(off::meterRollVoltage237, 32);
+    }, serviceDialog<diagnostics::OutputVoltageDialog>);
+    add("diag-599-batch-counter", [] {}, [] { return question(diagnostics::dialog::batchCounter, diagnostics::batchCounterView); });
+    add("diag-607-sensor-shutdown-on", [] {}, [] {
+        return question(diagnostics::dialog::sensorShutdown, [] { return diagnostics::sensorShutdownView(s()); });
+    });
 
     // The whole panel.
     add("panel-main", [] { runningDryer(); plenums(2); }, [] { return panel(); });

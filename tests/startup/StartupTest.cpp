@@ -82,6 +82,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_EQ(c.port, "/dev/ttyS0");
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
+    EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -98,6 +99,10 @@ TEST(CommandLineParse, DefaultsAndValues)
     CommandLine f;
     ASSERT_EQ(parse({"--window", "--simulate"}, &f), ParseResult::run);
     EXPECT_TRUE(f.window);
+
+    CommandLine g;
+    ASSERT_EQ(parse({"--set-system-clock"}, &g), ParseResult::run);
+    EXPECT_TRUE(g.setSystemClock);
 }
 
 TEST(CommandLineParse, Errors)

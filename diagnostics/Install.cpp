@@ -1,0 +1,16 @@
+#include "Diagnostics.h"
+
+#include "Dialogs.h"
+
+namespace diagnostics {
+
+void installDiagnostics()
+{
+    namespace id = screen::dialogId;
+    screen::setDialogOpener(id::systemDiagnostics, [](QWidget* owner, int) { runDiagnostics(owner); });
+    screen::setDialogOpener(id::setTimeDate, [](QWidget* owner, int) { runClock(owner); });
+    screen::setDialogOpener(id::clearBatchCounter, [](QWidget* owner, int) { runBatchCounter(owner); });
+    screen::setDialogOpener(id::cycledSampler, [](QWidget* owner, int) { runCycledSampler(owner); });
+}
+
+} // namespace diagnostics

@@ -1,0 +1,229 @@
+#include "Diagnostics.h"
+
+#include "DryerState.h"
+#include "Helpers.h"
+
+namespace diagnostics {
+
+using dryer::dryerState;
+
+uint8_t airSwitchConfirm = 0;
+
+namespace {
+
+// clang-format off
+constexpr ControlDef kBatchCounterTemplate[] = {
+    {1392, Kind::label,  "Do you wish to clear the batch counter?", 12, 10, 276, 40},
+    {1393, Kind::button, "Yes",     25, 60, 70, 22},
+    {1394, Kind::button, "No",     115, 60, 70, 22},
+    {1395, Kind::button, "CANCEL", 205, 60, 70, 22},
+};
+constexpr ControlDef kCycledSamplerTemplate[] = {
+    {1436, Kind::label,  "Enable the cycled moisture sampler?", 12, 10, 226, 48},
+    {1437, Kind::button, "Yes",     12, 70, 70, 22},
+    {1438, Kind::button, "No",      90, 70, 70, 22},
+    {1439, Kind::button, "CANCEL", 168, 70, 70, 22},
+};
+constexpr ControlDef kScreenSpeedTemplate[] = {
+    {1456, Kind::label,  "", 12,  8, 226, 30},
+    {1457, Kind::label,  "", 12, 40, 226, 30},
+    {1453, Kind::button, "Yes",     12, 76, 70, 22},
+    {1454, Kind::button, "No",      90, 76, 70, 22},
+    {1455, Kind::button, "CANCEL", 168, 76, 70, 22},
+};
+constexpr ControlDef kSensorShutdownTemplate[] = {
+    {1457, Kind::label,  "", 12,  8, 226, 30},
+    {1461, Kind::label,  "", 12, 40, 226, 30},
+    {1458, Kind::button, "Yes",     12, 76, 70, 22},
+    {1459, Kind::button, "No",      90, 76, 70, 22},
+    {1460, Kind::button, "CANCEL", 168, 76, 70, 22},
+};
+constexpr ControlDef kAirSwitchTemplate[] = {
+    {1465, Kind::label,  "", 12, 10, 226, 48},
+    {1462, Kind::button, "Yes",     12, 70, 70, 22},
+    {1463, Kind::button, "No",      90, 70, 70, 22},
+    {1464, Kind::button, "CANCEL", 168, 70, 70, 22},
+};
+// clang-format on
+
+struct QuestionTemplate {
+    int dialogId;
+    QSize size;
+    std::span<const ControlDef> defs;
+    QuestionButtons buttons;
+};
+
+const QuestionTemplate kQuestions[] = {
+    {dialog::batchCounter, QSize(300, 90), kBatchCounterTemplate, {1393, 1394, 1395}},
+    {dialog::cycledSampler, QSize(250, 100), kCycledSamplerTemplate, {1437, 1438, 1439}},
+    {dialog::screenSpeed, QSize(250, 106), kScreenSpeedTemplate, {1453, 1454, 1455}},
+    {dialog::sensorShutdown, QSize(250, 106), kSensorShutdownTemplate, {1458, 1459, 1460}},
+    {dialog::airSwitch, QSize(250, 100), kAirSwitchTemplate, {1462, 1463, 1464}},
+};
+
+const QuestionTemplate& questionTemplate(int dialogId)
+{
+    for (const QuestionTemplate& q : kQuestions)
+        if (q.dialogId == dialogId)
+            return q;
+    return kQuestions[0];
+}
+
+void yesNoCancel(DialogView& v, QuestionButtons b)
+{
+    v.text(b.yes, 134, "Yes");
+    v.text(b.no, 135, "No");
+    v.text(b.cancel, 10, "CANCEL");
+}
+
+// A line by string number; 0 leaves it empty.
+void line(DialogView& v, int id, int stringNumber)
+{
+    if (stringNumber)
+        v.text(id, stringNumber);
+    else
+        v.plain(id, QString());
+}
+
+} // namespace
+
+QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
+
+QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
+                               std::function<void()> no)
+    : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs),
+      buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)), no_(std::move(no))
+{
+}
+
+void QuestionDialog::command(int id)
+{
+    if (id == buttons_.yes) {
+        if (yes_ && !yes_()) {
+            update();
+            return;
+        }
+    } else if (id == buttons_.no) {
+        if (no_)
+            no_();
+    } else if (id != buttons_.cancel) {
+        return;
+    }
+    done(id);
+}
+
+// ---- views -------------------------------------------------------------------------
+
+DialogView batchCounterView()
+{
+    DialogView v;
+    v.caption = screen::textOr(221, "Clear Batch Counter");
+    v.captionString = 221;
+    v.text(1392, 220, "Do you wish to clear the batch counter?");
+    yesNoCancel(v, questionButtons(dialog::batchCounter));
+    return v;
+}
+
+DialogView cycledSamplerView()
+{
+    DialogView v;
+    v.caption = screen::T(388);
+    v.captionString = 388;
+    v.text(1436, 389);
+    yesNoCancel(v, questionButtons(dialog::cycledSampler));
+    return v;
+}
+
+DialogView screenSpeedView(bool meterRollScreenControl)
+{
+    const QuestionText t = screenSpeedText(meterRollScreenControl);
+    DialogView v;
+    v.caption = screen::T(t.caption);
+    v.captionString = t.caption;
+    line(v, 1456, t.line1);
+    line(v, 1457, t.line2);
+    yesNoCancel(v, questionButtons(dialog::screenSpeed));
+    return v;
+}
+
+DialogView sensorShutdownView(const dryer::DryerState& s)
+{
+    const QuestionText t = sensorShutdownText(s);
+    DialogView v;
+    v.caption = screen::T(t.caption);
+    v.captionString = t.caption;
+    line(v, 1457, t.line1);
+    line(v, 1461, t.line2);
+    yesNoCancel(v, questionButtons(dialog::sensorShutdown));
+    return v;
+}
+
+DialogView airSwitchView(const dryer::DryerState& s, bool confirm)
+{
+    DialogView v;
+    v.caption = screen::T(417);
+    v.captionString = 417;
+    v.text(1465, airSwitchQuestion(s, confirm));
+    yesNoCancel(v, questionButtons(dialog::airSwitch));
+    return v;
+}
+
+// ---- openers -----------------------------------------------------------------------
+
+int runBatchCounter(QWidget* owner)
+{
+    QuestionDialog d(owner, dialog::batchCounter, batchCounterView, [] {
+        clearBatchCounter(dryerState());
+        return true;
+    });
+    return d.exec();
+}
+
+int runCycledSampler(QWidget* owner)
+{
+    // The hardware setup's ACCEPT sends the value; here it only shows.
+    auto answer = [owner](bool enabled) {
+        setCycledSampler(dryerState(), enabled);
+        if (owner)
+            owner->update();
+    };
+    QuestionDialog d(
+        owner, dialog::cycledSampler, cycledSamplerView,
+        [answer] {
+            answer(true);
+            return true;
+        },
+        [answer] { answer(false); });
+    return d.exec();
+}
+
+int runScreenSpeed(QWidget* owner)
+{
+    auto& flag = dryer::decoderState().meterRollScreenControl;
+    QuestionDialog d(owner, dialog::screenSpeed, [&flag] { return screenSpeedView(flag.load() != 0); },
+                     [&flag] {
+                         flag.store(flag.load() ? 0 : 1);
+                         return true;
+                     });
+    return d.exec();
+}
+
+int runSensorShutdown(QWidget* owner)
+{
+    QuestionDialog d(owner, dialog::sensorShutdown, [] { return sensorShutdownView(dryerState()); },
+                     [] {
+                         toggleSensorShutdown(dryerState());
+                         return true;
+                     });
+    return d.exec();
+}
+
+int runAirSwitch(QWidget* owner)
+{
+    airSwitchConfirm = 0;
+    QuestionDialog d(owner, dialog::airSwitch, [] { return airSwitchView(dryerState(), airSwitchConfirm != 0); },
+                     [] { return airSwitchYes(dryerState(), airSwitchConfirm) != AirSwitchYes::askAgain; });
+    return d.exec();
+}
+
+} // namespace diagnostics
