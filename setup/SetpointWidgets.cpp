@@ -37,7 +37,7 @@ PictureButton::PictureButton(int id, int bitmapEntry, QWidget* parent) : QAbstra
 
 void PictureButton::reloadFace()
 {
-    face_ = text::loadButtonBitmap(entry_);
+    face_ = text::loadButtonFace(entry_);
     update();
 }
 
