@@ -13,6 +13,7 @@
 #include "CardInstall.h"
 #include "ChildWindows.h"
 #include "Dialogs.h"
+#include "DryerState.h"
 #include "Draw.h"
 #include "Startup.h"
 #include "MainWindow.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -80,16 +82,63 @@ void report(int number, const QString& what)
 }
 
 int drawnTexts = 0, widgetTexts = 0, windowsShown = 0;
+bool listTexts = false; // --list: every language text checked, where
+
+void listed(int number, const QString& how, const QRect& r)
+{
+    if (listTexts)
+        std::printf("%s\t%d\t%s\t%s %d,%d %dx%d\n", qPrintable(currentLanguage), number, qPrintable(currentScreen),
+                    qPrintable(how), r.x(), r.y(), r.width(), r.height());
+}
+
+void checkDrawn(const screen::TextItem& t, int number, const QString& shownText, const screen::DrawnText& d);
+
+// A text the program composed (a language text and a value, say) carries no number:
+// the longest language text it starts with stands for it.
+int composedNumber(const QString& shown, QString* part)
+{
+    int best = 0;
+    qsizetype bestLength = 3;
+    for (const auto& [t, numbers] : numbersByText) {
+        if (t.size() > bestLength && shown.startsWith(t)) {
+            best = numbers.front();
+            bestLength = t.size();
+            *part = t;
+        }
+    }
+    return best;
+}
 
 void observeText(const screen::DrawnText& d)
 {
     const screen::TextItem& t = *d.item;
-    if (t.stringNumber == 0)
+    QString part;
+    const int number = t.stringNumber ? t.stringNumber : composedNumber(t.text, &part);
+    if (number == 0)
         return; // the program's own texts (values, units made here)
+    if (t.stringNumber) {
+        const QString own = text::fetchText(number).trimmed();
+        if (t.text != own && t.text.startsWith(own) && !own.isEmpty())
+            part = own;
+    }
+    // Of a composed text only the language's part is the language's to fit; the values
+    // beside it are the program's (and random states give values no dryer reports).
+    screen::DrawnText measured = d;
+    if (!part.isEmpty()) {
+        measured.advance = QFontMetrics(screen::fontFor(t.font)).horizontalAdvance(part);
+        if (t.atPoint)
+            measured.deviceRect.setWidth(measured.advance);
+    }
+    checkDrawn(t, number, part.isEmpty() ? t.text : part, measured);
+}
+
+void checkDrawn(const screen::TextItem& t, int number, const QString& shownText, const screen::DrawnText& d)
+{
     ++drawnTexts;
-    const QString quoted = QStringLiteral("\"%1\"").arg(t.text);
+    listed(number, QStringLiteral("drawn"), d.deviceRect);
+    const QString quoted = QStringLiteral("\"%1\"").arg(shownText);
     if (!t.atPoint && !t.rect.isEmpty() && d.advance > t.rect.width()) {
-        report(t.stringNumber, QStringLiteral("%1 is %2 px wide in a %3 px place%4")
+        report(number, QStringLiteral("%1 is %2 px wide in a %3 px place%4")
                                    .arg(quoted)
                                    .arg(d.advance)
                                    .arg(t.rect.width())
@@ -107,7 +156,7 @@ void observeText(const screen::DrawnText& d)
     }
     const QRect bounds = currentScreenArea.isValid() ? currentScreenArea : QRect(QPoint(0, 0), d.deviceSize);
     if (!bounds.contains(QRect(cell.left(), cell.top(), cell.width(), 1)))
-        report(t.stringNumber, QStringLiteral("%1 runs off the screen (x %2 to %3 of %4 to %5)")
+        report(number, QStringLiteral("%1 runs off the screen (x %2 to %3 of %4 to %5)")
                                    .arg(quoted)
                                    .arg(cell.left())
                                    .arg(cell.right() + 1)
@@ -132,6 +181,7 @@ void checkWidgetText(QWidget* w, const QString& shown, const QRect& room, bool w
     if (number < 0)
         return; // not a language text
     ++widgetTexts;
+    listed(number, QString::fromLatin1(w->metaObject()->className()), room);
     const QFontMetrics fm(w->font());
     QString plain = shown;
     plain.remove(QLatin1Char('&'));
@@ -240,6 +290,38 @@ void checkDialog(int id, QWidget* owner)
     QApplication::processEvents();
 }
 
+// The screens show different texts in different dryer states. Beside the state at
+// start (nothing reported yet) they are drawn in states of every status byte set to
+// the same value and in pseudo-random states, which between them reach the texts of
+// most branches (stopped, running, auto-start stages, warnings, modes).
+void setState(int k)
+{
+    // A live link and the screens' layout on, as after the first status frames.
+    auto& d = dryer::decoderState();
+    d.layoutEnabled = 1;
+    d.siUnits = (k % 3 == 2) ? 1 : 0;
+    auto& l = dryer::linkState();
+    l.linkAliveCounter = 10;
+    l.resyncRequest = 0;
+    l.resyncHold = 0;
+    dryer::DryerState& st = dryer::dryerState();
+    if (k == 0) {
+        st.reset();
+        return;
+    }
+    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(k);
+    for (std::size_t i = 0; i < dryer::kStatusFrameSize; ++i) {
+        uint8_t v;
+        if (k <= 8) {
+            v = static_cast<uint8_t>(1u << (k - 1)); // every byte the same single bit
+        } else {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        st.status[i].store(v, std::memory_order_relaxed);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +330,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString cardDir, inventoryPath, only;
     const QStringList args = app.arguments();
+    listTexts = args.contains(QStringLiteral("--list"));
+    int states = 40;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--card"))
             cardDir = args[++i];
@@ -255,6 +339,8 @@ int main(int argc, char** argv)
             inventoryPath = args[++i];
         else if (args[i] == QLatin1String("--language"))
             only = args[++i];
+        else if (args[i] == QLatin1String("--states"))
+            states = args[++i].toInt();
     }
     if (cardDir.isEmpty() || inventoryPath.isEmpty()) {
         std::fprintf(stderr, "usage: layout-check --card <built card> --inventory <inventory.txt> [--language CODE]\n");
@@ -288,20 +374,25 @@ int main(int argc, char** argv)
         text::setLanguage(language);
         collectNumbers(*inventory);
         QApplication::processEvents();
-        for (const shell::ChildWindowDef& def : shell::kChildWindows) {
-            QWidget* w = window.child(QLatin1String(def.className));
-            if (!w)
-                continue;
-            currentScreen = QStringLiteral("window %1").arg(QLatin1String(def.className));
-            const bool wasVisible = w->isVisible();
-            w->show();
-            QApplication::processEvents();
-            render(w);
-            checkWidgets(w);
-            if (!wasVisible)
-                w->hide();
-            ++screensChecked;
+        for (int state = 0; state <= states; ++state) {
+            setState(state);
+            for (const shell::ChildWindowDef& def : shell::kChildWindows) {
+                QWidget* w = window.child(QLatin1String(def.className));
+                if (!w)
+                    continue;
+                currentScreen = QStringLiteral("window %1").arg(QLatin1String(def.className));
+                const bool wasVisible = w->isVisible();
+                w->show();
+                render(w);
+                if (state == 0) {
+                    checkWidgets(w);
+                    ++screensChecked;
+                }
+                if (!wasVisible)
+                    w->hide();
+            }
         }
+        setState(0);
         // The main window itself: its buttons and whatever it draws around the screens.
         currentScreen = QStringLiteral("main window");
         render(&window);
