@@ -17,6 +17,7 @@
 #include "Draw.h"
 #include "Startup.h"
 #include "MainWindow.h"
+#include "LanguageDialog.h"
 #include "Text.h"
 #include "TextFiles.h"
 #include "VolumeRoot.h"
@@ -168,7 +169,9 @@ int numberOf(const QString& shown)
 {
     QString plain = shown;
     plain.remove(QLatin1Char('&'));
-    const auto it = numbersByText.find(plain.trimmed());
+    auto it = numbersByText.find(plain.trimmed());
+    if (it == numbersByText.end()) // a face of two lines: the language's text over another
+        it = numbersByText.find(plain.section(QLatin1Char('\n'), 0, 0).trimmed());
     return it == numbersByText.end() ? -1 : it->second.front();
 }
 
@@ -396,6 +399,17 @@ int main(int argc, char** argv)
         // The main window itself: its buttons and whatever it draws around the screens.
         currentScreen = QStringLiteral("main window");
         render(&window);
+        {
+            // The language dialog (615) opens from the extended setup screen, not
+            // through the dialog registry.
+            currentScreen = QStringLiteral("dialog %1").arg(text::LanguageDialog::kDialogId);
+            text::LanguageDialog dialog(&window);
+            dialog.show();
+            QApplication::processEvents();
+            render(&dialog);
+            checkWidgets(&dialog);
+            ++dialogsChecked;
+        }
         for (int id : screen::dialogIds()) {
             checkDialog(id, &window);
             ++dialogsChecked;
