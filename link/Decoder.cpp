@@ -551,6 +551,9 @@ private:
     {
         constexpr int mode = off::meterRollModeBits;
         confirmWhen(itemMeterRollSetpoint2FromBracket, [&] { return pe(161) == frame_[161]; });
+        // The selection counts as written once the dryer reports it; without this the
+        // one-byte write would go out in every cycle until the meter-roll dialog opens.
+        confirmWhen(itemMeterRollModeBits, [&] { return (frame_[mode] & 0x3F) == pe(mode); });
 
         const auto pendingEchoed = [&] {
             for (int k = mode; k <= mode + 3; ++k)

@@ -109,7 +109,7 @@ void warningTriangle(QPainter& p, QSize size)
     p.drawEllipse(QPointF(w / 2, 37.5), 3, 3);
 }
 
-void qsFace(QPainter& p, QSize size)
+void raisedFace(QPainter& p, QSize size)
 {
     const double w = size.width();
     const double h = size.height();
@@ -124,6 +124,13 @@ void qsFace(QPainter& p, QSize size)
     p.setPen(QPen(QColor(0x40, 0x44, 0x4A), 1));
     p.drawLine(QPointF(w - 0.5, 0.5), QPointF(w - 0.5, h - 0.5));
     p.drawLine(QPointF(0.5, h - 0.5), QPointF(w - 0.5, h - 0.5));
+}
+
+void qsFace(QPainter& p, QSize size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    raisedFace(p, size);
     // A clock face for the auto-start timing, under the letters.
     p.setPen(QPen(QColor(0x1E, 0x8C, 0x3C), 1.2));
     p.setBrush(Qt::NoBrush);

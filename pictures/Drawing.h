@@ -64,7 +64,14 @@ void telephone(QPainter& p, QSize size);
 void terminalScreen(QPainter& p, QSize size);
 void dryerSmall(QPainter& p, QSize size);
 void warningTriangle(QPainter& p, QSize size);
+// A light raised button face with its bevel, filling the image.
+void raisedFace(QPainter& p, QSize size);
 void qsFace(QPainter& p, QSize size);
+// The language button of the extended setup menu: a globe.
+void languageButton(QPainter& p, QSize size);
+// A radio mark on the dialog grey.
+void radioMark(QPainter& p, QSize size, bool on, bool enabled);
+void defaultsDipswitch(QPainter& p, QSize size);
 
 // Shared helpers.
 void flame(QPainter& p, QRectF box, double scale, int frame);

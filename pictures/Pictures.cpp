@@ -87,6 +87,12 @@ std::unordered_map<int, Entry> buildTable()
     t[res::dryerSmall] = {QSize(75, 93), [](QPainter& p, QSize s) { draw::dryerSmall(p, s); }, {}};
     t[res::warningTriangle] = {QSize(50, 46), [](QPainter& p, QSize s) { draw::warningTriangle(p, s); }, {}};
     t[res::qsFace] = {QSize(44, 40), [](QPainter& p, QSize s) { draw::qsFace(p, s); }, {}};
+    t[res::languageButton] = {QSize(60, 60), [](QPainter& p, QSize s) { draw::languageButton(p, s); }, {}};
+    for (int on = 0; on < 2; ++on)
+        for (int enabled = 0; enabled < 2; ++enabled)
+            t[enabled ? (on ? res::radioOn : res::radioOff) : (on ? res::radioOnDisabled : res::radioOffDisabled)] = {
+                QSize(13, 13), [on, enabled](QPainter& p, QSize s) { draw::radioMark(p, s, on, enabled); }, {}};
+    t[res::defaultsDipswitch] = {QSize(240, 96), [](QPainter& p, QSize s) { draw::defaultsDipswitch(p, s); }, {}};
     return t;
 }
 

@@ -45,6 +45,11 @@ constexpr int dryerSmall = 260;      // 75 x 93
 constexpr int warningTriangle = 517; // 50 x 46
 
 constexpr int qsFace = 595; // 44 x 40
+constexpr int languageButton = 600; // 60 x 60
+// Radio marks of the dialogs that draw their choices: off, on, and both disabled.
+constexpr int radioOff = 901, radioOn = 902, radioOffDisabled = 903, radioOnDisabled = 904; // 13 x 13
+
+constexpr int defaultsDipswitch = 254; // 240 x 96, the RESET DEFAULTS dipswitch
 } // namespace res
 
 // The bitmap of a resource id; a null image for an id that is not a picture of ours.

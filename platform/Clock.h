@@ -24,5 +24,9 @@ void allowSystemClock(bool allowed);
 // For tests: the offset in seconds applied to the system clock.
 int64_t clockOffsetSeconds();
 void setClockOffsetSeconds(int64_t seconds);
+// Tests and demonstrations: from now on the panel's clock runs `rate` times as fast as
+// the system clock (1 = real time). The terminal's logs then fill in accelerated time.
+void setClockRate(double rate);
+double clockRate();
 
 } // namespace platform

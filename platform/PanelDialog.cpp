@@ -42,12 +42,11 @@ public:
             drawDialogCaption(p, dialog->width(), dialog->windowTitle());
             return true;
         }
-        case QEvent::Show:
+        case QEvent::Show: {
             static_cast<QObject*>(dialog)->event(event);
-            // A dialog may sit a little right of centre (its "centreOffsetX" property).
-            dialog->move(dialogPositionOver(dialog->parentWidget(), dialog->size()) +
-                         QPoint(dialog->property("centreOffsetX").toInt(), 0));
+            dialog->move(placedPosition(dialog));
             return true;
+        }
         case QEvent::WindowTitleChange:
             dialog->update(0, 0, dialog->width(), kCaptionBarHeight);
             return false;
@@ -74,6 +73,16 @@ QFont captionFont()
 }
 
 } // namespace
+
+QPoint placedPosition(const QWidget* dialog)
+{
+    // A dialog may sit a little right of centre ("centreOffsetX") or above it
+    // ("raiseAboveCentre").
+    QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
+                QPoint(dialog->property("centreOffsetX").toInt(), 0);
+    at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
+    return at;
+}
 
 void makePanelDialog(QDialog* dialog)
 {
@@ -103,6 +112,11 @@ void setPlainButtonText(QAbstractButton* button, const QString& text)
     const QString shown = plainButtonText(text);
     if (button->text() != shown)
         button->setText(shown);
+}
+
+void raiseAboveCentre(QDialog* dialog, int pixels)
+{
+    dialog->setProperty("raiseAboveCentre", pixels);
 }
 
 QRect clientRect(const QWidget* dialog)

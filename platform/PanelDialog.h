@@ -27,8 +27,14 @@ namespace platform {
 // - a dialog whose "centreOffsetX" property is set sits that many pixels right of centre;
 // - each time it is shown it is centred over its parent's client area (the primary
 //   screen without a parent), a negative coordinate clamped to 0;
-// - its own "clientTop" property tells a box opened over it where its client area is.
+// - its own "clientTop" property tells a box opened over it where its client area is;
+// - a "raiseAboveCentre" property (pixels) places it that much above the centre.
 void makePanelDialog(QDialog* dialog);
+// A dialog that sits `pixels` higher than centred over its parent (never above the
+// top of the screen).
+void raiseAboveCentre(QDialog* dialog, int pixels);
+// Where a panel dialog goes when it is shown: over its parent, raised as it asks.
+QPoint placedPosition(const QWidget* dialog);
 
 // The window size of a captioned dialog whose client area is `client`.
 inline QSize withCaption(QSize client) { return QSize(client.width(), client.height() + kCaptionBarHeight); }

@@ -21,17 +21,35 @@ std::vector<int> dialogIds();
 
 // Dialog template ids opened across folders.
 namespace dialogId {
+constexpr int hardwareSetup = 164;
 constexpr int meterRollSpeed = 166;
 constexpr int systemDiagnostics = 168;
+constexpr int burnerDifferential = 170;
+constexpr int burnerMode = 177;
 constexpr int defaultsSwitch = 179;
+constexpr int graphSetup = 196;
 constexpr int shutdownHistory = 197;
 constexpr int setTimeDate = 199;
 constexpr int moistureCalibration = 223;
 constexpr int moistureSetpoint = 225;
+constexpr int unloadBushelsSetup = 226;
+constexpr int dataLogSampleTime = 245;
+constexpr int dataLogger = 258;
+constexpr int bracketedFiveSpeedSetup = 435;
 constexpr int systemInformation = 440;
+constexpr int userSettings = 479;
+constexpr int dryingModeSelection = 512;
+constexpr int unloadParameters = 513;
+constexpr int plenumTemperatureManager = 514;
+constexpr int continuousFlowSetup = 515;
+constexpr int stagedBatchSetup = 516;
+constexpr int units = 597;
+constexpr int meteringRollReverse = 598;
 constexpr int clearBatchCounter = 599;
 constexpr int cycledSampler = 605;
 constexpr int autoStartStatus = 612;
+constexpr int autoStartSwitchRequirements = 614;
+constexpr int language = 615;
 } // namespace dialogId
 
 } // namespace screen

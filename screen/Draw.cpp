@@ -52,6 +52,7 @@ void DrawList::append(const DrawList& other)
     bitmaps.insert(bitmaps.end(), other.bitmaps.begin(), other.bitmaps.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
     lines.insert(lines.end(), other.lines.begin(), other.lines.end());
+    polylines.insert(polylines.end(), other.polylines.begin(), other.polylines.end());
 }
 
 std::vector<const TextItem*> DrawList::withString(int number) const
@@ -164,6 +165,10 @@ void paint(QPainter& p, const DrawList& list, const QRect& area)
         texts();
         bitmaps();
         break;
+    }
+    for (const PolylineItem& l : list.polylines) {
+        p.setPen(QPen(l.colour, 1, Qt::SolidLine, Qt::FlatCap));
+        p.drawPolyline(l.points.data(), static_cast<int>(l.points.size()));
     }
     p.restore();
 }

@@ -66,6 +66,12 @@ struct BoxItem {
     QColor colour;
 };
 
+// A 1-pixel solid line through points (a graph trace).
+struct PolylineItem {
+    std::vector<QPoint> points;
+    QColor colour;
+};
+
 // A program bitmap (pictures::bitmap), unscaled and opaque.
 struct BitmapItem {
     int id = 0;
@@ -81,8 +87,8 @@ enum class Layering : uint8_t {
     bitmapsOnTop,    // boxes, lines, texts, bitmaps: pictures over a drawing
 };
 
-// Drawn in the order its layering gives. A screen that needs yet another layering
-// paints two lists one over the other.
+// Drawn in the order its layering gives, polylines (graph traces) always last. A
+// screen that needs yet another layering paints two lists one over the other.
 struct DrawList {
     QColor fill; // invalid: nothing is filled
     Layering layering = Layering::standard;
@@ -90,6 +96,7 @@ struct DrawList {
     std::vector<BitmapItem> bitmaps;
     std::vector<TextItem> texts;
     std::vector<LineItem> lines;
+    std::vector<PolylineItem> polylines;
 
     TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
                    const QColor& colour, Align align = Align::left);

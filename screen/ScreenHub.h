@@ -13,6 +13,9 @@ struct Hub {
     std::function<void()> returnToMainScreen;
     std::function<void()> refreshRightPanel;
     std::function<void()> layoutMainButtons;
+    // Hides the windows of the main view and the main button row (what leaving the
+    // main screen hides).
+    std::function<void()> hideMainScreen;
 };
 
 Hub& hub();

@@ -19,6 +19,7 @@ const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLi
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
 const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
+const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -41,6 +42,8 @@ QString usageText()
         "                  terminal's own clock moves)\n"
         "  --window        a framed 640 x 480 window for a desktop (default: the panel's\n"
         "                  full screen, frameless and always on top)\n"
+        "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
+        "                  logs fill in accelerated time; with --simulate the dryer too\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -122,7 +125,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -145,6 +148,14 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
         *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
         return ParseResult::error;
+    }
+    if (parser.isSet(kSpeed)) {
+        bool ok = false;
+        out->speed = parser.value(kSpeed).toDouble(&ok);
+        if (!ok || !(out->speed >= 1.0 && out->speed <= 1000.0)) {
+            *message = QStringLiteral("--speed needs a number from 1 to 1000.");
+            return ParseResult::error;
+        }
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);

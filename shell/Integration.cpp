@@ -2,6 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Hooks.h"
+#include "LogIntegration.h"
 
 #include "BatchWindow.h"
 #include "DryerPicWindow.h"
@@ -9,7 +10,11 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "ShutdownHistoryDialog.h"
+#include "SettingsDialog.h"
+#include "Ticks.h"
 #include "Diagnostics.h"
+#include "SetupMenus.h"
 
 namespace shell {
 
@@ -41,7 +46,25 @@ void installScreens()
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };
 
+    // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
+    status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);
+
     diagnostics::installDiagnostics();
+    // The setup menus, the hardware setup and the other settings dialogs.
+    setup::installSetupMenus(
+        [](const char* className, setup::WindowMaker make) {
+            setWindowFactory(QLatin1String(className),
+                             [make](const ChildWindowDef&, QWidget* parent) { return make(parent); });
+        },
+        [] { hardwareSetupChanged().store(1, std::memory_order_relaxed); });
+
+    // Drying modes, burners, plenum management, unloading and the meter-roll speed.
+    setup::installSettingsDialogs([](int id, QDialog* dialog) {
+        if (id == dialogId::burnerDifferential)
+            setRepeatDialog(burnerDifferentialGroup, dialog);
+    });
+
+    installLogScreens();
 }
 
 } // namespace shell

@@ -76,6 +76,7 @@ void MainWindow::installHub()
     hub.returnToMainScreen = [this] { returnToMainScreen(); };
     hub.refreshRightPanel = [this] { refreshRightPanel(); };
     hub.layoutMainButtons = [this] { layoutMainButtons(); };
+    hub.hideMainScreen = [this] { hideMainScreen(); };
 }
 
 void MainWindow::createScreens()
@@ -180,12 +181,17 @@ void MainWindow::returnToMainScreen()
     layoutMainButtons();
 }
 
-void MainWindow::leaveMainScreen(int id)
+void MainWindow::hideMainScreen()
 {
     for (const char* name : kMainScreenWindows)
         setShown(child(QLatin1String(name)), false);
     for (FaceButton* b : buttons_)
         b->hide();
+}
+
+void MainWindow::leaveMainScreen(int id)
+{
+    hideMainScreen();
     const char* target = id == cmd::timers ? cls::timerSelect : id == cmd::temps ? cls::tempSelect : cls::setupSelection;
     if (id == cmd::setup) {
         setShown(child(QLatin1String(cls::warning)), false);

@@ -53,6 +53,8 @@ public:
     void refreshRightPanel();
     void layoutMainButtons();
     void returnToMainScreen();
+    // The windows of the main view, the batch drying window and the main buttons hide.
+    void hideMainScreen();
 
     // A command by id, as a press or a posted command would send it. Returns false
     // for ids the main window does not handle.

@@ -1,17 +1,13 @@
 #include "Messages.h"
 
-#include "PanelDialog.h"
+#include "MessageBox.h"
 
 namespace shell {
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
                                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    platform::makePanelDialog(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return screen::messageBox(parent, text, caption, buttons, icon);
 }
 
 } // namespace shell

@@ -24,7 +24,7 @@ QString Simulator::simulatorProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/dryer-sim");
 }
 
-bool Simulator::start(const QString& linkPath, const QString& frameLog, bool print, QString* error)
+bool Simulator::start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed)
 {
     const QString program = simulatorProgram();
     if (!QFileInfo(program).isExecutable()) {
@@ -38,6 +38,8 @@ bool Simulator::start(const QString& linkPath, const QString& frameLog, bool pri
         args << QStringLiteral("--log") << frameLog;
     if (print)
         args << QStringLiteral("--print");
+    if (speed != 1.0)
+        args << QStringLiteral("--speed") << QString::number(speed);
     process_.start(program, args);
     if (!process_.waitForStarted(5000)) {
         *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());

@@ -15,7 +15,7 @@ public:
 
     // Starts the simulator with its link at linkPath (a symlink it creates) and waits
     // until the link exists. On failure returns false and *error says why.
-    bool start(const QString& linkPath, const QString& frameLog, bool print, QString* error);
+    bool start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed = 1.0);
     void stop();
 
     static QString simulatorProgram();

@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "Clock.h"
+
 #include "CommandLine.h"
 #include "Clock.h"
 #include "Simulator.h"
@@ -159,7 +161,7 @@ int runTerminal(int argc, char** argv)
     if (options.simulate) {
         device = root + QStringLiteral("/dryer-sim/COM1");
         const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
-        if (!simulator.start(device, log, options.simPrint, &message))
+        if (!simulator.start(device, log, options.simPrint, &message, options.speed))
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
@@ -169,6 +171,8 @@ int runTerminal(int argc, char** argv)
         printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
                        .arg(device, QString::fromStdString(error)));
 
+    if (options.speed != 1.0)
+        platform::setClockRate(options.speed);
     std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false);
     MainWindow* window = terminal->window();
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {

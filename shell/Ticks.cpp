@@ -10,6 +10,7 @@
 #include "Link.h"
 
 #include "Clock.h"
+#include "LogSteps.h"
 #include "StatusScreens.h"
 
 #include <QAbstractButton>
@@ -17,8 +18,6 @@
 namespace shell {
 
 namespace {
-
-std::atomic<bool> loggingActiveFlag{false};
 
 QPointer<QWidget>& repeatDialog(RepeatGroup group)
 {
@@ -49,7 +48,7 @@ std::atomic<uint8_t>& hardwareSetupChanged()
 
 bool loggingActive()
 {
-    return loggingActiveFlag.load(std::memory_order_relaxed);
+    return logs::loggingActive();
 }
 
 void setRepeatDialog(RepeatGroup group, QWidget* dialog)
@@ -201,8 +200,8 @@ void Ticks::tick1s()
     if (hooks().longTermLogStep)
         hooks().longTermLogStep();
 
-    const bool active = (s.u8(dryer::off::dryerStatus172) & 0x01) || (s.u8(dryer::off::dryerStatus171) & 0x40);
-    loggingActiveFlag.store(active, std::memory_order_relaxed);
+    logs::updateLoggingActive(s);
+    const bool active = logs::loggingActive();
     if (QWidget* w = window(cls::averageValues))
         w->update();
 

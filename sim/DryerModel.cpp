@@ -126,7 +126,7 @@ void DryerModel::loadDefaults()
 
     for (int n = 1; n <= 6; ++n) {
         image_[plenumIndex(n)] = 180;
-        image_[off::fanHeaterEntry(off::burnerDifferential, n, 1)] = 10;
+        image_[off::fanHeaterEntry(off::burnerDifferential, n, 1)] = 3;
     }
     image_[off::grainTempSetpoint] = 105;
     image_[off::grainTempSetpoint2] = 120;
@@ -134,12 +134,15 @@ void DryerModel::loadDefaults()
     image_[off::plenumSetpointExtra1] = 160;
     image_[off::plenumSetpointExtra2] = 160;
 
-    image_[off::meterRollSpeed + 1] = 20;
+    // High, main and low setpoints, and the knob's working copies of them.
+    image_[off::meterRollSpeed + 1] = 80;
     image_[off::meterRollSpeed + 2] = 50;
-    image_[off::meterRollSpeed + 3] = 80;
-    image_[off::meterRollSetpoint] = 20;
+    image_[off::meterRollSpeed + 3] = 20;
+    image_[off::meterRollModeBits] = 1;
+    image_[off::meterRollSetpoint] = 80;
     image_[off::meterRollSetpoint + 1] = 50;
-    image_[off::meterRollSetpoint + 2] = 80;
+    image_[off::meterRollSetpoint + 2] = 20;
+    image_[off::plenumManagerMode] = 0x1A; // off, 60 minutes, 3 degrees
 
     image_[off::moistureControlMode] = 0x84; // advanced, automatic
     image_[off::moistureSetpoint] = 155 >> 8;
@@ -208,6 +211,7 @@ void DryerModel::applyItem(uint16_t address, const uint8_t* bytes, size_t count)
 {
     const uint8_t oldMode = byte(off::dryingMode);
     const int oldFanHeaters = fanHeaters();
+    const uint8_t knobBits = byte(off::meterRollModeBits) & 0xC0;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = address + i;
         if (at >= 3 && at <= static_cast<size_t>(off::lastByte))
@@ -245,6 +249,7 @@ void DryerModel::applyItem(uint16_t address, const uint8_t* bytes, size_t count)
     }
     if (touches(address, count, off::counterControl) && (byte(off::counterControl) & 0x08))
         bushelUnits_ = 0.0;
+    applySettingItem(address, count, knobBits);
     publish();
 }
 

@@ -45,6 +45,13 @@ public:
     // Stores one command item and lets the model react to it.
     void applyItem(uint16_t address, const uint8_t* bytes, size_t count);
 
+    // The knob on the control panel: "up|down [STEPS]" moves the selected meter-roll
+    // setpoint, "select" picks the next one (low, main, high). Answers "ok ..." or
+    // "error ...".
+    std::string knob(const std::vector<std::string>& args);
+    // The operator's settings as the dryer holds them, one "ok name=value ..." line.
+    std::string settingsReport() const;
+
     // Runs the model for the given time (seconds of dryer time).
     void advance(double seconds);
 
@@ -86,6 +93,8 @@ public:
 
 private:
     void loadDefaults();
+    // The dryer's side of the settings items (modes, burners, unload rates, meter roll).
+    void applySettingItem(uint16_t address, size_t count, uint8_t knobBitsBefore);
     void put(int offset, uint8_t value);
     void putLe16(int offset, int value);
     void putBe16(int offset, int value);

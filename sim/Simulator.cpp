@@ -60,9 +60,9 @@ constexpr const char* kHelp =
     "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | split N|Ts|off [MS] | noise N|Ts|off | "
     "dryer tower1|tower2|tower3|roundbin [FANHEATERS] | fan-heaters N | model on|off | "
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
-    "get OFFSET [COUNT] | stats | switch PIN on|off|toggle | switches | "
+    "get OFFSET [COUNT] | setup | stats | switch PIN on|off|toggle | switches | "
     "light OUTPUT activated on|off|auto | light OUTPUT shorted on|off | lights | voltage min|max VALUE | voltages | "
-    "help | quit";
+    "knob up|down [STEPS] | knob select | settings | help | quit";
 
 } // namespace
 
@@ -92,8 +92,12 @@ void Simulator::onFrame(const std::vector<uint8_t>& bytes, int64_t nowMs)
     // A frame that fails its checks is not ours to answer: the terminal's next one is.
     if (frame.kind == FrameKind::malformed)
         return;
+    const std::array<uint8_t, DryerModel::kFrameSize> before = model_.image();
     for (const CommandItem& item : frame.items)
         model_.applyItem(item.address, item.value.data(), item.value.size());
+    for (const std::string& note : setup_.afterItems(frame.items, before))
+        if (log_)
+            log_->note(note);
     reply(nowMs);
 }
 
@@ -197,8 +201,8 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         return "error empty command";
     const std::string& cmd = args[0];
     // Questions leave no trace; everything that changes the dryer is noted in the log.
-    if (log_ && cmd != "get" && cmd != "stats" && cmd != "help" && cmd != "switches" && cmd != "lights" &&
-        cmd != "voltages")
+    if (log_ && cmd != "get" && cmd != "stats" && cmd != "setup" && cmd != "help" && cmd != "switches" && cmd != "lights" &&
+        cmd != "voltages" && cmd != "settings")
         log_->note("control " + line);
     long long a = 0, b = 0;
 
@@ -323,6 +327,12 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
         }
         return answer;
     }
+    if (cmd == "setup")
+        return setup_.report();
+    if (cmd == "knob")
+        return model_.knob(args);
+    if (cmd == "settings")
+        return model_.settingsReport();
     if (cmd == "stats") {
         const LinkCounters& c = counters_;
         return "ok received=" + std::to_string(c.received) + " command=" + std::to_string(c.command) +

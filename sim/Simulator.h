@@ -22,6 +22,14 @@
 //   setbe16 OFFSET VALUE    the same for a value sent high byte first
 //   unpin OFFSET [COUNT] | unpin all    give bytes back to the model
 //   get OFFSET [COUNT]      answers "ok HH HH ..." with the image bytes
+//   setup                   answers "ok modules=.. fan-heaters=.. fuel=.. load=.. length=..
+//                           grain-inverter=.. cycled-sampler=.. dual-plenum=.. units=..
+//                           metering-roll-reverse=.. saved-settings=.."
+//   knob up|down [STEPS]    turns the control panel's knob: the selected meter-roll
+//                           setpoint moves by STEPS (default 1), within 0 to 100
+//   knob select             the knob adjusts the next setpoint (low, main, high)
+//   settings                answers "ok mode=.. control=.. burner=.. differential=..
+//                           manager=.. unload=MAX/MIN meterroll=HIGH/MAIN/LOW select=.."
 //   stats                   answers "ok received=.. command=.. keepalive=.. resync=.. malformed=.. sent=.."
 //   switch, switches, light, lights, voltage, voltages: the Display I/O's inputs and
 //                           outputs (sim/DiagnosticsModel.h)
@@ -30,6 +38,7 @@
 // Numbers are decimal or 0x-hexadecimal.
 #include "DryerModel.h"
 #include "FrameLog.h"
+#include "SetupModel.h"
 #include "TerminalFrame.h"
 
 #include <cstdint>
@@ -82,6 +91,7 @@ public:
     const LinkCounters& counters() const { return counters_; }
     void setSpeed(double factor) { speed_ = factor; }
     DryerModel& model() { return model_; }
+    const SetupModel& setup() const { return setup_; }
 
 private:
     void reply(int64_t nowMs);
@@ -89,6 +99,7 @@ private:
     std::string faultCommand(FaultWindow* fault, const std::vector<std::string>& args, int64_t nowMs);
 
     DryerModel& model_;
+    SetupModel setup_{model_};
     FrameLog* log_;
     std::mt19937 rng_;
     std::deque<Outgoing> out_;

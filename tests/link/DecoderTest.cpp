@@ -558,6 +558,23 @@ TEST_F(Decode, Rule4_BracketSetpointConfirmedByByte161)
     EXPECT_FALSE(s.flag(itemMeterRollSetpoint2FromBracket));
 }
 
+TEST_F(Decode, Rule4_SelectionConfirmedByTheDryersByte159)
+{
+    for (uint8_t control : {0, 1}) {
+        d.meterRollScreenControl = control;
+        s.pending[159] = 2;
+        s.raise(itemMeterRollModeBits);
+        f.set(159, {0x81});
+        if (control) {
+            decode();
+            EXPECT_TRUE(s.flag(itemMeterRollModeBits)) << "not yet echoed";
+        }
+        f.set(159, {0x82}); // the knob's bit 7 is the dryer's
+        decode();
+        EXPECT_FALSE(s.flag(itemMeterRollModeBits)) << int(control);
+    }
+}
+
 TEST_F(Decode, Rule5_ZeroedCounterWithdrawsTheRequest)
 {
     f.set(164, {0x10, 0x0E, 0, 0});

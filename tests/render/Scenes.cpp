@@ -7,6 +7,8 @@
 #include "Diagnostics.h"
 #include "DryerState.h"
 #include "FaceButton.h"
+#include "HardwareSetup.h"
+#include "OtherSettings.h"
 #include "Fonts.h"
 #include "KeypadEditors.h"
 #include "MainWindow.h"
@@ -86,6 +88,16 @@ QImage panel(const std::function<void(shell::MainWindow&)>& act = {})
     if (act)
         act(w);
     return rgb32(w.grab());
+}
+
+// A setup dialog alone, after `presses` of its buttons.
+template <typename Dialog> QImage setupDialog(std::initializer_list<int> presses = {})
+{
+    Dialog d(nullptr);
+    d.show();
+    for (int id : presses)
+        d.command(id);
+    return rgb32(d.grab());
 }
 
 const setup::TimerLimits kLoadDelayLimits{10, 0, 1, 0, 0, 1};
@@ -490,6 +502,32 @@ std::vector<Scene> makeScenes()
     });
 
     // The whole panel.
+    // The setup menus and their dialogs.
+    auto setupMenu = [] { return window(shell::cls::setupSelection); };
+    auto extendedMenu = [] { return window(shell::cls::extendedSetup); };
+    add("setup-menu", [] {}, setupMenu);
+    add("setup-menu-auto-start-round-bin", [] { set(off::autoStartStatus, 0x40); set(off::dryerType225, 0x20); },
+        setupMenu);
+    add("extended-setup-continuous", [] {}, extendedMenu);
+    add("extended-setup-batch-options", [] { set(off::dryingMode, 1); set(183, 0x06); }, extendedMenu);
+    add("hardware-setup-two-modules", [] {
+        set(off::dryerType225, 0x80);
+        set(off::setupByte4, 1);
+        set(off::fanHeaterCount, 2);
+        set(off::setupByte7, 8);
+        set(183, 0x02);
+    }, [] { return setupDialog<setup::HardwareSetupDialog>({setup::hardware::id::fuelSelect}); });
+    add("hardware-setup-models", [] {
+        set(off::dryerType225, 0x20);
+        set(off::setupByte7, 12);
+        set(off::setting293, 0x80);
+    }, [] { return setupDialog<setup::HardwareSetupDialog>(); });
+    add("units-to-si", [] {}, [] { return setupDialog<setup::UnitsDialog>(); });
+    add("units-to-us", [] { si(true); }, [] { return setupDialog<setup::UnitsDialog>(); });
+    add("metering-roll-reverse-on", [] { set(off::optionBits49, 0x10); },
+        [] { return setupDialog<setup::MeteringRollReverseDialog>(); });
+    add("user-settings", [] {}, [] { return setupDialog<setup::UserSettingsDialog>(); });
+
     add("panel-main", [] { runningDryer(); plenums(2); }, [] { return panel(); });
     add("panel-batch", [] { runningDryer(); batchTimers(); set(off::dryingMode, 2); plenums(1); },
         [] { return panel(); });

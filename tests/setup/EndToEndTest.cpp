@@ -7,12 +7,8 @@
 #include "SetpointScreens.h"
 
 #include "FaceButton.h"
-#include "MainWindow.h"
 #include "ScreenRules.h"
-#include "SerialPort.h"
-#include "SetupFixture.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "TerminalFixture.h"
 #include "Link.h"
 
 #include <QPaintEvent>
@@ -26,58 +22,21 @@ namespace off = dryer::off;
 
 namespace {
 
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
+using setuptest::PaintCounter;
+using setuptest::waitUntil;
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const int64_t end = simtest::steadyNowMs() + timeout.count();
-    while (!done()) {
-        if (simtest::steadyNowMs() > end)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-class EndToEnd : public setuptest::SetupFixture {
+class EndToEnd : public setuptest::TerminalFixture {
 protected:
     void SetUp() override
     {
-        setuptest::SetupFixture::SetUp();
-        ASSERT_TRUE(sim.start({"--dryer", "tower2", "--fan-heaters", "1", "--still"})) << sim.stderrText();
-        std::string error;
-        auto port = platform::openSerialPort(sim.linkPath(), &error);
-        ASSERT_TRUE(port) << error;
-        terminal = shell::startTerminal(std::move(port), true);
-        ASSERT_TRUE(terminal);
+        setuptest::TerminalFixture::SetUp();
+        startTerminal({"--dryer", "tower2", "--fan-heaters", "1", "--still"});
         // The first status frames fill the status image.
         ASSERT_TRUE(waitUntil([] { return dryer::dryerState().u8(off::dryerStatus171) != 0xA0 ||
                                           dryer::dryerState().tempF(69) != 0; },
                               3s));
         ASSERT_EQ(state().u8(off::dryingMode), 0) << "continuous flow";
     }
-    void TearDown() override
-    {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
-        terminal.reset();
-        sim.stop();
-        setuptest::SetupFixture::TearDown();
-    }
-    shell::MainWindow* window() { return terminal->window(); }
     void pressMainButton(int button)
     {
         touch(window()->mainButton(button));
@@ -95,38 +54,6 @@ protected:
             QCoreApplication::processEvents();
         });
     }
-    // Waits for a logged frame while the event loop runs: the user-interface thread's
-    // 175 ms tick is what wakes the link, so a blocking wait would stop the line.
-    std::optional<simtest::LoggedFrame> waitForFrame(const std::function<bool(const simtest::LoggedFrame&)>& match,
-                                                     std::chrono::milliseconds timeout, size_t from)
-    {
-        std::optional<simtest::LoggedFrame> found;
-        waitUntil(
-            [&] {
-                const auto frames = sim.frames();
-                for (size_t i = from; i < frames.size(); ++i)
-                    if (match(frames[i])) {
-                        found = frames[i];
-                        return true;
-                    }
-                return false;
-            },
-            timeout);
-        return found;
-    }
-    // Frames logged from now on.
-    size_t mark() const { return sim.frames().size(); }
-    bool anyItem(uint16_t address, size_t from) const
-    {
-        const auto frames = sim.frames();
-        for (size_t i = from; i < frames.size(); ++i)
-            if (frames[i].item(address))
-                return true;
-        return false;
-    }
-
-    simtest::SimProcess sim;
-    std::unique_ptr<shell::RunningTerminal> terminal;
 };
 
 } // namespace

@@ -95,6 +95,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(e.simPrint);
     EXPECT_EQ(e.simLog, "/tmp/x.log");
     EXPECT_FALSE(e.window) << "the panel's full screen unless asked";
+    EXPECT_EQ(e.speed, 1.0);
 
     CommandLine f;
     ASSERT_EQ(parse({"--window", "--simulate"}, &f), ParseResult::run);
@@ -103,6 +104,10 @@ TEST(CommandLineParse, DefaultsAndValues)
     CommandLine g;
     ASSERT_EQ(parse({"--set-system-clock"}, &g), ParseResult::run);
     EXPECT_TRUE(g.setSystemClock);
+
+    CommandLine h;
+    ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &h), ParseResult::run);
+    EXPECT_EQ(h.speed, 600.0);
 }
 
 TEST(CommandLineParse, Errors)
@@ -113,7 +118,8 @@ TEST(CommandLineParse, Errors)
     };
     for (const Case& c : {Case{{"--bogus"}, "bogus"}, Case{{"--port"}, "port"}, Case{{"extra"}, "extra"},
                           Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
-                          Case{{"--port", ""}, "port"}}) {
+                          Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
+                          Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"}}) {
         CommandLine out;
         QString message;
         EXPECT_EQ(parse(c.args, &out, &message), ParseResult::error) << c.args.join(' ').toStdString();
@@ -139,8 +145,8 @@ TEST(CommandLineParse, QtsOwnOptionsAreLeftToQt)
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
-    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window", "--help",
-                               "-platform"})
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window",
+                               "--speed X", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
 }
 

@@ -65,7 +65,7 @@ inline std::string panelDialogProblems(QDialog* dialog, const QString& caption)
             fail("\"" + child->objectName().toStdString() + "\" (" + child->metaObject()->className() +
                  ") reaches into the bar");
 
-    const QPoint expected = platform::dialogPositionOver(dialog->parentWidget(), dialog->size());
+    const QPoint expected = platform::placedPosition(dialog);
     if (dialog->pos() != expected)
         fail("at " + std::to_string(dialog->x()) + "," + std::to_string(dialog->y()) + " instead of " +
              std::to_string(expected.x()) + "," + std::to_string(expected.y()));

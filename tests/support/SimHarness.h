@@ -24,7 +24,7 @@
 // split N|Ts|off [MS], noise N|Ts|off, dryer tower1|tower2|tower3|roundbin [FANHEATERS], fan-heaters N,
 // model on|off, set OFFSET BYTE..., set16 OFFSET VALUE (low byte first), setbe16
 // OFFSET VALUE, unpin OFFSET [COUNT] | unpin all, get OFFSET [COUNT] ("ok HH HH"),
-// stats, help, quit. The full list is in sim/Simulator.h.
+// knob up|down [STEPS], knob select, settings, stats, help, quit. The full list is in sim/Simulator.h.
 //
 // The frame log (one line per frame the simulator received) is described in
 // sim/FrameLog.h; LoggedFrame is one parsed line. Its monoMs is CLOCK_MONOTONIC in

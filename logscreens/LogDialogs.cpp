@@ -1,0 +1,500 @@
+#include "LogDialogs.h"
+
+#include "GraphScreen.h"
+#include "LogPreferences.h"
+#include "StatusChart.h"
+
+#include "Dialogs.h"
+#include "Draw.h"
+#include "Helpers.h"
+#include "PanelDialog.h"
+
+#include "DryerState.h"
+#include "LogCopy.h"
+#include "LogSteps.h"
+#include "LongTermLog.h"
+#include "ShortTermLog.h"
+#include "SystemInfo.h"
+#include "UsbStick.h"
+
+#include "Clock.h"
+
+#include "TemplateDialog.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+
+namespace logscreens {
+
+namespace {
+
+using screen::textOr;
+
+// Software version 2.05.
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 5;
+
+// The log dialogs sit 20 pixels above the centre of their parent's client area.
+constexpr int kRaiseAboveCentre = 20;
+
+QPointer<QDialog>& openDataLogger()
+{
+    static QPointer<QDialog> d;
+    return d;
+}
+
+QPointer<QDialog>& openSystemInfo()
+{
+    static QPointer<QDialog> d;
+    return d;
+}
+
+using screen::ControlDef;
+using screen::ControlKind;
+using screen::DialogView;
+
+// A log dialog: the shared template dialog, placed as the log dialogs are.
+class LogDialog : public screen::TemplateDialog {
+protected:
+    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise)
+        : TemplateDialog(owner, id, units, defs)
+    {
+        setWindowTitle(QLatin1String(caption));
+        setProperty("raiseAboveCentre", raise);
+    }
+    static QString captionOr(int n, const char* fallback) { return textOr(n, fallback); }
+};
+
+// ---- data logger (258) -------------------------------------------------------------
+
+const ControlDef kDataLogger[] = {
+    {2, ControlKind::button, "ON", 11, 11, 89, 24},
+    {3, ControlKind::button, "OFF", 11, 41, 89, 24},
+    {1262, ControlKind::check, "ON", 108, 16, 50, 15},
+    {1046, ControlKind::check, "OFF", 108, 46, 50, 15},
+    {1428, ControlKind::label, "Used Space:", 167, 18, 64, 12},
+    {1263, ControlKind::field, "0 %", 233, 16, 39, 15},
+    {4, ControlKind::button, "DELETE DATA LOG FILE", 11, 80, 255, 26},
+    {5, ControlKind::button, "SEND DATA LOG FILES TO USB FLASH CARD", 11, 113, 255, 26},
+    {1219, ControlKind::button, "EXIT", 92, 154, 94, 28},
+};
+
+class DataLoggerDialog : public LogDialog {
+public:
+    explicit DataLoggerDialog(QWidget* owner)
+        : LogDialog(owner, dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", QSize(277, 199), kDataLogger,
+                    kRaiseAboveCentre)
+    {
+        displayOnly(1262);
+        displayOnly(1046);
+        // The dialog edits the dryer's switch in the pending image.
+        dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
+    }
+
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(376, "DAY DATA LOGGER SETUP - 19");
+        v.captionString = 376;
+        v.text(3, 15, "OFF");
+        v.text(2, 14, "ON");
+        v.text(1262, 14, "ON");
+        v.text(1046, 15, "OFF");
+        v.text(1428, 377, "Used Space:");
+        v.plain(1263, QStringLiteral("%1 %").arg(logs::logFillPercent()));
+        v.text(4, 378, "DELETE DATA LOG FILE");
+        v.text(5, 379, "SEND DATA LOG FILES TO USB FLASH CARD");
+        v.text(1219, 145, "EXIT");
+        const bool on = logs::dataLoggerOn(dryer::dryerState());
+        v.check(1262, on);
+        v.check(1046, !on);
+        return v;
+    }
+
+    void command(int id) override
+    {
+        switch (id) {
+        case 2:
+        case 3: {
+            const bool on = id == 2;
+            dryer::dryerState().queueItem(dryer::itemSetting289, static_cast<uint8_t>(on ? 1 : 0));
+            // At once; the next paint shows the dryer's value again.
+            control(1262)->setChecked(on);
+            control(1046)->setChecked(!on);
+            break;
+        }
+        case 4:
+            if (askBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
+                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
+                logs::deleteLongTermLog();
+                update();
+            }
+            break;
+        case 5:
+            send();
+            break;
+        case 1219:
+            accept();
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void send()
+    {
+        while (!logs::usbStickPresent()) {
+            if (askBox(this, QLatin1String(msg::insertStick), QLatin1String(msg::noStickCaption),
+                       QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical) != QMessageBox::Retry)
+                return;
+        }
+        if (askBox(this, QLatin1String(msg::copyQuestion), QLatin1String(msg::copyCaption),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                   QMessageBox::Information) != QMessageBox::Yes)
+            return;
+        std::string shown;
+        if (logs::copyLongTermToStick(platform::localTime(), &shown) != logs::CopyResult::copied) {
+            askBox(this, QLatin1String(msg::copyFailed), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
+                   QMessageBox::Critical);
+            return;
+        }
+        askBox(this, QString::fromStdString(shown), QLatin1String(msg::copiedCaption), QMessageBox::Ok,
+               QMessageBox::NoIcon);
+        if (askBox(this, QLatin1String(msg::deleteAfterCopy), QLatin1String(msg::deleteCaption),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
+            logs::deleteLongTermLog();
+            update();
+        }
+    }
+};
+
+// ---- clear question (604) ----------------------------------------------------------
+
+const ControlDef kClearQuestion[] = {
+    {1413, ControlKind::label, "Clear the data log table?", 6, 5, 159, 34},
+    {1414, ControlKind::button, "YES", 6, 46, 50, 22},
+    {1415, ControlKind::button, "NO", 60, 46, 50, 22},
+    {1416, ControlKind::button, "CANCEL", 114, 46, 50, 22},
+};
+
+class ClearQuestion : public LogDialog {
+public:
+    explicit ClearQuestion(QWidget* owner)
+        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
+    {
+    }
+
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(374, "CLEAR TABLE?");
+        v.captionString = 374;
+        v.text(1413, 375, "Clear the data log table?");
+        v.text(1414, 134, "YES");
+        v.text(1415, 135, "NO");
+        v.text(1416, 10, "CANCEL");
+        return v;
+    }
+
+    void command(int id) override
+    {
+        if (id == 1414) {
+            logs::clearShortTermLog();
+            if (StatusChartWindow* chart = statusChart())
+                chart->update();
+            accept();
+        } else if (id == 1415 || id == 1416) {
+            reject();
+        }
+    }
+};
+
+// ---- sample time (245) -------------------------------------------------------------
+
+const ControlDef kSampleTime[] = {
+    {1411, ControlKind::group, "SET SAMPLE TIME", 4, 3, 149, 133},
+    {1223, ControlKind::button, "1 MINUTE", 12, 21, 98, 24},
+    {1225, ControlKind::button, "5 MINUTE", 12, 50, 98, 24},
+    {1227, ControlKind::button, "10 MINUTE", 12, 79, 98, 24},
+    {1229, ControlKind::button, "15 MINUTE", 12, 108, 98, 24},
+    {1222, ControlKind::check, "", 116, 26, 17, 15},
+    {1224, ControlKind::check, "", 116, 55, 17, 15},
+    {1226, ControlKind::check, "", 116, 84, 17, 15},
+    {1228, ControlKind::check, "", 116, 113, 17, 15},
+    {1189, ControlKind::button, "ACCEPT / EXIT", 4, 141, 149, 25},
+    {1412, ControlKind::group, "OPTIONS", 4, 169, 149, 47},
+    {1190, ControlKind::button, "CLEAR TABLE", 12, 185, 133, 25},
+};
+
+struct SampleChoice {
+    int button, mark, minutes;
+};
+constexpr SampleChoice kSampleChoices[] = {{1223, 1222, 1}, {1225, 1224, 5}, {1227, 1226, 10}, {1229, 1228, 15}};
+
+class SampleTimeDialog : public LogDialog {
+public:
+    explicit SampleTimeDialog(QWidget* owner)
+        : LogDialog(owner, dialogId::sampleTime, "Select Data Log Sample Time - 35", QSize(158, 218), kSampleTime,
+                    kRaiseAboveCentre)
+    {
+        for (const SampleChoice& c : kSampleChoices)
+            displayOnly(c.mark);
+    }
+
+    DialogView paintView() override
+    {
+        if (StatusChartWindow* chart = statusChart())
+            chart->renewButtonText();
+        DialogView v;
+        v.caption = captionOr(366, "Select Data Log Sample Time - 35");
+        v.captionString = 366;
+        v.text(1411, 367, "SET SAMPLE TIME");
+        v.text(1223, 368, "1 MINUTE");
+        v.text(1225, 369, "5 MINUTE");
+        v.text(1227, 370, "10 MINUTE");
+        v.text(1229, 371, "15 MINUTE");
+        v.text(1189, 350, "ACCEPT / EXIT");
+        v.text(1412, 372, "OPTIONS");
+        v.text(1190, 373, "CLEAR TABLE");
+        bool known = false;
+        for (const SampleChoice& c : kSampleChoices)
+            known = known || dataLogSampleTime() == c.minutes;
+        if (!known) {
+            dataLogSampleTime() = 5;
+            savePreference(kSampleTimeValue, 5);
+        }
+        for (const SampleChoice& c : kSampleChoices)
+            v.check(c.mark, dataLogSampleTime() == c.minutes);
+        return v;
+    }
+
+    void command(int id) override
+    {
+        for (const SampleChoice& c : kSampleChoices) {
+            if (id == c.button) {
+                for (const SampleChoice& other : kSampleChoices)
+                    control(other.mark)->setChecked(other.mark == c.mark);
+                dataLogSampleTime() = static_cast<uint8_t>(c.minutes);
+                return;
+            }
+        }
+        if (id == 1189) {
+            int minutes = 5;
+            for (const SampleChoice& c : kSampleChoices)
+                if (control(c.mark)->isChecked()) {
+                    minutes = c.minutes;
+                    break;
+                }
+            dataLogSampleTime() = static_cast<uint8_t>(minutes);
+            logs::restartShortTermSampling();
+            savePreference(kSampleTimeValue, static_cast<uint8_t>(minutes));
+            accept();
+            if (StatusChartWindow* chart = statusChart())
+                chart->renewButtonText();
+        } else if (id == 1190) {
+            // Whatever the answer, this dialog closes too; a chosen time stays unstored.
+            ClearQuestion q(this);
+            q.exec();
+            reject();
+        }
+    }
+};
+
+// ---- graph setup (196) -------------------------------------------------------------
+
+const ControlDef kGraphSetup[] = {
+    {1103, ControlKind::button, "1 HOUR", 11, 11, 117, 26},
+    {1044, ControlKind::button, "2 HOURS", 11, 42, 117, 26},
+    {1045, ControlKind::button, "4 HOURS", 11, 73, 117, 26},
+    {1046, ControlKind::button, "8 HOUR", 11, 104, 117, 26},
+    {1049, ControlKind::check, "", 139, 17, 17, 15},
+    {1050, ControlKind::check, "", 139, 48, 17, 15},
+    {1051, ControlKind::check, "", 139, 79, 17, 15},
+    {1052, ControlKind::check, "", 139, 110, 17, 15},
+    {1008, ControlKind::button, "ACCEPT/EXIT", 11, 137, 186, 25},
+};
+constexpr int kScaleButtons[4] = {1103, 1044, 1045, 1046};
+constexpr int kScaleBoxes[4] = {1049, 1050, 1051, 1052};
+
+class GraphSetupDialog : public LogDialog {
+public:
+    explicit GraphSetupDialog(QWidget* owner)
+        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0)
+    {
+        for (int box : kScaleBoxes)
+            displayOnly(box);
+        // The boxes show the stored scale; a choice then holds until ACCEPT/EXIT.
+        if (graphHorizontalScale() > 3)
+            graphHorizontalScale() = 0;
+        choice_ = graphHorizontalScale();
+    }
+
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(453, "GRAPH SETUP - 25");
+        v.captionString = 453;
+        v.text(1103, 454, "1 HOUR");
+        v.text(1044, 455, "2 HOURS");
+        v.text(1045, 456, "4 HOURS");
+        v.text(1046, 457, "8 HOUR");
+        v.text(1008, 4, "ACCEPT/EXIT");
+        for (int i = 0; i < 4; ++i)
+            v.check(kScaleBoxes[i], choice_ == i);
+        return v;
+    }
+
+    void command(int id) override
+    {
+        for (int i = 0; i < 4; ++i)
+            if (id == kScaleButtons[i]) {
+                choice_ = i;
+                for (int k = 0; k < 4; ++k)
+                    control(kScaleBoxes[k])->setChecked(k == i);
+                return;
+            }
+        if (id == 1008) {
+            int scale = 0;
+            for (int i = 0; i < 4; ++i)
+                if (control(kScaleBoxes[i])->isChecked()) {
+                    scale = i;
+                    break;
+                }
+            graphHorizontalScale() = static_cast<uint8_t>(scale);
+            savePreference(kGraphScaleValue, static_cast<uint8_t>(scale));
+            repaintGraph();
+            accept();
+        }
+    }
+
+private:
+    int choice_ = 0;
+};
+
+// ---- system information (440) ------------------------------------------------------
+
+const ControlDef kSystemInformation[] = {
+    {1245, ControlKind::label, "software version", 8, 3, 208, 12},
+    {1246, ControlKind::label, "time", 8, 17, 208, 12},
+    {1247, ControlKind::label, "date", 8, 31, 208, 12},
+    {1248, ControlKind::label, "total ram", 8, 45, 208, 12},
+    {1249, ControlKind::label, "available ram", 8, 59, 208, 12},
+    {1250, ControlKind::label, "product", 8, 73, 208, 12},
+    {1244, ControlKind::button, "EXIT", 83, 87, 58, 18},
+};
+
+class SystemInformationDialog : public LogDialog {
+public:
+    explicit SystemInformationDialog(QWidget* owner)
+        : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32", QSize(225, 107),
+                    kSystemInformation, kRaiseAboveCentre)
+    {
+    }
+
+    // The time and the memory are read again at every paint.
+    DialogView paintView() override
+    {
+        DialogView v;
+        v.caption = captionOr(422, " SYSTEM INFORMATION / SOFTWARE VERSION - 32");
+        v.captionString = 422;
+        const QStringList lines = systemInformationLines();
+        for (int i = 0; i < 6; ++i)
+            v.plain(1245 + i, lines[i]);
+        v.text(1244, 145, "EXIT");
+        return v;
+    }
+
+    void command(int id) override
+    {
+        if (id == 1244)
+            accept();
+    }
+};
+
+QWidget* mainWindowGuess()
+{
+    if (StatusChartWindow* chart = statusChart())
+        return chart->window();
+    return nullptr;
+}
+
+} // namespace
+
+QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    platform::makePanelDialog(&box);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QStringList systemInformationLines()
+{
+    const platform::LocalTime t = platform::localTime();
+    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    const QLocale locale = QLocale::system();
+    const logs::MemoryStatus memory = logs::readMemoryStatus();
+    const auto bytes = [](int n, int64_t value) {
+        return QStringLiteral("%1: %2 Bytes").arg(screen::T(n)).arg(value < 0 ? 0 : value);
+    };
+    return {
+        QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
+        locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
+        locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
+        bytes(424, memory.processTotalBytes),
+        bytes(425, memory.availablePhysicalBytes),
+        screen::T(426),
+    };
+}
+
+void openDataLoggerDialog(QWidget* owner)
+{
+    DataLoggerDialog d(owner ? owner : mainWindowGuess());
+    openDataLogger() = &d;
+    d.exec();
+}
+
+void openSampleTimeDialog(QWidget* owner)
+{
+    SampleTimeDialog d(owner ? owner : mainWindowGuess());
+    d.exec();
+}
+
+void openGraphSetupDialog(QWidget* owner)
+{
+    GraphSetupDialog d(owner ? owner : mainWindowGuess());
+    d.exec();
+}
+
+void openSystemInformationDialog(QWidget* owner)
+{
+    SystemInformationDialog d(owner ? owner : mainWindowGuess());
+    openSystemInfo() = &d;
+    d.exec();
+}
+
+QDialog* dataLoggerDialog()
+{
+    return openDataLogger();
+}
+
+QDialog* systemInformationDialog()
+{
+    return openSystemInfo();
+}
+
+void registerLogDialogs()
+{
+    screen::setDialogOpener(dialogId::dataLogger, [](QWidget* owner, int) { openDataLoggerDialog(owner); });
+    screen::setDialogOpener(dialogId::sampleTime, [](QWidget* owner, int) { openSampleTimeDialog(owner); });
+    screen::setDialogOpener(dialogId::graphSetup, [](QWidget* owner, int) { openGraphSetupDialog(owner); });
+    screen::setDialogOpener(dialogId::systemInformation,
+                            [](QWidget* owner, int) { openSystemInformationDialog(owner); });
+}
+
+} // namespace logscreens

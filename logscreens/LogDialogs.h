@@ -1,0 +1,56 @@
+#pragma once
+// The log dialogs: data logger (258), sample time (245) with its clear question (604),
+// graph setup (196) and system information (440). Each is modal and opened by id
+// through screen::openDialog as well.
+#include "Dialogs.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace logscreens {
+
+namespace dialogId {
+constexpr int dataLogger = screen::dialogId::dataLogger;
+constexpr int sampleTime = screen::dialogId::dataLogSampleTime;
+constexpr int clearQuestion = 604; // opened only by the sample-time dialog
+constexpr int graphSetup = screen::dialogId::graphSetup;
+constexpr int systemInformation = screen::dialogId::systemInformation;
+} // namespace dialogId
+
+// The fixed texts of the program.
+namespace msg {
+constexpr const char* closeToFull = "Data Logger close to full.  Do you wish to open Data Logger \n Setup Window?";
+constexpr const char* closeToFullCaption = "DATA LOG FILE SIZE WARNING";
+constexpr const char* deleteQuestion = "Delete data log file?";
+constexpr const char* deleteCaption = "DELETE?";
+constexpr const char* insertStick = "Please instert flash card into USB port.";
+constexpr const char* noStickCaption = "USB FLASH CARD NOT PRESENT";
+constexpr const char* copyQuestion = "Copy dryer data log file to usb flash drive as DryerDataLog.dat.";
+constexpr const char* copyCaption = "DATA LOG FILE TO USB FLASH CARD";
+constexpr const char* copyFailed = "Could not copy file to flashdrive.";
+constexpr const char* copyFailedCaption = "FAILED TO COPY";
+constexpr const char* copiedCaption = "Successfully copied following file to USB Flash Drive.";
+constexpr const char* deleteAfterCopy = "Copy successful.  Delete old data log file?";
+} // namespace msg
+
+// A panel message box (frameless, captioned, modal); returns the button pressed.
+QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
+
+void openDataLoggerDialog(QWidget* owner);
+void openSampleTimeDialog(QWidget* owner);
+void openGraphSetupDialog(QWidget* owner);
+void openSystemInformationDialog(QWidget* owner);
+
+// The open dialogs that the one-second tick repaints (null when closed).
+QDialog* dataLoggerDialog();
+QDialog* systemInformationDialog();
+
+// Registers the openers with screen::setDialogOpener.
+void registerLogDialogs();
+
+// The system information lines (1245 to 1250) as shown now.
+QStringList systemInformationLines();
+
+} // namespace logscreens

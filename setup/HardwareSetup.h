@@ -1,0 +1,39 @@
+#pragma once
+// "DRYER HARDWARE SETUP - 05 " (dialog 164): number of modules, fan/heaters, fuel,
+// load system, dryer length or model, the meter-roll size the dryer reports, and two
+// options. The radios only show the pending values; each group's SELECT steps its
+// code. ACCEPT/EXIT is the only way out and sends what differs from the dryer's.
+#include "HardwareSetupRules.h"
+#include "SetupDialog.h"
+
+#include <functional>
+
+namespace setup {
+
+class HardwareSetupDialog : public SetupDialog {
+public:
+    explicit HardwareSetupDialog(QWidget* parent);
+    void command(int id) override;
+    hardware::Family family() const { return family_; }
+    // What the dialog shows now (its radios and groups are drawn, not widgets).
+    const hardware::View& shown() const { return view_; }
+
+protected:
+    // The view from the pending values and the dryer's own (meter-roll size, module
+    // count); the buttons follow it, the paint draws the rest.
+    void refreshTexts() override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    hardware::Family family_;
+    hardware::View view_;
+};
+
+// Modal; returns the id of the button that closed it (1013).
+int openHardwareSetup(QWidget* owner);
+
+// Raised when ACCEPT/EXIT ran, so that the main view is redrawn from the new setup a
+// few seconds later (set by the shell).
+std::function<void()>& hardwareSetupChangedHook();
+
+} // namespace setup

@@ -1,0 +1,35 @@
+#include "LogIntegration.h"
+
+#include "ChildWindows.h"
+#include "Hooks.h"
+#include "Preferences.h"
+
+#include "GraphScreen.h"
+#include "LogDialogs.h"
+#include "LogPreferences.h"
+#include "LogScreens.h"
+
+namespace shell {
+
+void installLogScreens()
+{
+    logscreens::LogPreferences prefs;
+    prefs.graphTraces = &preferences().graphTraces;
+    prefs.graphHorizontalScale = &preferences().graphHorizontalScale;
+    prefs.dataLogSampleTime = &preferences().dataLogSampleTime;
+    prefs.save = [](const char* name, uint8_t value) { saveSetting(name, value); };
+    logscreens::bindPreferences(prefs);
+
+    setWindowFactory(QLatin1String(cls::averageValues),
+                     [](const ChildWindowDef&, QWidget* parent) { return logscreens::createStatusChart(parent); });
+    setWindowFactory(QLatin1String(cls::graph),
+                     [](const ChildWindowDef&, QWidget* parent) { return logscreens::createGraphWindow(parent); });
+    logscreens::registerLogDialogs();
+
+    hooks().longTermLogStep = [] { logscreens::longTermSecond(); };
+    hooks().shortTermAndGraphLogStep = [] { logscreens::shortTermAndGraphSecond(); };
+    hooks().chartScrolledSecond = [] { logscreens::chartScrolledSecond(); };
+    hooks().systemInformationDialog = []() -> QWidget* { return logscreens::systemInformationDialog(); };
+}
+
+} // namespace shell

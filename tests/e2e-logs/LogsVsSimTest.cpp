@@ -1,0 +1,215 @@
+// The terminal in this process against dryer-sim, both in accelerated time.
+#include "E2eSupport.h"
+
+#include "ChildWindows.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "Startup.h"
+#include "ViewSelection.h"
+
+#include "GraphLog.h"
+#include "GraphScreen.h"
+#include "LogDialogs.h"
+#include "LogSteps.h"
+#include "LongTermLog.h"
+#include "ShortTermLog.h"
+#include "StatusChart.h"
+
+#include "Clock.h"
+#include "DryerState.h"
+#include "SerialPort.h"
+#include "VolumeRoot.h"
+#include "Registry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::waitUntil;
+
+// Panel seconds per real second.
+constexpr double kRate = 1500;
+
+// Values the simulated dryer holds still, as the terminal logs them.
+struct Pinned {
+    int moistureIn = 185, moistureOut = 152, incomingTenths = 601, dischargeTenths = 951, grainF = 120,
+        meterRoll = 50;
+};
+
+class LogsVsSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dryer::dryerState().reset();
+        dryer::linkState().linkAliveCounter = 10;
+        logs::logState() = logs::LogState{};
+        const fs::path root(platform::volumeRoot());
+        std::error_code ec;
+        for (const char* d : {"Hard Disk/ShortTermDataLog", "Hard Disk/GraphDataLog", "Hard Disk/DataLog", "Hard Disk2"})
+            fs::remove_all(root / d, ec);
+        fs::remove(platform::registryFilePath(), ec);
+        ASSERT_TRUE(sim_.start({"--speed", "1000"})) << sim_.stderrText();
+        const Pinned p;
+        for (const std::string& c : std::vector<std::string>
+             {"setbe16 191 " + std::to_string(p.moistureIn), "setbe16 189 " + std::to_string(p.moistureOut),
+              "setbe16 195 " + std::to_string(p.incomingTenths), "setbe16 193 " + std::to_string(p.dischargeTenths),
+              std::string("set 184 0"), "set16 93 " + std::to_string(p.grainF), "set 245 " + std::to_string(p.meterRoll)})
+            ASSERT_EQ(sim_.command(c), "ok") << c;
+        std::string error;
+        auto port = platform::openSerialPort(sim_.linkPath(), &error);
+        ASSERT_TRUE(port) << error;
+        platform::setClockRate(kRate);
+        terminal_ = shell::startTerminal(std::move(port));
+        ASSERT_TRUE(terminal_);
+        ASSERT_TRUE(waitUntil([] { return dryer::dryerState().u8(dryer::off::fanHeaterCount) != 0; }, 5000))
+            << sim_.stderrText();
+    }
+    void TearDown() override
+    {
+        terminal_.reset();
+        platform::setClockRate(1.0);
+        sim_.stop();
+    }
+    QWidget* child(const char* name) { return terminal_->window()->child(QLatin1String(name)); }
+    static fs::path root() { return fs::path(platform::volumeRoot()); }
+
+    simtest::SimProcess sim_;
+    std::unique_ptr<shell::RunningTerminal> terminal_;
+};
+
+TEST_F(LogsVsSim, ARunningDryerFillsADayOfShortTermLogAndTheChartShowsTheNewestLast)
+{
+    shell::preferences().dataLogSampleTime = 10;
+    // A day at ten minutes: 144 records, the first file full.
+    ASSERT_TRUE(waitUntil([] { return logs::shortTermRecordCount() >= 144; }, 100000));
+    auto* chart = dynamic_cast<logscreens::StatusChartWindow*>(child(shell::cls::averageValues));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->isVisible());
+    // Read the file and the chart in one go, between two ticks.
+    logs::LogRecord newest;
+    const logscreens::ChartInput in = chart->input();
+    ASSERT_EQ(logs::readShortTermRecords(1, &newest, 0), 1);
+    ASSERT_EQ(in.rows.size(), 8u);
+    EXPECT_EQ(in.rows.back().bytes, newest.bytes);
+    EXPECT_TRUE(in.loggingActive);
+    const Pinned p;
+    EXPECT_EQ(newest.moistureIn(), p.moistureIn);
+    EXPECT_EQ(newest.moistureOut(), p.moistureOut);
+    EXPECT_EQ(newest.incomingGrainTemp(), p.incomingTenths);
+    EXPECT_EQ(newest.dischargeGrainTemp(), p.dischargeTenths);
+    EXPECT_EQ(newest.dryerGrainTemp(), p.grainF);
+    EXPECT_EQ(newest.meterRollSpeed(), p.meterRoll);
+    EXPECT_FALSE(chart->scrollBar()->isHidden());
+    // Consecutive rows are one sample time apart.
+    const auto minutes = [](const logs::LogRecord& r) { return r.hour() * 60 + r.minute(); };
+    EXPECT_EQ((minutes(in.rows[7]) - minutes(in.rows[6]) + 1440) % 1440, 10);
+
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(root() / "Hard Disk" / "ShortTermDataLog"))
+        files.push_back(e.path().filename().string());
+    EXPECT_LE(files.size(), 2u);
+    EXPECT_GE(logs::graphHoursAvailable(), 23);
+    if (!qEnvironmentVariableIsEmpty("LOGSCREENS_PNG_DIR"))
+        terminal_->window()->grab().save(qEnvironmentVariable("LOGSCREENS_PNG_DIR") + "/main-chart.png");
+}
+
+TEST_F(LogsVsSim, GraphViewShowsTracesWhoseValuesMatchTheSimulator)
+{
+    shell::preferences().graphTraces = 0x3F;
+    auto* view = dynamic_cast<shell::ViewSelectionWindow*>(child(shell::cls::viewSelection));
+    ASSERT_NE(view, nullptr);
+    view->command(shell::viewId::graphView);
+    QWidget* graph = child(shell::cls::graph);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_TRUE(child(shell::cls::drawGraph)->isVisible());
+    EXPECT_FALSE(child(shell::cls::averageValues)->isVisible());
+    // The dryer echoes the graph view choice (bit 6 of userOptions).
+    ASSERT_TRUE(waitUntil([] { return (dryer::dryerState().u8(dryer::off::userOptions) & 0x40) != 0; }, 5000));
+
+    ASSERT_TRUE(waitUntil([] { return logs::graphHoursAvailable() >= 2; }, 60000));
+    const logs::GraphData g = logs::loadGraphWindow(0, 0);
+    const Pinned p;
+    const int expected[logs::kTraceCount] = {p.moistureIn, p.incomingTenths / 10, p.moistureOut,
+                                             p.dischargeTenths / 10, p.grainF, p.meterRoll};
+    for (int t = 0; t < logs::kTraceCount; ++t) {
+        EXPECT_EQ(g.points[t][0], expected[t]) << t;
+        EXPECT_EQ(g.points[t][359], expected[t]) << t;
+        // A flat trace: its scale starts at the value, so it lies on the base line.
+        EXPECT_EQ(g.scales[t].base, expected[t]) << t;
+    }
+    // The simulator's own image says the same.
+    EXPECT_EQ(sim_.command("get 191 2"), "ok 00 B9");
+    auto* drawing = dynamic_cast<logscreens::DrawGraphWindow*>(child(shell::cls::drawGraph));
+    ASSERT_NE(drawing, nullptr);
+    const logscreens::GraphLayers layers = drawing->layersNow();
+    EXPECT_EQ(layers.under.polylines.size(), 6u);
+    EXPECT_NE(layers.under.findText("18.5%"), nullptr);
+    EXPECT_NE(layers.under.findText("120F"), nullptr);
+    if (!qEnvironmentVariableIsEmpty("LOGSCREENS_PNG_DIR"))
+        terminal_->window()->grab().save(qEnvironmentVariable("LOGSCREENS_PNG_DIR") + "/main-graph.png");
+}
+
+TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)
+{
+    ASSERT_EQ(sim_.command("set 289 1"), "ok"); // the data logger on
+    ASSERT_TRUE(waitUntil(
+        [] {
+            std::error_code ec;
+            return fs::file_size(logs::longTermPath(), ec) > 200 * 60 && !ec;
+        },
+        30000));
+    // Stop the dryer so the log holds still, then copy it.
+    ASSERT_EQ(sim_.command("run off"), "ok");
+    ASSERT_TRUE(waitUntil([] { return !logs::loggingActive(); }, 5000));
+    fs::create_directories(root() / "Hard Disk2");
+
+    std::vector<QString> texts;
+    QSet<QAbstractButton*> pressed;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            texts.push_back(box->text());
+            if (box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
+            else if (texts.size() == 1)
+                box->button(QMessageBox::Yes)->click();
+            else
+                box->button(QMessageBox::No)->click();
+        } else if (w && w->objectName() == "258" && w->isVisible()) {
+            // Pressed from the event loop: this timer must not wait inside the boxes.
+            auto* button = w->findChild<QAbstractButton*>(texts.empty() ? "5" : "1219");
+            if (!pressed.contains(button)) {
+                pressed.insert(button);
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+            }
+        }
+    });
+    answers.start();
+    EXPECT_TRUE(screen::openDialog(screen::dialogId::dataLogger, terminal_->window()));
+    answers.stop();
+    ASSERT_EQ(texts.size(), 3u) << (texts.empty() ? std::string() : texts.back().toStdString());
+    const fs::path copy = root() / "Hard Disk2" / texts[1].toStdString();
+    const auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string log = slurp(logs::longTermPath());
+    EXPECT_EQ(slurp(copy), log);
+    // Each line: the nine fields with the simulator's values.
+    const std::string firstLine = log.substr(0, log.find("\r\n"));
+    EXPECT_NE(firstLine.find(",120,18.5,60.1,15.2,95.1,50,"), std::string::npos) << firstLine;
+}
+
+} // namespace

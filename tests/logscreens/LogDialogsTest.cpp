@@ -1,0 +1,252 @@
+#include "LogDialogs.h"
+#include "LogScreens.h"
+#include "ScreenSupport.h"
+#include "StatusChart.h"
+
+#include "Dialogs.h"
+#include "LongTermLog.h"
+#include "PanelDialogCheck.h"
+#include "Registry.h"
+#include "ShortTermLog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace {
+
+using namespace logscreenstest;
+using logscreens::msg::copiedCaption;
+
+class LogDialogs : public LogScreenTest {
+protected:
+    void SetUp() override
+    {
+        LogScreenTest::SetUp();
+        main_.resize(640, 480);
+        main_.show();
+        logscreens::registerLogDialogs();
+    }
+    fs::path longTerm() const { return root() / "Hard Disk" / "DataLog" / "LongTermDataLog.dat"; }
+    fs::path stick() const { return root() / "Hard Disk2"; }
+    void writeLog(const std::string& text)
+    {
+        fs::create_directories(longTerm().parent_path());
+        std::ofstream(longTerm(), std::ios::binary) << text;
+    }
+    QWidget main_;
+};
+
+TEST_F(LogDialogs, DataLoggerSwitchQueuesItem121AndShowsTheFill)
+{
+    dryer::dryerState().status[289] = 1;
+    logs::logState().logFillPercent = 42;
+    onNextModal([](QWidget* w) {
+        w->repaint();
+        EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S376"), "");
+        EXPECT_EQ(logscreens::dataLoggerDialog(), w);
+        EXPECT_EQ(shownText(w, 1263), "42 %");
+        EXPECT_TRUE(checkedAfterPaint(w, 1262));
+        EXPECT_FALSE(checkedAfterPaint(w, 1046));
+        savePng(w, "data-logger");
+        press(w, 3); // OFF
+        press(w, 1219);
+    });
+    EXPECT_TRUE(screen::openDialog(logscreens::dialogId::dataLogger, &main_));
+    auto& s = dryer::dryerState();
+    EXPECT_TRUE(s.flag(dryer::itemSetting289));
+    EXPECT_EQ(s.pendingU8(289), 0);
+    EXPECT_EQ(logscreens::dataLoggerDialog(), nullptr);
+}
+
+TEST_F(LogDialogs, DeleteAsksFirst)
+{
+    writeLog("line\r\n");
+    BoxSeen seen;
+    onNextModal([&seen](QWidget* w) {
+        answerBox(QMessageBox::No, &seen, w);
+        press(w, 4);
+        EXPECT_EQ(seen.caption, "DELETE?");
+        EXPECT_EQ(seen.text, "Delete data log file?");
+        answerBox(QMessageBox::Yes, nullptr, w);
+        press(w, 4);
+        press(w, 1219);
+    });
+    EXPECT_TRUE(fs::exists(longTerm()));
+    logscreens::openDataLoggerDialog(&main_);
+    EXPECT_FALSE(fs::exists(longTerm()));
+}
+
+TEST_F(LogDialogs, SendWithoutAStickAsksForOneUntilCancel)
+{
+    writeLog("line\r\n");
+    BoxSeen seen;
+    int boxes = 0;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++boxes;
+        seen = {box->text(), box->windowTitle()};
+        box->button(boxes < 2 ? QMessageBox::Retry : QMessageBox::Cancel)->click();
+    });
+    answers.start();
+    onNextModal([](QWidget* w) {
+        press(w, 5);
+        press(w, 1219);
+    });
+    logscreens::openDataLoggerDialog(&main_);
+    EXPECT_EQ(seen.caption, "USB FLASH CARD NOT PRESENT");
+    EXPECT_EQ(seen.text, "Please instert flash card into USB port.");
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(fs::exists(longTerm()));
+}
+
+// The whole SEND dialogue with a stick: question, copy, success, delete question.
+TEST_F(LogDialogs, SendCopiesByteEqualThenOffersToDelete)
+{
+    std::string log;
+    for (int i = 0; i < 5000; ++i)
+        log += "2025-01-03,09:05:07AM,120,18.5,60.0,15.2,95.1,50," + std::to_string(i) + "\r\n";
+    writeLog(log);
+    fs::create_directories(stick());
+    std::vector<BoxSeen> seen;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.push_back({box->text(), box->windowTitle()});
+        // Yes to the copy; OK to the success box; No to deleting the log.
+        if (box->button(QMessageBox::Ok))
+            box->button(QMessageBox::Ok)->click();
+        else if (seen.size() == 1)
+            box->button(QMessageBox::Yes)->click();
+        else
+            box->button(QMessageBox::No)->click();
+    });
+    answers.start();
+    onNextModal([](QWidget* w) {
+        press(w, 5);
+        press(w, 1219);
+    });
+    logscreens::openDataLoggerDialog(&main_);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].caption, "DATA LOG FILE TO USB FLASH CARD");
+    EXPECT_EQ(seen[1].caption, copiedCaption);
+    EXPECT_TRUE(seen[1].text.startsWith("LongTermDataLog"));
+    EXPECT_TRUE(seen[1].text.endsWith(".TXT"));
+    EXPECT_EQ(seen[2].text, "Copy successful.  Delete old data log file?");
+    const fs::path copy = stick() / seen[1].text.toStdString();
+    std::ifstream in(copy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log);
+    EXPECT_TRUE(fs::exists(longTerm()));
+}
+
+TEST_F(LogDialogs, SampleTimeDialogMendsAStoredSevenAndAcceptStoresTheChoice)
+{
+    logscreens::dataLogSampleTime() = 7;
+    logs::logState().shortTermCountdown = 300;
+    QWidget chartParent;
+    logscreens::StatusChartWindow chart(&chartParent);
+    onNextModal([](QWidget* w) {
+        w->repaint();
+        EXPECT_EQ(paneltest::panelDialogProblems(qobject_cast<QDialog*>(w), "S366"), "");
+        EXPECT_TRUE(checkedAfterPaint(w, 1224)); // shows 5
+        savePng(w, "sample-time");
+        press(w, 1229); // 15
+        EXPECT_TRUE(checkedAfterPaint(w, 1228));
+        EXPECT_FALSE(checkedAfterPaint(w, 1224));
+        press(w, 1189);
+    });
+    chart.sampleTimeButton()->click();
+    EXPECT_EQ(logscreens::dataLogSampleTime(), 15);
+    EXPECT_EQ(platform::registryReadByte("TEMP_DATA_LOG_SAMPLE_TIME"), std::optional<uint8_t>(15));
+    EXPECT_EQ(logs::logState().shortTermCountdown, 0u);
+    EXPECT_EQ(chart.sampleTimeButton()->text(), "S286 15 S342");
+}
+
+TEST_F(LogDialogs, AcceptWithNoMarkStoresFive)
+{
+    onNextModal([](QWidget* w) {
+        for (int id : {1222, 1224, 1226, 1228})
+            qobject_cast<QCheckBox*>(control(w, id))->setChecked(false);
+        press(w, 1189);
+    });
+    logscreens::openSampleTimeDialog(&main_);
+    EXPECT_EQ(platform::registryReadByte("TEMP_DATA_LOG_SAMPLE_TIME"), std::optional<uint8_t>(5));
+}
+
+TEST_F(LogDialogs, ClearTableNoClosesBothAndKeepsTheFilesYesClears)
+{
+    writeFile(shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT", {record(1, 1, 1)});
+    writeFile(shortTermDir() / "DATA_LOG_24HR24_07_04_02_00_00.DAT", {record(2, 1, 1)});
+    for (int answer : {1415, 1414}) {
+        onNextModal([answer](QWidget* w) {
+            onNextModal(
+                [answer](QWidget* q) {
+                    EXPECT_EQ(q->objectName(), "604");
+                    press(q, answer);
+                },
+                w);
+            press(w, 1190);
+        });
+        logscreens::openSampleTimeDialog(&main_);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(logs::shortTermRecordCount(), answer == 1415 ? 2 : 0);
+    }
+}
+
+TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
+{
+    writeLog(std::string(3722445, 'x')); // 71 %
+    auto& s = dryer::dryerState();
+    s.status[289] = 1;
+    s.status[dryer::off::dryerStatus172] = 1;
+    logs::updateLoggingActive(s);
+    logscreens::StatusChartWindow chart(&main_);
+    std::vector<BoxSeen> seen;
+    bool loggerOpened = false;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            seen.push_back({box->text(), box->windowTitle()});
+            QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+        } else if (w && w->objectName() == "258" && w->isVisible() && !loggerOpened) {
+            loggerOpened = true;
+            EXPECT_EQ(shownText(w, 1263), "71 %");
+            QTimer::singleShot(0, w, [w] { press(w, 1219); });
+        }
+    });
+    answers.start();
+    for (int i = 0; i < 30; ++i)
+        logscreens::longTermSecond();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "DATA LOG FILE SIZE WARNING");
+    EXPECT_EQ(seen[0].text, QString::fromLatin1(logscreens::msg::closeToFull));
+    EXPECT_TRUE(loggerOpened);
+}
+
+TEST_F(LogDialogs, SystemInformationLines)
+{
+    const QStringList lines = logscreens::systemInformationLines();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], "S423: 2.05");
+    EXPECT_TRUE(lines[1].contains(':'));
+    EXPECT_TRUE(lines[3].startsWith("S424: ") && lines[3].endsWith(" Bytes"));
+    EXPECT_GT(lines[4].mid(6).section(' ', 0, 0).toLongLong(), 0);
+    EXPECT_EQ(lines[5], "S426");
+    onNextModal([](QWidget* w) {
+        EXPECT_EQ(logscreens::systemInformationDialog(), w);
+        EXPECT_EQ(shownText(w, 1245), "S423: 2.05");
+        savePng(w, "system-information");
+        press(w, 1244);
+    });
+    EXPECT_TRUE(screen::openDialog(logscreens::dialogId::systemInformation, &main_));
+}
+
+} // namespace

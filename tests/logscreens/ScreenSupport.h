@@ -1,0 +1,143 @@
+#pragma once
+// Log screens on the test card's volume: records written as real files, and modal
+// boxes answered as an operator would.
+#include "TestCard.h"
+
+#include "DryerState.h"
+#include "LogFiles.h"
+#include "LogPreferences.h"
+#include "TemplateDialog.h"
+#include "LogSteps.h"
+#include "VolumeRoot.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace logscreenstest {
+
+namespace fs = std::filesystem;
+
+inline fs::path root() { return fs::path(platform::volumeRoot()); }
+
+inline logs::LogRecord record(int value, int hour, int minute, int month = 7, int day = 3)
+{
+    logs::LogRecord r;
+    for (size_t i = 0; i < 10; i += 2) {
+        r.bytes[i] = static_cast<uint8_t>(value >> 8);
+        r.bytes[i + 1] = static_cast<uint8_t>(value);
+    }
+    r.bytes[11] = static_cast<uint8_t>(value % 100);
+    r.bytes[13] = static_cast<uint8_t>(hour);
+    r.bytes[14] = static_cast<uint8_t>(minute);
+    r.bytes[16] = static_cast<uint8_t>(month);
+    r.bytes[17] = static_cast<uint8_t>(day);
+    return r;
+}
+
+inline void writeFile(const fs::path& p, const std::vector<logs::LogRecord>& records)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    for (const auto& r : records)
+        out.write(reinterpret_cast<const char*>(r.bytes.data()), 18);
+}
+
+class LogScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        card::install();
+        dryer::dryerState().reset();
+        dryer::decoderState().siUnits = 0;
+        logs::logState() = logs::LogState{};
+        logscreens::graphTraces() = 0;
+        logscreens::graphHorizontalScale() = 0;
+        logscreens::dataLogSampleTime() = 10;
+        std::error_code ec;
+        for (const char* d : {"Hard Disk/ShortTermDataLog", "Hard Disk/GraphDataLog", "Hard Disk/DataLog", "Hard Disk2"})
+            fs::remove_all(root() / d, ec);
+    }
+    fs::path shortTermDir() const { return root() / "Hard Disk" / "ShortTermDataLog"; }
+    fs::path graphDir() const { return root() / "Hard Disk" / "GraphDataLog"; }
+};
+
+// Runs `act` on the next modal window that is not `notThis` once it shows (polling).
+inline void onNextModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, notThis] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w == notThis || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
+}
+
+// Presses the box's button of that role, and remembers its text and caption.
+struct BoxSeen {
+    QString text, caption;
+};
+inline void answerBox(QMessageBox::StandardButton button, BoxSeen* seen = nullptr, QWidget* notThis = nullptr)
+{
+    onNextModal(
+        [button, seen](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                ADD_FAILURE() << "expected a message box, got " << w->objectName().toStdString();
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+                return;
+            }
+            if (seen)
+                *seen = {box->text(), box->windowTitle()};
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+            else
+                box->reject();
+        },
+        notThis);
+}
+
+inline QAbstractButton* control(QWidget* w, int id) { return w->findChild<QAbstractButton*>(QString::number(id)); }
+
+// A template dialog's command, as its button runs it (at once, not after the click).
+inline void press(QWidget* dialog, int id) { static_cast<screen::TemplateDialog*>(dialog)->command(id); }
+// What the dialog's next paint shows in a control.
+inline QString shownText(QWidget* dialog, int id)
+{
+    const screen::DialogView v = static_cast<screen::TemplateDialog*>(dialog)->paintView();
+    const screen::ControlView* c = v.control(id);
+    return c ? c->text : QString();
+}
+// The marks as the last paint set them.
+inline bool checkedAfterPaint(QWidget* dialog, int id)
+{
+    dialog->repaint();
+    return control(dialog, id)->isChecked();
+}
+
+inline void savePng(QWidget* w, const std::string& name)
+{
+    if (qEnvironmentVariableIsEmpty("LOGSCREENS_PNG_DIR"))
+        return;
+    QImage shot(w->size(), QImage::Format_RGB32);
+    w->render(&shot);
+    shot.save(qEnvironmentVariable("LOGSCREENS_PNG_DIR") + "/" + QString::fromStdString(name) + ".png");
+}
+
+} // namespace logscreenstest
