@@ -5,9 +5,10 @@
 // widgets whose text is wider (or, wrapped, taller) than the widget gives it.
 //
 //   layout-check --card build/card --inventory card/inventory.txt [--language CODE]
+//                [--states N] [--known known-findings.txt] [--list]
 //
 // Prints one line per finding (language, string number, screen, what) and exits with 1
-// when there is any.
+// when there is any that the known-findings file does not name.
 #include "CardInventory.h"
 
 #include "CardInstall.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -110,8 +112,13 @@ int composedNumber(const QString& shown, QString* part)
     return best;
 }
 
+bool rendering = false; // only the paints of render() count: a pending repaint of
+                        // another window would be put down to the wrong screen
+
 void observeText(const screen::DrawnText& d)
 {
+    if (!rendering)
+        return;
     const screen::TextItem& t = *d.item;
     QString part;
     const int number = t.stringNumber ? t.stringNumber : composedNumber(t.text, &part);
@@ -251,7 +258,9 @@ void render(QWidget* w)
 {
     QPixmap pixmap(w->size());
     currentScreenArea = QRect(QPoint(0, 0), w->size());
+    rendering = true;
     w->render(&pixmap);
+    rendering = false;
     currentScreenArea = QRect();
 }
 
@@ -265,6 +274,7 @@ void checkDialog(int id, QWidget* owner)
     QElapsedTimer since;
     since.start();
     std::set<QWidget*> seen;
+    std::set<QDialog*> refused;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {
@@ -282,10 +292,17 @@ void checkDialog(int id, QWidget* owner)
             checkWidgets(modal);
             currentScreen = saved;
         }
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        // Closed as Escape would; a dialog that refuses (it has no way out without a
+        // choice) is ended as its own code would end it.
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog && !refused.count(dialog)) {
+            refused.insert(dialog);
             dialog->reject();
-        else
+        } else if (dialog) {
+            dialog->done(QDialog::Rejected);
+        } else {
             modal->close();
+        }
     });
     poll.start();
     screen::openDialog(id, owner, 0);
@@ -331,7 +348,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    QString cardDir, inventoryPath, only;
+    QString cardDir, inventoryPath, only, knownPath;
     const QStringList args = app.arguments();
     listTexts = args.contains(QStringLiteral("--list"));
     int states = 40;
@@ -342,6 +359,8 @@ int main(int argc, char** argv)
             inventoryPath = args[++i];
         else if (args[i] == QLatin1String("--language"))
             only = args[++i];
+        else if (args[i] == QLatin1String("--known"))
+            knownPath = args[++i];
         else if (args[i] == QLatin1String("--states"))
             states = args[++i].toInt();
     }
@@ -417,14 +436,33 @@ int main(int argc, char** argv)
     }
     screen::setTextObserver(nullptr);
 
+    // Known findings: "language<TAB>number<TAB>screen", "*" for every language.
+    std::set<std::tuple<QString, int, QString>> known;
+    if (!knownPath.isEmpty()) {
+        QFile file(knownPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "layout-check: cannot read %s\n", qPrintable(knownPath));
+            return 2;
+        }
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (line.startsWith(QLatin1Char('#')) || f.size() < 3)
+                continue;
+            known.insert({f[0], f[1].toInt(), f[2].trimmed()});
+        }
+    }
+    int fresh = 0;
     for (const Finding& f : findings) {
+        const bool isKnown = known.count({f.language, f.number, f.screen}) || known.count({QStringLiteral("*"), f.number, f.screen});
+        fresh += isKnown ? 0 : 1;
         const QString where = f.number > 0 ? screenOf(*inventory, f.number) : QString();
-        std::printf("%s\t%d\t%s\t%s%s\n", qPrintable(f.language), f.number, qPrintable(f.screen), qPrintable(f.what),
+        std::printf("%s%s\t%d\t%s\t%s%s\n", isKnown ? "known " : "", qPrintable(f.language), f.number,
+                    qPrintable(f.screen), qPrintable(f.what),
                     where.isEmpty() ? "" : qPrintable(QStringLiteral("\t[") + where + QLatin1Char(']')));
     }
     std::printf("layout-check: %d screens and %d dialogs (%d windows shown) in %s, %d drawn and %d widget "
-                "texts, %zu findings\n",
-                screensChecked, dialogsChecked, windowsShown, only.isEmpty() ? "13 languages" : qPrintable(only), drawnTexts,
-                widgetTexts, findings.size());
-    return findings.empty() ? 0 : 1;
+                "texts, %zu findings, %d of them not known\n",
+                screensChecked, dialogsChecked, windowsShown, only.isEmpty() ? "13 languages" : qPrintable(only),
+                drawnTexts, widgetTexts, findings.size(), fresh);
+    return fresh == 0 ? 0 : 1;
 }
