@@ -5,7 +5,7 @@
 // widgets whose text is wider (or, wrapped, taller) than the widget gives it.
 //
 //   layout-check --card build/card --inventory card/inventory.txt [--language CODE]
-//                [--states N] [--known known-findings.txt] [--list]
+//                [--states N] [--known known-findings.txt] [--list] [--png DIR]
 //
 // Prints one line per finding (language, string number, screen, what) and exits with 1
 // when there is any that the known-findings file does not name.
@@ -86,6 +86,8 @@ void report(int number, const QString& what)
 
 int drawnTexts = 0, widgetTexts = 0, windowsShown = 0;
 bool listTexts = false; // --list: every language text checked, where
+QString pngDir;         // --png DIR: every screen in the state at start saved for review
+bool savePng = false;
 
 void listed(int number, const QString& how, const QRect& r)
 {
@@ -261,6 +263,11 @@ void render(QWidget* w)
     rendering = true;
     w->render(&pixmap);
     rendering = false;
+    if (savePng && !pngDir.isEmpty()) {
+        QString name = currentLanguage + QLatin1Char('_') + currentScreen;
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        pixmap.save(pngDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
     currentScreenArea = QRect();
 }
 
@@ -288,7 +295,9 @@ void checkDialog(int id, QWidget* owner)
             const QString saved = currentScreen;
             if (qobject_cast<QMessageBox*>(modal))
                 currentScreen = saved + QStringLiteral(" message box");
+            savePng = true;
             render(modal);
+            savePng = false;
             checkWidgets(modal);
             currentScreen = saved;
         }
@@ -359,6 +368,8 @@ int main(int argc, char** argv)
             inventoryPath = args[++i];
         else if (args[i] == QLatin1String("--language"))
             only = args[++i];
+        else if (args[i] == QLatin1String("--png"))
+            pngDir = args[++i];
         else if (args[i] == QLatin1String("--known"))
             knownPath = args[++i];
         else if (args[i] == QLatin1String("--states"))
@@ -405,7 +416,9 @@ int main(int argc, char** argv)
                 currentScreen = QStringLiteral("window %1").arg(QLatin1String(def.className));
                 const bool wasVisible = w->isVisible();
                 w->show();
+                savePng = state == 0;
                 render(w);
+                savePng = false;
                 if (state == 0) {
                     checkWidgets(w);
                     ++screensChecked;
@@ -425,7 +438,9 @@ int main(int argc, char** argv)
             text::LanguageDialog dialog(&window);
             dialog.show();
             QApplication::processEvents();
+            savePng = true;
             render(&dialog);
+            savePng = false;
             checkWidgets(&dialog);
             ++dialogsChecked;
         }
