@@ -217,7 +217,8 @@ constexpr Unit kUnits[] = {
     unit(300, 2, {kAutoStartStatus}), unit(302, 2, {kAutoStartStatus}), unit(304, 2, {kAutoStartStatus}),
     unit(306, 2, {kAutoStartStatus}), unit(308, 2, {kAutoStartStatus}), unit(310, 2, {kAutoStartStatus}),
     unit(312, 2, {kAutoStartStatus}), unit(314, 2, {kAutoStartStatus}), unit(316, 2, {kAutoStartStatus}),
-    unit(318, 2, {kAutoStartStatus}), unit(320, 2, {kAutoStartStatus}), // graphValues318
+    unit(318, 2, {kAutoStartStatus}),                           // graphValues318: total
+    unit(320, 2, {at(W::DIALOG_612, area::autoStartCursor)}),   // remaining: the cursor moves
     unit(322, 2, {kAutoStartStatus}),                           // graphValue322
     unit(324, 4, {kAutoStartStatus}),                           // unusedValues324
     unit(328, 1),

@@ -65,6 +65,8 @@ constexpr uint8_t plenumExtra1 = 7;
 constexpr uint8_t plenumExtra2 = 8;
 // Grain setpoint panel: grainTempSetpoint, grainTempSetpoint2, grainTempSetpoint3.
 constexpr uint8_t grainSetpoint(int n) { return static_cast<uint8_t>(n); }
+// Auto-start status dialog: the elapsed-time cursor (the remaining time moved).
+constexpr uint8_t autoStartCursor = 1;
 constexpr int kMaxArea = 8;
 } // namespace area
 

@@ -142,4 +142,24 @@ void qsFace(QPainter& p, QSize size)
     p.drawText(QRectF(0, 6, w, h - 6), Qt::AlignCenter, QStringLiteral("QS"));
 }
 
+void labelFace(QPainter& p, QSize size, const char* firstLine, const char* secondLine, const QColor& ink)
+{
+    const double w = size.width();
+    const double h = size.height();
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, QColor(0xF2, 0xF4, 0xF6));
+    g.setColorAt(1, QColor(0xB4, 0xBA, 0xC2));
+    p.fillRect(QRect(QPoint(0, 0), size), g);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(1, 1), QPointF(w - 2, 1));
+    p.drawLine(QPointF(1, 1), QPointF(1, h - 2));
+    p.setPen(QPen(QColor(0x40, 0x44, 0x4A), 2));
+    p.drawLine(QPointF(w - 1, 1), QPointF(w - 1, h - 1));
+    p.drawLine(QPointF(1, h - 1), QPointF(w - 1, h - 1));
+    p.setFont(tahomaFont(22, 800));
+    p.setPen(ink);
+    p.drawText(QRectF(0, 4, w, h / 2 - 2), Qt::AlignCenter, QString::fromLatin1(firstLine));
+    p.drawText(QRectF(0, h / 2 - 2, w, h / 2 - 2), Qt::AlignCenter, QString::fromLatin1(secondLine));
+}
+
 } // namespace pictures::draw

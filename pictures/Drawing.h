@@ -67,6 +67,8 @@ void warningTriangle(QPainter& p, QSize size);
 // A light raised button face with its bevel, filling the image.
 void raisedFace(QPainter& p, QSize size);
 void qsFace(QPainter& p, QSize size);
+// A wide raised button face with two lines of lettering.
+void labelFace(QPainter& p, QSize size, const char* firstLine, const char* secondLine, const QColor& ink);
 // The language button of the extended setup menu: a globe.
 void languageButton(QPainter& p, QSize size);
 // A radio mark on the dialog grey.

@@ -87,6 +87,16 @@ std::unordered_map<int, Entry> buildTable()
     t[res::dryerSmall] = {QSize(75, 93), [](QPainter& p, QSize s) { draw::dryerSmall(p, s); }, {}};
     t[res::warningTriangle] = {QSize(50, 46), [](QPainter& p, QSize s) { draw::warningTriangle(p, s); }, {}};
     t[res::qsFace] = {QSize(44, 40), [](QPainter& p, QSize s) { draw::qsFace(p, s); }, {}};
+    t[res::incomingMoistureFace] = {QSize(200, 60),
+                                    [](QPainter& p, QSize s) {
+                                        draw::labelFace(p, s, "INCOMING", "MOISTURE", QColor(0x80, 0x60, 0x00));
+                                    },
+                                    {}};
+    t[res::moistureSetpointFace] = {QSize(200, 60),
+                                    [](QPainter& p, QSize s) {
+                                        draw::labelFace(p, s, "MOISTURE", "SETPOINT", QColor(0x0A, 0x2A, 0x80));
+                                    },
+                                    {}};
     t[res::languageButton] = {QSize(60, 60), [](QPainter& p, QSize s) { draw::languageButton(p, s); }, {}};
     for (int on = 0; on < 2; ++on)
         for (int enabled = 0; enabled < 2; ++enabled)

@@ -45,6 +45,9 @@ constexpr int dryerSmall = 260;      // 75 x 93
 constexpr int warningTriangle = 517; // 50 x 46
 
 constexpr int qsFace = 595; // 44 x 40
+// The auto-start wizard's moisture page: incoming moisture, moisture setpoint.
+constexpr int incomingMoistureFace = 592; // 200 x 60
+constexpr int moistureSetpointFace = 593; // 200 x 60
 constexpr int languageButton = 600; // 60 x 60
 // Radio marks of the dialogs that draw their choices: off, on, and both disabled.
 constexpr int radioOff = 901, radioOn = 902, radioOffDisabled = 903, radioOnDisabled = 904; // 13 x 13

@@ -32,6 +32,7 @@ constexpr int shutdownHistory = 197;
 constexpr int setTimeDate = 199;
 constexpr int moistureCalibration = 223;
 constexpr int moistureSetpoint = 225;
+constexpr int bracketedMoistureControl = 435;
 constexpr int unloadBushelsSetup = 226;
 constexpr int dataLogSampleTime = 245;
 constexpr int dataLogger = 258;
@@ -49,6 +50,7 @@ constexpr int clearBatchCounter = 599;
 constexpr int cycledSampler = 605;
 constexpr int autoStartStatus = 612;
 constexpr int autoStartSwitchRequirements = 614;
+constexpr int autoStart = 617;
 constexpr int language = 615;
 } // namespace dialogId
 

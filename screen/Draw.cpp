@@ -10,6 +10,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace screen {
 
 QFont fontFor(const FontSpec& font)
@@ -49,6 +51,7 @@ TextItem& DrawList::textAt(const QString& s, int stringNumber, QPoint at, const 
 void DrawList::append(const DrawList& other)
 {
     boxes.insert(boxes.end(), other.boxes.begin(), other.boxes.end());
+    ellipses.insert(ellipses.end(), other.ellipses.begin(), other.ellipses.end());
     bitmaps.insert(bitmaps.end(), other.bitmaps.begin(), other.bitmaps.end());
     texts.insert(texts.end(), other.texts.begin(), other.texts.end());
     lines.insert(lines.end(), other.lines.begin(), other.lines.end());
@@ -118,7 +121,7 @@ void paintText(QPainter& p, const TextItem& t)
 
 void paintLine(QPainter& p, const LineItem& l)
 {
-    p.setPen(QPen(l.colour, l.width, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(l.colour, l.width, l.dashed ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
     p.drawLine(l.from, l.to);
 }
 
@@ -129,25 +132,59 @@ void paintBitmap(QPainter& p, const BitmapItem& b)
         p.drawImage(b.pos, img);
 }
 
-void paint(QPainter& p, const DrawList& list, const QRect& area)
+void paintBox(QPainter& p, const BoxItem& b)
+{
+    p.fillRect(b.rect, b.colour);
+    if (b.outline.isValid() && !b.rect.isEmpty()) {
+        p.setPen(QPen(b.outline, 1));
+        p.setBrush(Qt::NoBrush);
+        // QPainter's outline of (x, y, w - 1, h - 1) covers exactly the rectangle's edge pixels.
+        p.drawRect(b.rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+namespace {
+
+void paintItems(QPainter& p, const DrawList& list, const QRect& area, const QRegion* only)
 {
     p.save();
+    // Never clipped: Qt shades the edges of large text differently under a clip.
     p.translate(area.topLeft());
-    if (list.fill.isValid())
-        p.fillRect(QRect(QPoint(0, 0), area.size()), list.fill);
+    const QRegion visible = only ? only->translated(-area.topLeft()) : QRegion();
+    auto shows = [&](const auto& item) { return !only || visible.intersects(extent(item)); };
+    if (list.fill.isValid()) {
+        const QRect all(QPoint(0, 0), area.size());
+        p.fillRect(only ? all & visible.boundingRect() : all, list.fill);
+    }
     for (const BoxItem& b : list.boxes)
-        p.fillRect(b.rect, b.colour);
+        if (shows(b))
+            paintBox(p, b);
+    if (!list.ellipses.empty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        for (const EllipseItem& e : list.ellipses) {
+            if (!shows(e))
+                continue;
+            p.setBrush(e.colour);
+            p.drawEllipse(e.rect);
+        }
+        p.restore();
+    }
     auto bitmaps = [&] {
         for (const BitmapItem& b : list.bitmaps)
-            paintBitmap(p, b);
+            if (shows(b))
+                paintBitmap(p, b);
     };
     auto texts = [&] {
         for (const TextItem& t : list.texts)
-            paintText(p, t);
+            if (shows(t))
+                paintText(p, t);
     };
     auto lines = [&] {
         for (const LineItem& l : list.lines)
-            paintLine(p, l);
+            if (shows(l))
+                paintLine(p, l);
     };
     switch (list.layering) {
     case Layering::standard:
@@ -167,10 +204,125 @@ void paint(QPainter& p, const DrawList& list, const QRect& area)
         break;
     }
     for (const PolylineItem& l : list.polylines) {
+        if (!shows(l))
+            continue;
         p.setPen(QPen(l.colour, 1, Qt::SolidLine, Qt::FlatCap));
         p.drawPolyline(l.points.data(), static_cast<int>(l.points.size()));
     }
     p.restore();
+}
+
+template <typename Item>
+void addChanges(QRegion& region, const std::vector<Item>& before, const std::vector<Item>& after, QPoint offset)
+{
+    const size_t common = std::min(before.size(), after.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (!(before[i] == after[i])) {
+            region += extent(before[i]).translated(offset);
+            region += extent(after[i]).translated(offset);
+        }
+    }
+    for (size_t i = common; i < before.size(); ++i)
+        region += extent(before[i]).translated(offset);
+    for (size_t i = common; i < after.size(); ++i)
+        region += extent(after[i]).translated(offset);
+}
+
+} // namespace
+
+void paint(QPainter& p, const DrawList& list, const QRect& area) { paintItems(p, list, area, nullptr); }
+
+void paint(QPainter& p, const DrawList& list, const QRect& area, const QRegion& only)
+{
+    if (!only.isEmpty())
+        paintItems(p, list, area, &only);
+}
+
+QRect extent(const BoxItem& item) { return item.rect.normalized(); }
+
+QRect extent(const BitmapItem& item)
+{
+    const QImage& img = pictures::bitmap(item.id);
+    return img.isNull() ? QRect() : QRect(item.pos, img.size());
+}
+
+QRect extent(const TextItem& t)
+{
+    if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
+        return {};
+    // Worked out from the cell and the font's height alone: asking the font for the
+    // text's metrics here changes how Qt later places the glyphs of a large face.
+    const int h = std::max(t.font.height, 1);
+    const QRect cell = t.rect.normalized();
+    // Clipped, a text's antialiased edge still shades a pixel next to its cell.
+    const int clipBleed = 2;
+    if (t.clip && !t.opaque && !t.atPoint)
+        return cell.adjusted(-clipBleed, -clipBleed, clipBleed, clipBleed);
+    const int bleed = h / 4 + 2; // bearings and accents past the laid-out box
+    // No glyph is wider than two cell heights.
+    const int wide = 2 * h * static_cast<int>(t.text.size()) + bleed;
+    const int tall = 2 * h + bleed;
+    QRect reach;
+    if (t.atPoint) {
+        reach = QRect(cell.left() - bleed, cell.top() - bleed, wide + bleed, tall + bleed);
+    } else {
+        const int top = cell.top() - bleed;
+        switch (t.align) {
+        case Align::left: reach = QRect(cell.left() - bleed, top, wide + bleed, tall + bleed); break;
+        case Align::right: reach = QRect(cell.right() + bleed - wide - bleed, top, wide + bleed, tall + bleed); break;
+        case Align::centre:
+            reach = QRect(cell.center().x() - wide / 2 - bleed, top, wide + 2 * bleed, tall + bleed);
+            break;
+        }
+    }
+    if (t.clip && !t.opaque)
+        return reach & cell.adjusted(-clipBleed, -clipBleed, clipBleed, clipBleed);
+    return reach | cell;
+}
+
+QRect extent(const LineItem& l)
+{
+    const int pad = l.width + 1;
+    return QRect(l.from, l.to).normalized().adjusted(-pad, -pad, pad, pad);
+}
+
+QRect extent(const EllipseItem& e) { return e.rect.normalized().adjusted(-1, -1, 1, 1); }
+
+QRect extent(const PolylineItem& l)
+{
+    if (l.points.empty())
+        return {};
+    QRect r(l.points.front(), QSize(1, 1));
+    for (const QPoint& pt : l.points)
+        r |= QRect(pt, QSize(1, 1));
+    return r.adjusted(-2, -2, 2, 2);
+}
+
+QRegion changedRegion(const DrawList& before, const DrawList& after, const QRect& area)
+{
+    QRegion region;
+    const QPoint offset = area.topLeft();
+    if (before.fill != after.fill || before.layering != after.layering) {
+        // Everything is drawn again: the area and wherever either list's items reach.
+        region = area;
+        const DrawList none;
+        for (const DrawList* list : {&before, &after}) {
+            addChanges(region, none.boxes, list->boxes, offset);
+            addChanges(region, none.bitmaps, list->bitmaps, offset);
+            addChanges(region, none.texts, list->texts, offset);
+            addChanges(region, none.lines, list->lines, offset);
+            addChanges(region, none.ellipses, list->ellipses, offset);
+            addChanges(region, none.polylines, list->polylines, offset);
+        }
+        return region;
+    }
+    addChanges(region, before.boxes, after.boxes, offset);
+    addChanges(region, before.bitmaps, after.bitmaps, offset);
+    addChanges(region, before.texts, after.texts, offset);
+    addChanges(region, before.lines, after.lines, offset);
+    addChanges(region, before.ellipses, after.ellipses, offset);
+    addChanges(region, before.polylines, after.polylines, offset);
+    return region;
 }
 
 void paintCaptionBar(QPainter& p, int width, const QString& caption, CaptionStyle style)

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -53,23 +54,38 @@ struct TextItem {
     bool opaque = false;  // the text's cell is filled with `background` first
     QColor background;
     bool clip = false;    // clipped to `rect`; otherwise a wide value stays readable
+    bool operator==(const TextItem&) const = default;
 };
 
 struct LineItem {
     QPoint from, to;
     int width = 1;
     QColor colour;
+    bool dashed = false;
+    bool operator==(const LineItem&) const = default;
 };
 
+// A filled rectangle; with a valid outline colour also framed by a 1-pixel pen inside
+// the rectangle, as a rectangle drawn with a pen and a brush is on the panel.
 struct BoxItem {
     QRect rect;
     QColor colour;
+    QColor outline;
+    bool operator==(const BoxItem&) const = default;
+};
+
+// A filled circle or ellipse inside its rectangle.
+struct EllipseItem {
+    QRect rect;
+    QColor colour;
+    bool operator==(const EllipseItem&) const = default;
 };
 
 // A 1-pixel solid line through points (a graph trace).
 struct PolylineItem {
     std::vector<QPoint> points;
     QColor colour;
+    bool operator==(const PolylineItem&) const = default;
 };
 
 // A program bitmap (pictures::bitmap), unscaled and opaque.
@@ -82,7 +98,7 @@ struct BitmapItem {
 // The order in which a list's kinds of items go over each other (the fill is always
 // first, and items of one kind are drawn in list order).
 enum class Layering : uint8_t {
-    standard,        // boxes, bitmaps, texts, lines
+    standard,        // boxes, bitmaps, texts, lines (ellipses follow the boxes in every layering)
     linesUnderTexts, // boxes, bitmaps, lines, texts: the values over the picture's leader lines
     bitmapsOnTop,    // boxes, lines, texts, bitmaps: pictures over a drawing
 };
@@ -93,6 +109,7 @@ struct DrawList {
     QColor fill; // invalid: nothing is filled
     Layering layering = Layering::standard;
     std::vector<BoxItem> boxes;
+    std::vector<EllipseItem> ellipses;
     std::vector<BitmapItem> bitmaps;
     std::vector<TextItem> texts;
     std::vector<LineItem> lines;
@@ -101,7 +118,12 @@ struct DrawList {
     TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
                    const QColor& colour, Align align = Align::left);
     TextItem& textAt(const QString& s, int stringNumber, QPoint at, const FontSpec& font, const QColor& colour);
-    void box(const QRect& rect, const QColor& colour) { boxes.push_back(BoxItem{rect, colour}); }
+    void box(const QRect& rect, const QColor& colour) { boxes.push_back(BoxItem{rect, colour, QColor()}); }
+    void framedBox(const QRect& rect, const QColor& colour, const QColor& outline)
+    {
+        boxes.push_back(BoxItem{rect, colour, outline});
+    }
+    void ellipse(const QRect& rect, const QColor& colour) { ellipses.push_back(EllipseItem{rect, colour}); }
     void line(QPoint from, QPoint to, int width, const QColor& colour) { lines.push_back(LineItem{from, to, width, colour}); }
     void bitmap(int id, QPoint pos) { bitmaps.push_back(BitmapItem{id, pos}); }
     // Appends another list's items (its fill is ignored).
@@ -114,10 +136,30 @@ struct DrawList {
 
 // Draws a list into `area` (coordinates of the list are relative to its top-left).
 void paint(QPainter& p, const DrawList& list, const QRect& area);
+// What a whole paint draws inside `only` (painter coordinates): the fill there and
+// every item that reaches it, each drawn whole and unclipped (Qt shades the edges of
+// large text differently under a clip). Pixels around `only` are drawn too: paint into
+// a scratch image and copy `only` from it (redrawRegion in ShownDrawing.h).
+void paint(QPainter& p, const DrawList& list, const QRect& area, const QRegion& only);
+
+// Where an item can change pixels, in its list's coordinates. Generous for texts: a
+// glyph may reach past its cell.
+QRect extent(const BoxItem& item);
+QRect extent(const BitmapItem& item);
+QRect extent(const TextItem& item);
+QRect extent(const LineItem& item);
+QRect extent(const EllipseItem& item);
+QRect extent(const PolylineItem& item);
+// Where painting `after` into `area` gives other pixels than painting `before` there
+// (painter coordinates; may reach outside `area` where items do). Items are matched
+// by their place in the list: an item that differs, appears or goes counts with both
+// of its extents, and every pixel outside them sees the same items in the same order.
+QRegion changedRegion(const DrawList& before, const DrawList& after, const QRect& area);
 // Single items, for paints that interleave their own drawing; coordinates as given.
 void paintText(QPainter& p, const TextItem& item);
 void paintLine(QPainter& p, const LineItem& item);
 void paintBitmap(QPainter& p, const BitmapItem& item);
+void paintBox(QPainter& p, const BoxItem& item);
 
 // A check of the layout watches every text drawn: the item, where it lands on the
 // painted device (device coordinates), the device's size, and the text's advance in

@@ -18,6 +18,12 @@ inline const QColor midGreen{0x00, 0xC8, 0x00};
 inline const QColor olive{0xC8, 0xC8, 0x00};
 inline const QColor lineGrey{0xAF, 0xAF, 0xAF};
 inline const QColor captionBlue{0x00, 0x00, 0x80};
+// Auto-start: the timeline's background, its outlines and the unload bar's active part.
+inline const QColor timelineBackground{0x28, 0x28, 0x28};
+inline const QColor timelineGrey{0x60, 0x60, 0x60};
+inline const QColor amber{0xFF, 0xA5, 0x00};
+// The marks of the selected pair of the bracketed moisture control.
+inline const QColor markRed{0xFA, 0x00, 0x00};
 // The face of dialogs and their controls.
 inline const QColor dialogGrey{0xC0, 0xC0, 0xC0};
 inline const QColor disabledText{0x80, 0x80, 0x80};

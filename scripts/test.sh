@@ -25,13 +25,8 @@ export ASAN_OPTIONS="detect_leaks=1 abort_on_error=0 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
 
-# ccache, where it is installed, only speeds up later runs on the same machine. The
-# sloppiness lets it cache sources compiled with the precompiled headers.
-launcher=()
-if command -v ccache > /dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime${CCACHE_SLOPPINESS:+,$CCACHE_SLOPPINESS}"
-fi
+# No ccache: together with the precompiled headers it was seen to hand back objects
+# built against an older header, and a test run must never depend on such a cache.
 # The sanitizer builds carry line tables only: enough for the reports' stack traces,
 # far cheaper to compile and link than full debug information.
 gcc_sanitizer_flags="-O1 -g1"
@@ -76,7 +71,7 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
   t0=$(date +%s)
   stage "normal build"
   # The sanitizer stages take their list of test executables from this build's tests.
-  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" && cmake --build build -j"$JOBS"; then
+  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
       run_ctest "all tests" build
@@ -94,8 +89,7 @@ if [[ " $STAGES " == *" tsan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "tsan" 1 "no link tests found"
   elif configure build-tsan -DSANITIZE=thread -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" \
-         "${launcher[@]}" &&
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" &&
        cmake --build build-tsan -j"$JOBS" --target "${targets[@]}"; then
     run_ctest "tsan (link)" build-tsan -L '^link' -E '_NOT_BUILT$'
   else
@@ -112,8 +106,8 @@ asan_build() {
   [ $asan_ready -ne 0 ] && return $(( asan_ready == 1 ? 0 : 1 ))
   CC=clang CXX=clang++ configure build-asan -DSANITIZE=address -DFUZZ=ON -DBUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" \
-    "${launcher[@]}" || { asan_ready=2; return 1; }
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" ||
+    { asan_ready=2; return 1; }
   asan_ready=1
 }
 

@@ -12,19 +12,34 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace shell {
+
+namespace {
+
+bool invokeIfOffered(QWidget* widget, const char* signature, const std::function<void(const QMetaMethod&)>& call)
+{
+    const int index = widget->metaObject()->indexOfMethod(signature);
+    if (index < 0)
+        return false;
+    call(widget->metaObject()->method(index));
+    return true;
+}
+
+} // namespace
 
 void refreshWidgetArea(QWidget* widget, int area)
 {
     if (!widget)
         return;
-    if (area != dryer::area::whole) {
-        const int index = widget->metaObject()->indexOfMethod("refreshArea(int)");
-        if (index >= 0) {
-            widget->metaObject()->method(index).invoke(widget, Qt::DirectConnection, Q_ARG(int, area));
-            return;
-        }
-    }
+    if (area != dryer::area::whole &&
+        invokeIfOffered(widget, "refreshArea(int)",
+                        [&](const QMetaMethod& m) { m.invoke(widget, Qt::DirectConnection, Q_ARG(int, area)); }))
+        return;
+    if (invokeIfOffered(widget, "refreshChanged()",
+                        [&](const QMetaMethod& m) { m.invoke(widget, Qt::DirectConnection); }))
+        return;
     widget->update();
 }
 

@@ -36,8 +36,12 @@ private:
 
 // A widget that repaints parts of itself on their own offers
 //     Q_INVOKABLE void refreshArea(int area);
-// and receives the decoder's area numbers (link/Effects.h); any other widget is
-// repainted whole.
+// and receives the decoder's area numbers (link/Effects.h). A widget that knows what
+// it last drew offers
+//     Q_INVOKABLE void refreshChanged();
+// and repaints only what differs from it, for a whole-window refresh and for any area
+// it does not map itself. Any other widget is repainted whole. The ticks refresh
+// their windows the same way.
 void refreshWidgetArea(class QWidget* widget, int area);
 
 } // namespace shell

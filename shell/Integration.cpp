@@ -10,6 +10,7 @@
 #include "StatusScreens.h"
 #include "WarningWindow.h"
 #include "SetpointScreens.h"
+#include "MoistureScreens.h"
 #include "ShutdownHistoryDialog.h"
 #include "SettingsDialog.h"
 #include "Ticks.h"
@@ -65,6 +66,19 @@ void installScreens()
     });
 
     installLogScreens();
+    installMoisture();
+}
+
+void installMoisture()
+{
+    // Moisture control dialogs, the auto-start wizard and its finished check.
+    const moisture::Installation m = moisture::installMoistureScreens();
+    setWindowFactory(QLatin1String(cls::autoStartConfig),
+                     [create = m.createAutoStartConfigWindow](const ChildWindowDef&, QWidget* parent) { return create(parent); });
+    hooks().autoStartFinishedCheck = m.autoStartFinishedCheck;
+    moisture::hooks().registerRepeatDialog = [](moisture::RepeatGroup group, QWidget* dialog) {
+        setRepeatDialog(group == moisture::RepeatGroup::calibration ? moistureCalibrationGroup : setpointStepGroup, dialog);
+    };
 }
 
 } // namespace shell

@@ -32,6 +32,8 @@ private:
 
 // Installs the factories and hooks of every screen this build has (again each time).
 void installScreens();
+// The moisture control dialogs and the auto-start screens (part of installScreens).
+void installMoisture();
 
 // Builds and starts the terminal on a port (null: no link; the lost connection shows
 // after 10 s). Needs a QApplication. The main window is shown as a desktop window

@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 #include "DisplayCheck.h"
 #include "MainWindow.h"
+#include "PaintCounter.h"
 #include "Startup.h"
 #include "Ticks.h"
 
@@ -25,6 +26,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <ctime>
 #include <cstdio>
 #include <sys/socket.h>
@@ -185,6 +187,9 @@ int runTerminal(int argc, char** argv)
                          static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
         });
     }
+    std::unique_ptr<PaintCounter> paintCounter;
+    if (qEnvironmentVariableIsSet("TERVEL_REPORT_PAINTED_PIXELS"))
+        paintCounter = std::make_unique<PaintCounter>();
     // A technician at the console sees the link come and go as the operator does.
     QObject::connect(&terminal->ticks(), &Ticks::connectionLost, window,
                      [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });

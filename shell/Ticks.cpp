@@ -2,10 +2,12 @@
 
 #include "ChildWindows.h"
 #include "Controls.h"
+#include "EffectRouter.h"
 #include "Hooks.h"
 #include "MainWindow.h"
 
 #include "Decoder.h"
+#include "Effects.h"
 #include "DryerState.h"
 #include "Link.h"
 
@@ -105,16 +107,14 @@ void Ticks::tick175()
             window_->layoutMainButtons();
     }
 
-    if (QWidget* bar = window(cls::rightStatusBar))
-        bar->update();
+    refreshWidgetArea(window(cls::rightStatusBar), dryer::area::whole);
 
     const uint32_t old = state_.blinkCounter;
     state_.blinkCounter = old > 6 ? 0 : old + 1;
     if (state_.blinkCounter == 0 || state_.blinkCounter == 3) {
         status::setBlinkPhase(state_.blinkCounter == 3);
         if (s.u8(dryer::off::warningNode) != 0 || s.u8(dryer::off::warningCode) != 0) {
-            if (QWidget* w = window(cls::warning))
-                w->update();
+            refreshWidgetArea(window(cls::warning), dryer::area::whole);
         }
     }
 
@@ -143,8 +143,8 @@ void Ticks::tick100()
         hooks().updateWarningWindow();
     if (hooks().stepPictureAnimation)
         hooks().stepPictureAnimation();
-    if (QWidget* w = window(cls::dryerPicture))
-        w->update();
+    // Only the moving parts (and what the 1 s tick's average changed) are drawn again.
+    refreshWidgetArea(window(cls::dryerPicture), dryer::area::whole);
     autoRepeat();
     const bool lost = dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0;
     if (lost != lost_) {

@@ -249,6 +249,21 @@ void DryerModel::applyItem(uint16_t address, const uint8_t* bytes, size_t count)
     }
     if (touches(address, count, off::counterControl) && (byte(off::counterControl) & 0x08))
         bushelUnits_ = 0.0;
+    if (touches(address, count, off::autoStartBits)) {
+        switch (autoStart_.onAutoStartBits(byte(off::autoStartBits), fanHeaters())) {
+        case AutoStartModel::Event::started:
+            // The dryer brings itself up, taking the incoming moisture it was told to assume.
+            running_ = true;
+            if (const uint16_t assumed = le16(off::autoStartMoistureIn); assumed > 0)
+                moistureIn_ = assumed / 10.0;
+            break;
+        case AutoStartModel::Event::cancelled:
+            running_ = false;
+            break;
+        default:
+            break;
+        }
+    }
     applySettingItem(address, count, knobBits);
     publish();
 }
@@ -359,6 +374,7 @@ void DryerModel::advance(double seconds)
 void DryerModel::step(int ms)
 {
     const double dt = ms / 1000.0;
+    autoStart_.advance(dt, byte(off::warningNode) != 0);
     const bool batch = byte(off::dryingMode) != 0;
     if (running_ && batch && batchStage_ == 0)
         startBatchStage(1);
@@ -503,7 +519,7 @@ void DryerModel::stepBatch(int ms)
 void DryerModel::publish()
 {
     const bool batch = byte(off::dryingMode) != 0;
-    const bool unloading = running_ && (!batch || batchStage_ == 3);
+    const bool unloading = running_ && (!batch || batchStage_ == 3) && autoStart_.unloadStarted();
     const bool filling = running_ && !batch && loading_;
 
     for (int t = 1; t <= 4; ++t) {
@@ -526,7 +542,7 @@ void DryerModel::publish()
         const bool present = n <= count;
         putLe16(off::fanHeaterEntry(off::plenumTemp, n, 2), present ? static_cast<int>(std::lround(plenumF_[n - 1])) : 0);
         uint8_t info = 0, status = 0;
-        if (present && running_) {
+        if (present && running_ && autoStart_.unitStarted(n)) {
             info = 0x01;
             status = 0x01;
             if (burner_[n - 1]) {
@@ -565,6 +581,8 @@ void DryerModel::publish()
     putBe16(off::moistureIn, static_cast<int>(std::lround(moistureIn_ * 10.0)));
     putBe16(off::dischargeGrainTemp, static_cast<int>(std::lround(grainF_[0] * 10.0)));
     putBe16(off::value195, 650);
+    autoStart_.publish([this](int offset, uint8_t value) { put(offset, value); },
+                       [this](int offset) { return byte(offset); });
     publishDiagnostics();
 }
 

@@ -6,6 +6,7 @@
 // writes only the values a dryer measures or counts (temperatures, moisture, timers
 // that run, counters, status bits) and reads the settings from the image, so a
 // setting the terminal writes acts on the model at once.
+#include "AutoStartModel.h"
 #include "DiagnosticsModel.h"
 
 #include <array>
@@ -89,6 +90,7 @@ public:
     bool burnerOn(int fanHeater) const { return burner_[fanHeater - 1]; }
     double meterRollPercent() const { return speedPercent_; }
     int batchStage() const { return batchStage_; } // 0 = not batch drying
+    const AutoStartModel& autoStart() const { return autoStart_; }
     bool loading() const { return loading_; }
 
 private:
@@ -143,6 +145,8 @@ private:
     std::array<int, 5> batchRemaining_{}; // seconds, indexed by timer number
     int batchClockMs_ = 0;
     int64_t pendingMs_ = 0;
+
+    AutoStartModel autoStart_;
     DiagnosticsState diag_;
 };
 

@@ -312,18 +312,46 @@ bool BatchWindow::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void BatchWindow::paintEvent(QPaintEvent*)
+void BatchWindow::syncGeometry()
+{
+    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
+                       QRect(0, 0, width(), platform::kCaptionBarHeight));
+}
+
+void BatchWindow::refreshChanged()
+{
+    syncGeometry();
+    const QRegion changed =
+        shown_.changes(batchViewDrawing(dryer::dryerState()), textOr(442, " BATCH DRYING TIMERS"));
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void BatchWindow::paintEvent(QPaintEvent* event)
 {
     const QString caption = textOr(442, " BATCH DRYING TIMERS");
     setWindowTitle(caption);
     for (const ButtonDef& def : kButtonDefs)
         platform::setPlainButtonText(button(def.which), textOr(def.stringNumber, def.label));
     updateStageButtons();
+    syncGeometry();
+    const screen::DrawList next = batchViewDrawing(dryer::dryerState());
+    const QRegion todo = shown_.take(next, event->region(), caption);
+    // Into an image first: painted straight onto the screen, a partial paint would
+    // be clipped, and Qt shades the edges of large text differently under a clip.
+    if (buffer_.size() != size())
+        buffer_ = QImage(size(), QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+        screen::paint(sp, next, shown_.area(), todo & shown_.area());
+        // The caption bar goes over whatever of the list reached above the client area.
+        if (todo.intersects(shown_.captionRect()))
+            screen::paintCaptionBar(sp, width(), caption);
+    });
     QPainter p(this);
-    screen::paintCaptionBar(p, width(), caption);
-    const QRect client(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
-    p.setClipRect(client);
-    screen::paint(p, batchViewDrawing(dryer::dryerState()), client);
+    screen::copyRegion(p, buffer_, event->region());
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 void setBatchTimerEditor(BatchTimerEditor editor) { timerEditor() = std::move(editor); }

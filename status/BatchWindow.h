@@ -2,9 +2,11 @@
 // The batch drying view (BATCH_DRYING_WINDOW) of the main screen's right-hand panel:
 // the stage timers, their setpoints and the stage buttons.
 #include "Draw.h"
+#include "ShownDrawing.h"
 #include "DryerState.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -51,9 +53,13 @@ struct StageHoldCounters {
 };
 
 class BatchWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit BatchWindow(QWidget* parent = nullptr);
     ~BatchWindow() override;
+
+    // Repaints what differs from the last paint (a timer that counts down).
+    Q_INVOKABLE void refreshChanged();
 
     // The stage-button update: shows and hides the five buttons by the drying mode.
     // Called by the right-panel refresh and when the decoder sees the mode change.
@@ -68,11 +74,15 @@ public:
     const StageHoldCounters& holdCounters() const { return hold_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void syncGeometry();
+
+    screen::ShownDrawing shown_;
+    QImage buffer_, scratch_;
     std::array<QPushButton*, 5> buttons_{};
     QPointer<QObject> watchedWindow_;
     StageHoldCounters hold_;

@@ -30,7 +30,40 @@ void paintDryerPicture(QPainter& p, const dryer::DryerState& s, bool si, const P
     screen::paint(p, dryerPictureDrawing(s, si, a, average), QRect(0, 0, DryerPicWindow::kWidth, DryerPicWindow::kHeight));
 }
 
-DryerPicWindow::DryerPicWindow(QWidget* parent) : QWidget(parent)
+void StillBackground::paint(QPainter& p, const screen::DrawList& list, const QSize& size, const QRegion& region)
+{
+    // Boxes go under the pictures in every layering but one; there the fill alone is still.
+    screen::DrawList still;
+    still.fill = list.fill;
+    still.layering = list.layering;
+    size_t n = 0;
+    if (list.layering != screen::Layering::bitmapsOnTop) {
+        still.boxes = list.boxes;
+        while (n < list.bitmaps.size() && stillPicture(list.bitmaps[n].id))
+            ++n;
+        still.bitmaps.assign(list.bitmaps.begin(), list.bitmaps.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (image_.size() != size || !(still.fill == still_.fill) || still.boxes != still_.boxes ||
+        still.bitmaps != still_.bitmaps) {
+        image_ = QImage(size, QImage::Format_RGB32);
+        image_.fill(Qt::black);
+        QPainter ip(&image_);
+        screen::paint(ip, still, QRect(QPoint(0, 0), size));
+        still_ = std::move(still);
+        ++redraws_;
+    }
+    screen::DrawList moving = list;
+    moving.fill = QColor();
+    if (list.layering != screen::Layering::bitmapsOnTop)
+        moving.boxes.clear();
+    moving.bitmaps.erase(moving.bitmaps.begin(), moving.bitmaps.begin() + static_cast<std::ptrdiff_t>(n));
+    for (const QRect& r : region)
+        p.drawImage(r.topLeft(), image_, r);
+    screen::paint(p, moving, QRect(QPoint(0, 0), size), region);
+}
+
+DryerPicWindow::DryerPicWindow(QWidget* parent)
+    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, 0, kWidth, kHeight))
 {
     setObjectName(QStringLiteral("DRYER_PIC_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -38,11 +71,18 @@ DryerPicWindow::DryerPicWindow(QWidget* parent) : QWidget(parent)
     setGeometry(0, 0, kWidth, kHeight);
 }
 
-void DryerPicWindow::renderInto(QImage& image)
+screen::DrawList DryerPicWindow::drawing() const
+{
+    return dryerPictureDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
+                               pictureState().animation, pictureState().average);
+}
+
+void DryerPicWindow::noticeCheck()
 {
     const dryer::DryerState& s = dryer::dryerState();
     PictureState& state = pictureState();
     // The notice check belongs to the one-module picture's paint: once per occurrence.
+    // A refresh runs it too, so that it is not missed while nothing visible changes.
     if (choosePictureVariant(s) == PictureVariant::oneModule) {
         if (batchRunNoticeCondition(s)) {
             if (!state.batchRunNoticeShown) {
@@ -54,25 +94,56 @@ void DryerPicWindow::renderInto(QImage& image)
             state.batchRunNoticeShown = false;
         }
     }
-    if (image.size() != QSize(kWidth, kHeight))
-        image = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    QPainter p(&image);
-    paintDryerPicture(p, s, dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0, state.animation,
-                      state.average);
 }
 
 QImage DryerPicWindow::render()
 {
-    QImage image;
-    renderInto(image);
+    noticeCheck();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    paintDryerPicture(p, dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
+                      pictureState().animation, pictureState().average);
     return image;
+}
+
+void DryerPicWindow::refreshChanged()
+{
+    noticeCheck();
+    screen::DrawList next = drawing();
+    const QRegion changed = shown_.changes(next);
+    if (!changed.isEmpty()) {
+        // The paint that follows draws this list: the picture is worked out once a tick.
+        pending_ = std::move(next);
+        hasPending_ = true;
+        update(changed);
+    }
+}
+
+void DryerPicWindow::showEvent(QShowEvent* event)
+{
+    // A list worked out while hidden is old news by now.
+    hasPending_ = false;
+    QWidget::showEvent(event);
 }
 
 void DryerPicWindow::paintEvent(QPaintEvent* event)
 {
-    renderInto(buffer_);
+    noticeCheck();
+    const screen::DrawList next = hasPending_ ? std::move(pending_) : drawing();
+    hasPending_ = false;
+    const QRegion todo = shown_.take(next, event->region());
+    if (buffer_.size() != QSize(kWidth, kHeight))
+        buffer_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+        sp.setRenderHint(QPainter::TextAntialiasing, true);
+        still_.paint(sp, next, buffer_.size(), todo);
+    });
     QPainter p(this);
-    p.drawImage(event->rect(), buffer_, event->rect());
+    screen::copyRegion(p, buffer_, event->region());
+    // What changed outside this paint's region is in the image already; show it too.
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 void DryerPicWindow::showNotice()

@@ -2,6 +2,7 @@
 // DRYER_PIC_WINDOW: the animated dryer picture with its values, the left column of
 // the main screen (0, 0, 240 x 420, no caption).
 #include "PictureOverlay.h"
+#include "ShownDrawing.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,6 +17,22 @@ screen::DrawList dryerPictureDrawing(const dryer::DryerState& s, bool si, const 
 void paintDryerPicture(QPainter& p, const dryer::DryerState& s, bool si, const PictureAnimation& a,
                        const MoistureAverage& average);
 
+// The still part of a picture drawing (its fill and the leading pictures that never
+// move) drawn once into an image, and the drawing over it.
+class StillBackground {
+public:
+    // What a whole paint of `list` (a window of `size`) draws inside `region`, the
+    // still part copied from the kept image (spills around it, as screen::paint does).
+    void paint(QPainter& p, const screen::DrawList& list, const QSize& size, const QRegion& region);
+    // How often the still image has been drawn (tests).
+    int redraws() const { return redraws_; }
+
+private:
+    QImage image_;
+    screen::DrawList still_;
+    int redraws_ = 0;
+};
+
 class DryerPicWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,18 +44,30 @@ public:
     // The picture as the next paint shows it (runs the notice check of a paint).
     QImage render();
 
+    // Repaints what differs from the last paint: the moving parts on an animation
+    // step, the values the decoder changed.
+    Q_INVOKABLE void refreshChanged();
+
+    const StillBackground& stillBackground() const { return still_; }
+
 Q_SIGNALS:
     // The one-time batch-run notice box is about to open.
     void noticeShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void renderInto(QImage& image);
+    screen::DrawList drawing() const;
+    void noticeCheck();
     void showNotice();
 
-    QImage buffer_;
+    QImage buffer_, scratch_;
+    screen::ShownDrawing shown_;
+    StillBackground still_;
+    screen::DrawList pending_; // worked out by the last refresh, for its paint
+    bool hasPending_ = false;
 };
 
 } // namespace status

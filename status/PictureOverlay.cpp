@@ -51,7 +51,17 @@ constexpr int kPictureWidth = 240;
 void moistureIn(Builder& b, QRect r, const DryerState& s)
 {
     const QString t = moistureInText(s);
-    const int width = QFontMetrics(screen::fontFor(b.font)).horizontalAdvance(t);
+    // Measured again only when the text or its font changes: the picture asks ten
+    // times a second.
+    static screen::FontSpec measuredFont;
+    static QString measuredText;
+    static int measuredWidth = 0;
+    if (t != measuredText || !(b.font == measuredFont) || measuredText.isNull()) {
+        measuredWidth = QFontMetrics(screen::fontFor(b.font)).horizontalAdvance(t);
+        measuredText = t;
+        measuredFont = b.font;
+    }
+    const int width = measuredWidth;
     if (r.left() + width > kPictureWidth)
         r = QRect(QPoint(kPictureWidth - width, r.top()), QPoint(kPictureWidth - 1, r.bottom()));
     b.text(r, t, midGreen);

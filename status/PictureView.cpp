@@ -125,6 +125,23 @@ bool batchRunNoticeCondition(const DryerState& s)
     return bit(s.u8(off::dryerStatus179), 1) && s.u8(off::dryingMode) == 1 && bit(s.u8(off::dryerStatus188), 6);
 }
 
+bool stillPicture(int id)
+{
+    switch (id) {
+    case res::oneModuleTower:
+    case res::twoModuleTower:
+    case res::threeModuleTower:
+    case res::roundBin:
+    case res::badgeALight:
+    case res::badgeADark:
+    case res::badgeBLight:
+    case res::badgeBDark:
+        return true;
+    default:
+        return false;
+    }
+}
+
 screen::DrawList pictureBackground(PictureVariant v, const DryerState& s, const PictureAnimation& a)
 {
     screen::DrawList list;

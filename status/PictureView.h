@@ -60,4 +60,7 @@ bool batchRunNoticeCondition(const dryer::DryerState& s);
 // coordinates of the 240 x 420 picture window).
 screen::DrawList pictureBackground(PictureVariant v, const dryer::DryerState& s, const PictureAnimation& a);
 
+// The pictures that never move: the towers, the round bin and the brand badges.
+bool stillPicture(int bitmapId);
+
 } // namespace status

@@ -266,15 +266,43 @@ PlenumView::PlenumView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void PlenumView::paintEvent(QPaintEvent*)
+void PlenumView::syncGeometry()
+{
+    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
+                       QRect(0, 0, width(), platform::kCaptionBarHeight));
+}
+
+void PlenumView::refreshChanged()
+{
+    syncGeometry();
+    const QRegion changed = shown_.changes(plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0),
+                                           screen::textOr(328, " PLENUM(S)"));
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void PlenumView::paintEvent(QPaintEvent* event)
 {
     const QString caption = screen::textOr(328, " PLENUM(S)");
     setWindowTitle(caption);
+    syncGeometry();
+    const DrawList next = plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0);
+    const QRegion todo = shown_.take(next, event->region(), caption);
+    // Into an image first: painted straight onto the screen, a partial paint would
+    // be clipped, and Qt shades the edges of large text differently under a clip.
+    if (buffer_.size() != size())
+        buffer_ = QImage(size(), QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+        screen::paint(sp, next, shown_.area(), todo & shown_.area());
+        // The caption bar goes over whatever of the list reached above the client area.
+        if (todo.intersects(shown_.captionRect()))
+            screen::paintCaptionBar(sp, width(), caption);
+    });
     QPainter p(this);
-    screen::paintCaptionBar(p, width(), caption);
-    const QRect client(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight);
-    p.setClipRect(client);
-    screen::paint(p, plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0), client);
+    screen::copyRegion(p, buffer_, event->region());
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 PlenumView* createPlenumView(QWidget* mainWindow)

@@ -3,8 +3,10 @@
 // fan/heater the plenum temperature, its setpoint and a state line.
 #include "Draw.h"
 #include "DryerState.h"
+#include "ShownDrawing.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 namespace screens {
@@ -25,11 +27,22 @@ StateLine plenumStateLine(const dryer::DryerState& s, int n, bool valueForm);
 screen::DrawList plenumViewDrawing(const dryer::DryerState& s, bool siUnits);
 
 class PlenumView : public QWidget {
+    Q_OBJECT
 public:
     explicit PlenumView(QWidget* parent = nullptr);
 
+    // Repaints what differs from the last paint: the decoder names a fan/heater's
+    // entry, and only the values that changed there are drawn again.
+    Q_INVOKABLE void refreshChanged();
+
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void syncGeometry();
+
+    screen::ShownDrawing shown_;
+    QImage buffer_, scratch_;
 };
 
 // The main window's factory: created hidden, with its class name as object name and

@@ -12,7 +12,8 @@ void paintStatusBar(QPainter& p, const StatusBarView& view)
     screen::paint(p, view.drawing, QRect(0, 0, RightStatusBar::kWidth, RightStatusBar::kHeight));
 }
 
-RightStatusBar::RightStatusBar(QWidget* parent) : QWidget(parent)
+RightStatusBar::RightStatusBar(QWidget* parent)
+    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, 0, kWidth, kHeight))
 {
     setObjectName(QStringLiteral("DRYER_RIGHT_STATUS_BAR_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -20,27 +21,40 @@ RightStatusBar::RightStatusBar(QWidget* parent) : QWidget(parent)
     setGeometry(240, 0, kWidth, kHeight);
 }
 
-void RightStatusBar::renderInto(QImage& image) const
+screen::DrawList RightStatusBar::drawing() const
 {
-    if (image.size() != QSize(kWidth, kHeight))
-        image = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    QPainter p(&image);
-    paintStatusBar(p, statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
-                                    blinkPhase()));
+    return statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
+                         blinkPhase())
+        .drawing;
 }
 
 QImage RightStatusBar::render() const
 {
-    QImage image;
-    renderInto(image);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QPainter p(&image);
+    screen::paint(p, drawing(), image.rect());
     return image;
+}
+
+void RightStatusBar::refreshChanged()
+{
+    const QRegion changed = shown_.changes(drawing());
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void RightStatusBar::paintEvent(QPaintEvent* event)
 {
-    renderInto(buffer_);
+    const screen::DrawList next = drawing();
+    const QRegion todo = shown_.take(next, event->region());
+    if (buffer_.size() != QSize(kWidth, kHeight))
+        buffer_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) { screen::paint(sp, next, buffer_.rect(), todo); });
     QPainter p(this);
-    p.drawImage(event->rect(), buffer_, event->rect());
+    screen::copyRegion(p, buffer_, event->region());
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 } // namespace status

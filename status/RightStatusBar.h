@@ -1,6 +1,7 @@
 #pragma once
 // DRYER_RIGHT_STATUS_BAR_WINDOW: the status bar across the top of the right half
 // (240, 0, 400 x 40, no caption).
+#include "ShownDrawing.h"
 #include "StatusBarView.h"
 
 #include <QImage>
@@ -19,12 +20,18 @@ public:
     explicit RightStatusBar(QWidget* parent = nullptr);
     QImage render() const;
 
+    // Repaints what differs from the last paint (a blinking row, a new text); the
+    // decoder's text-rectangle refreshes come here as well.
+    Q_INVOKABLE void refreshChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void renderInto(QImage& image) const;
-    QImage buffer_;
+    screen::DrawList drawing() const;
+
+    QImage buffer_, scratch_;
+    screen::ShownDrawing shown_;
 };
 
 } // namespace status

@@ -51,7 +51,9 @@ void BitmapButton::paintEvent(QPaintEvent*)
         p.fillRect(rect(), screen::colour::pressedShade);
 }
 
-WarningWindow::WarningWindow(QWidget* parent) : QWidget(parent)
+WarningWindow::WarningWindow(QWidget* parent)
+    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, kCaptionBarHeight, kWidth, kHeight - kCaptionBarHeight),
+                              QRect(0, 0, kWidth, kCaptionBarHeight))
 {
     setObjectName(QStringLiteral("WARNING_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,11 +85,11 @@ void WarningWindow::helpCommand()
     openWarningHelp(this, s.u8(dryer::off::warningNode), s.u8(dryer::off::warningCode), false);
 }
 
-void WarningWindow::renderInto(QImage& image)
+WarningView WarningWindow::currentView(bool painting)
 {
     const bool lost = linkLost(dryer::linkState());
     WarningState& w = warningState();
-    if (lost) {
+    if (lost && painting) {
         // Painting the lost connection asks the link to resynchronise.
         dryer::linkState().resyncRequest.store(1, std::memory_order_relaxed);
         if (blinkWord() & kCableStepBit) {
@@ -95,28 +97,47 @@ void WarningWindow::renderInto(QImage& image)
             stepCable(w.cablePosition, w.cableDirection);
         }
     }
-    const WarningView view = warningView(dryer::dryerState(), lost, blinkPhase(), w.cablePosition);
-    setWindowTitle(view.title);
-    if (image.size() != size())
-        image = QImage(size(), QImage::Format_RGB32);
-    QPainter p(&image);
-    screen::paintCaptionBar(p, width(), view.title, screen::CaptionStyle::gradient);
-    p.translate(0, kCaptionBarHeight);
-    paintWarning(p, view);
+    return warningView(dryer::dryerState(), lost, blinkPhase(), w.cablePosition);
+}
+
+void WarningWindow::drawInto(QPainter& p, const WarningView& view, const QRegion& region) const
+{
+    if (region.intersects(shown_.captionRect()))
+        screen::paintCaptionBar(p, width(), view.title, screen::CaptionStyle::gradient);
+    screen::paint(p, view.drawing, shown_.area(), region);
 }
 
 QImage WarningWindow::render()
 {
-    QImage image;
-    renderInto(image);
+    const WarningView view = currentView(true);
+    setWindowTitle(view.title);
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    drawInto(p, view, image.rect());
     return image;
+}
+
+void WarningWindow::refreshChanged()
+{
+    const WarningView view = currentView(false);
+    const QRegion changed = shown_.changes(view.drawing, view.title);
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void WarningWindow::paintEvent(QPaintEvent* event)
 {
-    renderInto(buffer_);
+    const WarningView view = currentView(true);
+    setWindowTitle(view.title);
+    const QRegion todo = shown_.take(view.drawing, event->region(), view.title);
+    if (buffer_.size() != size())
+        buffer_ = QImage(size(), QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) { drawInto(sp, view, todo); });
     QPainter p(this);
-    p.drawImage(event->rect(), buffer_, event->rect());
+    screen::copyRegion(p, buffer_, event->region());
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 } // namespace status

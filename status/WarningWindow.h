@@ -2,6 +2,7 @@
 // WARNING_WINDOW: pops up over the main screen on a warning from the dryer or a lost
 // connection (10, 20, 600 x 325, captioned, hidden at start). Its help button
 // (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
+#include "ShownDrawing.h"
 #include "WarningView.h"
 
 #include "WindowMetrics.h"
@@ -51,6 +52,10 @@ public:
     // and, while the link is lost, the resync request).
     QImage render();
 
+    // Repaints what differs from the last paint: the blinking headline, a new
+    // warning, the lost connection coming or going.
+    Q_INVOKABLE void refreshChanged();
+
 public Q_SLOTS:
     // Command 0x8844: help for the dryer's current warning.
     void helpCommand();
@@ -59,10 +64,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void renderInto(QImage& image);
+    // The view a paint draws now, with the paint's effects when `painting`.
+    WarningView currentView(bool painting);
+    // What a whole paint draws inside `region` (spilling around it).
+    void drawInto(QPainter& p, const WarningView& view, const QRegion& region) const;
 
     BitmapButton* help_;
-    QImage buffer_;
+    QImage buffer_, scratch_;
+    screen::ShownDrawing shown_;
 };
 
 } // namespace status

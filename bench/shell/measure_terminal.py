@@ -6,7 +6,10 @@ in a window of a private Xvfb server with --xvfb), then reports:
   - start to first painted main screen (the terminal prints the monotonic time of
     its first paint when TERVEL_REPORT_FIRST_PAINT is set),
   - steady CPU use over the measuring period (user + system time of the process),
-  - resident memory at the end and its peak.
+  - resident memory at the end and its peak,
+  - the pixels the widgets painted per second over the measuring period (the terminal
+    reports its running count when TERVEL_REPORT_PAINTED_PIXELS is set; an older build
+    that does not report it shows "not reported").
 
 Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb]
 """
@@ -47,6 +50,13 @@ def memory_kb(pid):
     return values
 
 
+def painted_pixels(err_path):
+    """The last running count of painted pixels the terminal reported: (pixels, ms)."""
+    with open(err_path) as f:
+        found = re.findall(r"painted (\d+) pixels at (\d+) ms", f.read())
+    return (int(found[-1][0]), int(found[-1][1])) if found else None
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
@@ -82,6 +92,7 @@ def main():
             sys.exit("dryer-sim did not create its link")
 
         env["TERVEL_REPORT_FIRST_PAINT"] = "1"
+        env["TERVEL_REPORT_PAINTED_PIXELS"] = "1"
         err_path = os.path.join(work, "terminal.err")
         err = open(err_path, "w")
         started = time.monotonic()
@@ -108,8 +119,10 @@ def main():
         if term.poll() is not None:
             sys.exit("the terminal ended:\n" + open(err_path).read())
         cpu0, t0 = cpu_seconds(term.pid), time.monotonic()
+        painted0 = painted_pixels(err_path)
         time.sleep(args.seconds)
         cpu1, t1 = cpu_seconds(term.pid), time.monotonic()
+        painted1 = painted_pixels(err_path)
         mem = memory_kb(term.pid)
         frames = sum(1 for line in open(os.path.join(work, "frames.log")) if not line.startswith("#"))
 
@@ -119,6 +132,11 @@ def main():
               (100.0 * (cpu1 - cpu0) / (t1 - t0), t1 - t0))
         print("resident memory:         %.1f MB now, %.1f MB peak (target < 80 MB)" %
               (mem.get("VmRSS", 0) / 1024.0, mem.get("VmHWM", 0) / 1024.0))
+        if painted0 and painted1 and painted1[1] > painted0[1]:
+            print("pixels painted:          %.0f per second" %
+                  ((painted1[0] - painted0[0]) * 1000.0 / (painted1[1] - painted0[1])))
+        else:
+            print("pixels painted:          not reported")
         print("frames the dryer got:    %d" % frames)
     finally:
         for p in reversed(procs):

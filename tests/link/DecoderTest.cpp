@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{271, {kBar}}, RefreshCase{273, {{W::DIALOG_516, 0}}}, RefreshCase{278, {{W::DIALOG_516, 0}}},
         RefreshCase{282, {{W::AUTO_START_CONFIG_WINDOW, 0}, {W::DIALOG_612, 0}}}, RefreshCase{285, {}},
         RefreshCase{289, {}}, RefreshCase{291, {kBar}}, RefreshCase{292, {}}, RefreshCase{300, {{W::DIALOG_612, 0}}},
-        RefreshCase{321, {{W::DIALOG_612, 0}}}, RefreshCase{327, {{W::DIALOG_612, 0}}}, RefreshCase{328, {}}));
+        RefreshCase{321, {{W::DIALOG_612, area::autoStartCursor}}}, RefreshCase{327, {{W::DIALOG_612, 0}}}, RefreshCase{328, {}}));
 
 // --- special rules -----------------------------------------------------------------
 

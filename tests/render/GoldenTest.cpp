@@ -57,6 +57,32 @@ TEST(Renders, EveryScreenSceneMatchesItsGoldenImage)
         EXPECT_TRUE(expectedNames.contains(name)) << name.toStdString() << " has no scene";
 }
 
+// What the ticks and the decoder's refreshes left on the screen, repaint by repaint,
+// is what a repaint of the whole window shows.
+TEST(Renders, TheLiveMainScreenMatchesAWholeRepaint)
+{
+    QString error;
+    renders::Session session(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString diffs = QStringLiteral(RENDER_DIFF_DIR);
+    int checked = 0;
+    for (const renders::Scene& scene : renders::scenes()) {
+        if (!QLatin1String(scene.name).startsWith(QLatin1String("panel-live-")))
+            continue;
+        const QImage shown = session.render(scene);
+        const QImage whole = renders::lastFullRepaint();
+        const QString diff = renders::imageDifference(whole, shown);
+        if (!diff.isEmpty()) {
+            QDir().mkpath(diffs);
+            shown.save(diffs + QLatin1Char('/') + QLatin1String(scene.name) + QStringLiteral("-shown.png"));
+            whole.save(diffs + QLatin1Char('/') + QLatin1String(scene.name) + QStringLiteral("-whole.png"));
+        }
+        EXPECT_TRUE(diff.isEmpty()) << scene.name << ": " << diff.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 12);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

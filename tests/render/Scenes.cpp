@@ -3,27 +3,35 @@
 #include "ScreenRenders.h"
 
 #include "CardInstall.h"
+#include "AutoStart.h"
 #include "ChildWindows.h"
 #include "Diagnostics.h"
 #include "DryerState.h"
+#include "EffectRouter.h"
+#include "Effects.h"
 #include "FaceButton.h"
 #include "HardwareSetup.h"
 #include "OtherSettings.h"
 #include "Fonts.h"
 #include "KeypadEditors.h"
 #include "MainWindow.h"
+#include "MoistureDialogs.h"
 #include "SetpointScreens.h"
 #include "Startup.h"
 #include "StatusScreens.h"
 #include "TextServicesInternal.h"
+#include "Ticks.h"
 #include "VolumeRoot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -87,6 +95,22 @@ QImage panel(const std::function<void(shell::MainWindow&)>& act = {})
     w.show();
     if (act)
         act(w);
+    return rgb32(w.grab());
+}
+
+template <typename Dialog> QImage dialogImage()
+{
+    Dialog d(nullptr);
+    d.show();
+    return rgb32(d.grab());
+}
+
+QImage wizardImage()
+{
+    moisture::AutoStartConfigWindow w(nullptr);
+    w.setWindowTitle(QStringLiteral(" SELECT HARDWARE SETUP PARAMETER TO MODIFY - 03"));
+    w.resize(640, 475);
+    w.show();
     return rgb32(w.grab());
 }
 
@@ -269,6 +293,114 @@ void setMainIoWarningText(int id, const QString& text)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(out);
     text::internal::resetTextServices();
+}
+
+
+// One change of the dryer during a live run: at `ms` after the start, `change` alters
+// the state and names the refreshes the decoder would ask for.
+struct Change {
+    int ms;
+    std::function<void(dryer::DecodeEffects&)> change;
+};
+
+QImage& fullRepaint()
+{
+    static QImage image;
+    return image;
+}
+
+void deliverPaints()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The whole panel as the operator sees it after `ms` of running: the main window with
+// every screen, its three ticks in their real order (every 25 ms step the ticks that
+// are due), the changes with the decoder's refreshes, and the event loop after each
+// step, so that each refresh is painted as it is asked for. The image is what reached
+// the screen; lastFullRepaint() is the same window repainted whole afterwards.
+QImage livePanel(int ms, std::vector<Change> changes = {})
+{
+    shell::MainWindow w;
+    w.createScreens();
+    w.show();
+    auto* ticks = new shell::Ticks(&w);
+    auto* router = new shell::EffectRouter(&w, nullptr);
+    deliverPaints();
+    for (int t = 0; t <= ms; t += 25) {
+        for (const Change& c : changes) {
+            if (c.ms == t) {
+                dryer::DecodeEffects fx;
+                c.change(fx);
+                router->apply(fx);
+            }
+        }
+        if (t % 175 == 0)
+            ticks->tick175();
+        if (t % 100 == 0)
+            ticks->tick100();
+        if (t > 0 && t % 1000 == 0)
+            ticks->tick1s();
+        deliverPaints();
+    }
+    const QImage shown = rgb32(w.screen()->grabWindow(w.winId()));
+    // The whole window painted again, into the same backing store (a grab paints into
+    // a pixmap, where large text comes out a shade different).
+    w.repaint();
+    deliverPaints();
+    fullRepaint() = rgb32(w.screen()->grabWindow(w.winId()));
+    return shown;
+}
+
+using W = dryer::WindowId;
+
+// Values that change while the dryer runs, with the refreshes the decoder asks for.
+Change moistureDrifts(int ms)
+{
+    return {ms, [](dryer::DecodeEffects& fx) {
+                setBe16(off::moistureOut, 149);
+                setBe16(off::moistureIn, 221);
+                fx.refresh(W::DRYER_PIC_WINDOW);
+            }};
+}
+Change outOfGrainCounts(int ms)
+{
+    return {ms, [](dryer::DecodeEffects& fx) {
+                set(off::outOfGrainSetpoint, 8);
+                set(off::outOfGrainRemaining, 5);
+                set(off::outOfGrainRemaining + 1, 12);
+                fx.refresh(W::DRYER_RIGHT_STATUS_BAR_WINDOW, dryer::area::rightBarText);
+            }};
+}
+// A fan starts (the decoder names only the plenum view for these bytes).
+Change fanStarts(int ms, int n)
+{
+    return {ms, [n](dryer::DecodeEffects& fx) {
+                setFan(off::fanHeaterInfo131, n, 0x01);
+                setFan(off::fanHeaterStatus, n, 0x01);
+                fx.refresh(W::CUSTOM_VIEW_WINDOW, dryer::area::fanHeater(n));
+            }};
+}
+Change plenumWarms(int ms)
+{
+    return {ms, [](dryer::DecodeEffects& fx) {
+                plenum(1, 185, 180);
+                fx.refresh(W::CUSTOM_VIEW_WINDOW, dryer::area::fanHeater(1));
+            }};
+}
+
+void stoppedDryer()
+{
+    runningDryer();
+    set(off::dryerStatus171, 0x80);
+    set(off::dryerStatus188, 0x00);
+    for (int n = 1; n <= 6; ++n) {
+        setFan(off::fanHeaterInfo131, n, 0x00);
+        setFan(off::fanHeaterStatus, n, 0x00);
+    }
 }
 
 auto pic = [] { return window(shell::cls::dryerPicture); };
@@ -552,6 +684,123 @@ std::vector<Scene> makeScenes()
             w.mainButton(0)->setDown(true);
         });
     });
+    // Moisture control and auto-start.
+    auto sequence = [](int count, int total, int remaining) {
+        set(off::fanHeaterCount, static_cast<uint8_t>(count));
+        for (int k = 0; k < 6; ++k) {
+            setLe16(off::autoStartValues + 2 * k, 90 * k);
+            setLe16(off::autoStartValues + 12 + 2 * k, 90 * k + 600);
+        }
+        setLe16(off::graphValues318, total);
+        setLe16(off::graphValues318 + 2, remaining);
+        setLe16(off::graphValue322, 750);
+    };
+    add("autostart-status-six-running", [sequence] {
+        sequence(4, 1170, 640);
+        set(off::autoStartStatus, 0x42);
+        setFan(off::fanHeaterInfo131, 1, 0x03);
+        setFan(off::fanHeaterInfo131, 2, 0x03);
+        set(off::dryerStatus172, 0x01);
+    }, [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-status-two-paused", [sequence] {
+        sequence(1, 810, 700);
+        setLe16(off::autoStartValues + 12 + 2, 50); // #2 ends before it starts: open to the end
+        set(off::autoStartStatus, 0x44);
+    }, [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-status-no-sequence", [] { set(off::autoStartStatus, 0x80); },
+        [] { return dialogImage<moisture::AutoStartStatusDialog>(); });
+    add("autostart-wizard-grain", [] { s().setPending(off::setting285, 10); }, [] {
+        moisture::autoStartState().wizardPage = moisture::grainPage;
+        return wizardImage();
+    });
+    add("autostart-wizard-moisture", [] {
+        setLe16(off::autoStartMoistureIn, 220);
+        setBe16(off::moistureSetpoint, 155);
+    }, [] {
+        moisture::autoStartState().wizardPage = moisture::moisturePage;
+        QImage img = wizardImage();
+        moisture::autoStartState().wizardPage = moisture::grainPage;
+        return img;
+    });
+    add("autostart-question-start", [] {}, [] { return dialogImage<moisture::AutoStartDialog>(); });
+    add("autostart-switch-requirements", [] {}, [] { return dialogImage<moisture::SwitchRequirementsDialog>(); });
+    add("moisture-setpoint", [] { setBe16(off::moistureSetpoint, 155); }, [] {
+        moisture::MoistureSetpointDialog d(nullptr, moisture::mode::moistureSetpoint);
+        d.show();
+        d.showTyped(15);
+        return rgb32(d.grab());
+    });
+    add("moisture-calibration", [] {
+        setBe16(off::moistureIn, 215);
+        setBe16(off::moistureOut, 154);
+        setBe16(off::value195, 652);
+        setBe16(off::dischargeGrainTemp, 987);
+        setBe16(off::setting234, -12 & 0xFFFF);
+        setBe16(off::setting241, 100);
+    }, [] { return dialogImage<moisture::CalibrationDialog>(); });
+    add("moisture-bushels", [] {
+        set(off::bushelSetup163, 104);
+        setLe32(off::totalBushelCounter, 3600u * 1234u);
+    }, [] { return dialogImage<moisture::BushelsDialog>(); });
+    add("moisture-bracket-temperature", [] {
+        set(off::moistureControlMode, 5);
+        set(off::grainTempSetpoint, 105);
+        set(off::mcBracket, 3);
+        set(off::mcBracket + 1, 1);
+        set(off::mcBracket + 2, 6);
+        set(off::mcBracket + 3, 3);
+        set(off::mcBracketBase, 5);
+    }, [] {
+        moisture::BracketDialog::selectedPair() = moisture::Pair::inner;
+        QImage img = dialogImage<moisture::BracketDialog>();
+        moisture::BracketDialog::selectedPair() = moisture::Pair::outer;
+        return img;
+    });
+
+    // The main screen as the operator sees it after some seconds of ticks and changes:
+    // each variant running and stopped, a warning, a lost link, batch and continuous.
+    const auto running = [](std::vector<Change> more = {}) {
+        std::vector<Change> c{moistureDrifts(1200), outOfGrainCounts(1600), fanStarts(2050, 2), plenumWarms(2400)};
+        c.insert(c.end(), more.begin(), more.end());
+        return c;
+    };
+    add("panel-live-one-module-running", [] { runningDryer(); plenums(0); set(off::fanHeaterCount, 1); },
+        [running] { return livePanel(3000, running()); });
+    add("panel-live-one-module-stopped", [] { stoppedDryer(); plenums(1); },
+        [] { return livePanel(2000, {moistureDrifts(900)}); });
+    add("panel-live-two-module-running", [] { runningDryer(); plenums(3); set(off::setupByte4, 1); },
+        [running] { return livePanel(3000, running()); });
+    add("panel-live-two-module-stopped", [] { stoppedDryer(); plenums(2); set(off::setupByte4, 1); },
+        [] { return livePanel(2000, {outOfGrainCounts(700)}); });
+    add("panel-live-three-module-running", [] { runningDryer(); plenums(4); set(off::setupByte4, 2); },
+        [running] { return livePanel(3000, running()); });
+    add("panel-live-three-module-stopped", [] { stoppedDryer(); plenums(4); set(off::setupByte4, 2); },
+        [] { return livePanel(1500); });
+    add("panel-live-round-bin-running", [] { runningDryer(); plenums(0); set(off::dryerType225, 0x20); },
+        [running] { return livePanel(3000, running()); });
+    add("panel-live-round-bin-stopped", [] { stoppedDryer(); plenums(0); set(off::dryerType225, 0x20); },
+        [] { return livePanel(1500); });
+    add("panel-live-batch", [] { runningDryer(); batchTimers(); plenums(1); }, [] {
+        return livePanel(3000, {{1000, [](dryer::DecodeEffects& fx) {
+                                     set(off::batchTimer1Remaining, 44);
+                                     fx.refresh(W::BATCH_DRYING_WINDOW);
+                                 }},
+                                moistureDrifts(1300)});
+    });
+    add("panel-live-warning", [] { runningDryer(); plenums(2); }, [running] {
+        return livePanel(3200, running({{300, [](dryer::DecodeEffects&) { warning(2, 1); }}}));
+    });
+    add("panel-live-warning-cleared", [] { runningDryer(); plenums(2); warning(14, 2); }, [] {
+        return livePanel(2500, {moistureDrifts(800), {1500, [](dryer::DecodeEffects&) { warning(0, 0); }}});
+    });
+    add("panel-live-lost-link", [] { runningDryer(); plenums(2); dryer::linkState().linkAliveCounter = 0; },
+        [] { return livePanel(3000, {moistureDrifts(1000)}); });
+    add("panel-live-link-restored", [] { runningDryer(); plenums(2); dryer::linkState().linkAliveCounter = 0; },
+        [] {
+            return livePanel(3000, {moistureDrifts(1000), {2000, [](dryer::DecodeEffects&) {
+                                                               dryer::linkState().linkAliveCounter = 10;
+                                                           }}});
+        });
     return v;
 }
 
@@ -570,6 +819,8 @@ void freshState()
 }
 
 } // namespace
+
+const QImage& lastFullRepaint() { return fullRepaint(); }
 
 const std::vector<Scene>& scenes()
 {
@@ -595,6 +846,12 @@ Session::Session(QString* error)
 
 QImage Session::render(const Scene& scene)
 {
+    prepare(scene);
+    return scene.render();
+}
+
+void Session::prepare(const Scene& scene)
+{
     // Every scene starts from the card as it was built.
     if (cardChanged()) {
         QDir(root_.path()).removeRecursively();
@@ -606,7 +863,14 @@ QImage Session::render(const Scene& scene)
     freshState();
     if (scene.state)
         scene.state();
-    return scene.render();
+}
+
+const Scene* findScene(const char* name)
+{
+    for (const Scene& s : scenes())
+        if (std::string_view(s.name) == name)
+            return &s;
+    return nullptr;
 }
 
 QString imageDifference(const QImage& expectedImage, const QImage& actualImage)
@@ -621,6 +885,7 @@ QString imageDifference(const QImage& expectedImage, const QImage& actualImage)
             .arg(a.height());
     int differing = 0;
     QPoint first(-1, -1);
+    QRect within;
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
@@ -628,12 +893,20 @@ QString imageDifference(const QImage& expectedImage, const QImage& actualImage)
             if (qRed(ra[x]) != qRed(rb[x]) || qGreen(ra[x]) != qGreen(rb[x]) || qBlue(ra[x]) != qBlue(rb[x])) {
                 if (differing++ == 0)
                     first = QPoint(x, y);
+                within |= QRect(x, y, 1, 1);
             }
         }
     }
     if (differing == 0)
         return {};
-    return QStringLiteral("%1 pixels differ, the first at (%2, %3)").arg(differing).arg(first.x()).arg(first.y());
+    return QStringLiteral("%1 pixels differ, the first at (%2, %3), all within %4 x %5 at (%6, %7)")
+        .arg(differing)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(within.width())
+        .arg(within.height())
+        .arg(within.x())
+        .arg(within.y());
 }
 
 Comparison compareSets(const QString& expected, const QString& actual)

@@ -7,6 +7,8 @@
 //   screen_renders --golden DIR           write the golden scenes only, replacing DIR's PNGs
 //   screen_renders --compare DIR_A DIR_B  compare the PNGs of two sets
 //   screen_renders --list                 the scene names
+// SCREEN_RENDERS_ONLY=NAME,NAME,... renders only those scenes (each run starts a fresh
+// process, so a scene is drawn without the others' font caches).
 #include "ScreenRenders.h"
 
 #include <QApplication>
@@ -53,8 +55,11 @@ int main(int argc, char** argv)
         for (const QString& name : QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files))
             QFile::remove(out + QLatin1Char('/') + name);
     int written = 0;
+    const QByteArray only = qgetenv("SCREEN_RENDERS_ONLY");
     for (const renders::Scene& s : renders::scenes()) {
         if (goldenOnly && !s.golden)
+            continue;
+        if (!only.isEmpty() && !only.split(',').contains(QByteArray(s.name)))
             continue;
         const QImage image = session.render(s);
         if (image.isNull() || !image.save(out + QLatin1Char('/') + QLatin1String(s.name) + QStringLiteral(".png"))) {

@@ -21,6 +21,11 @@ struct Scene {
 };
 
 const std::vector<Scene>& scenes();
+const Scene* findScene(const char* name);
+
+// The "panel-live-" scenes show what reached the screen after a run of ticks and
+// refreshes; this is the same window painted whole right after the last such render.
+const QImage& lastFullRepaint();
 
 // A volume root holding the storage card built with the program (English), the fonts
 // registered and every screen's factory installed.
@@ -29,6 +34,8 @@ public:
     explicit Session(QString* error);
     // Fresh state, the scene's state, then its render.
     QImage render(const Scene& scene);
+    // Fresh state and the scene's state only.
+    void prepare(const Scene& scene);
 
 private:
     QTemporaryDir root_;

@@ -85,6 +85,12 @@ TEST(MoistureControlDecision, Table)
         {"locked", 4, 0, 0, 0, 0, true, false, {false, A::stop}},
         {"meter roll by screen, locked", 4, 0, 0, 0, 0, true, true, {true, A::stop}},
         {"meter roll by screen", 1, 0, 3, 0, 0, false, true, {true, A::editGrainTemp3Then2}},
+        {"automatic, type 4 (the simulator's dryer)", 0x84, 0, 0, 0, 0, false, false, {false, A::moistureSetpointDialog}},
+        {"type 3, roll running, bit 2 of 179 clear", 3, 0, 0, 5, 0x00, false, false, {false, A::moistureSetpointDialog}},
+        {"bits 6 of 257 and 7 of the type, not the two-stage test", 0x83, 0x40, 1, 5, 0x04, false, false,
+         {false, A::askLearningThenSetpoint}},
+        {"bits 4-5 of 257 and bit 6, batch 1, type bit 7", 0x81, 0x70, 1, 0, 0, false, false,
+         {false, A::moistureSetpointDialog}},
     };
     for (const MoistureCase& c : cases) {
         auto& s = dryer::dryerState();

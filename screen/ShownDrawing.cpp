@@ -1,0 +1,63 @@
+#include "ShownDrawing.h"
+
+#include <QPainter>
+
+namespace screen {
+
+ShownDrawing::ShownDrawing(const QRect& bounds, const QRect& area, const QRect& caption)
+    : bounds_(bounds), area_(area), caption_(caption)
+{
+}
+
+void ShownDrawing::setGeometry(const QRect& bounds, const QRect& area, const QRect& caption)
+{
+    if (bounds == bounds_ && area == area_ && caption == caption_)
+        return;
+    bounds_ = bounds;
+    area_ = area;
+    caption_ = caption;
+    valid_ = false;
+}
+
+QRegion ShownDrawing::changes(const DrawList& next, const QString& title) const
+{
+    if (!valid_)
+        return bounds_;
+    QRegion region = changedRegion(shown_, next, area_);
+    if (title != title_)
+        region += caption_;
+    return region & bounds_;
+}
+
+QRegion ShownDrawing::take(const DrawList& next, const QRegion& asked, const QString& title)
+{
+    const QRegion todo = (asked & bounds_) + changes(next, title);
+    shown_ = next;
+    title_ = title;
+    valid_ = true;
+    return todo;
+}
+
+void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const std::function<void(QPainter&)>& draw)
+{
+    const QRegion inside = region & image.rect();
+    if (inside.isEmpty())
+        return;
+    if (scratch.size() != image.size() || scratch.format() != image.format())
+        scratch = QImage(image.size(), image.format());
+    {
+        QPainter sp(&scratch);
+        draw(sp);
+    }
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    copyRegion(p, scratch, inside);
+}
+
+void copyRegion(QPainter& p, const QImage& from, const QRegion& region)
+{
+    for (const QRect& r : region)
+        p.drawImage(r.topLeft(), from, r);
+}
+
+} // namespace screen

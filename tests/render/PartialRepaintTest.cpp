@@ -1,0 +1,252 @@
+// A window that repaints only a part of itself shows the same pixels as a whole
+// repaint: the drawings painted cell by cell, the windows refreshed with odd areas.
+#include "ScreenRenders.h"
+
+#include "BatchWindow.h"
+#include "ChildWindows.h"
+#include "DryerPicWindow.h"
+#include "PlenumView.h"
+#include "RightStatusBar.h"
+#include "ShownDrawing.h"
+#include "StatusScreens.h"
+#include "WarningWindow.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using dryer::dryerState;
+
+class PartialRepaint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QString error;
+        session_ = new renders::Session(&error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+    void prepare(const char* sceneName)
+    {
+        const renders::Scene* scene = renders::findScene(sceneName);
+        ASSERT_NE(scene, nullptr) << sceneName;
+        session_->prepare(*scene);
+    }
+    static renders::Session* session_;
+};
+renders::Session* PartialRepaint::session_ = nullptr;
+
+bool si() { return dryer::decoderState().siUnits.load() != 0; }
+
+struct Drawing {
+    screen::DrawList list;
+    QSize size;
+    QRect area;
+};
+
+// The drawings of the main screen's windows in the scene's state.
+std::vector<Drawing> drawingsNow()
+{
+    std::vector<Drawing> d;
+    const status::PictureState& pic = status::pictureState();
+    d.push_back({status::dryerPictureDrawing(dryerState(), si(), pic.animation, pic.average), {240, 420}, {0, 0, 240, 420}});
+    d.push_back({status::statusBarView(dryerState(), si(), true).drawing, {400, 40}, {0, 0, 400, 40}});
+    for (bool lost : {false, true})
+        d.push_back({status::warningView(dryerState(), lost, true, 7).drawing, {600, 325}, {0, 20, 600, 305}});
+    d.push_back({screens::plenumViewDrawing(dryerState(), si()), {400, 175}, {0, 20, 400, 155}});
+    d.push_back({screens::batchViewDrawing(dryerState()), {400, 205}, {0, 20, 400, 185}});
+    return d;
+}
+
+QImage whole(const Drawing& d)
+{
+    QImage image(d.size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter p(&image);
+    screen::paint(p, d.list, d.area);
+    return image;
+}
+
+TEST_F(PartialRepaint, ADrawingRepaintedCellByCellIsTheDrawingPaintedWhole)
+{
+    int checked = 0;
+    for (const char* scene : {"pic-one-module-moisture", "pic-one-module-batch", "pic-two-module-si-temperature",
+                              "pic-three-module-dual-temperature", "pic-round-bin-temperature", "warning-grain-alarm",
+                              "warning-flame-failure", "plenum-6", "plenum-2", "batch-two-stage", "bar-row09-out-of-grain"}) {
+        prepare(scene);
+        for (const Drawing& d : drawingsNow()) {
+            // Qt's first draw of a large text can come out a shade apart from every
+            // later one; the cells are compared with a later one.
+            whole(d);
+            const QImage expected = whole(d).copy(d.area);
+            // Cells of odd sizes, so that their edges cut through texts and pictures.
+            for (const QSize cell : {QSize(37, 23), QSize(11, 61)}) {
+                QImage image(d.size, QImage::Format_RGB32);
+                image.fill(Qt::magenta);
+                QImage scratch;
+                for (int y = 0; y < d.size.height(); y += cell.height())
+                    for (int x = 0; x < d.size.width(); x += cell.width()) {
+                        const QRegion r(QRect(QPoint(x, y), cell) & d.area);
+                        screen::redrawRegion(image, scratch, r, [&](QPainter& p) { screen::paint(p, d.list, d.area, r); });
+                    }
+                EXPECT_EQ(renders::imageDifference(expected, image.copy(d.area)).toStdString(), "") << scene << ", cell " << cell.width()
+                                                                                       << ", list " << checked % 12;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 11 * 6 * 2);
+}
+
+TEST_F(PartialRepaint, ThePictureOverItsKeptStillPartIsThePicturePaintedWhole)
+{
+    status::StillBackground still;
+    for (const char* scene : {"pic-one-module-three-fans", "pic-two-module", "pic-three-module", "pic-round-bin-moisture-si"}) {
+        prepare(scene);
+        for (int step = 0; step < 4; ++step) {
+            status::stepPictureAnimation();
+            const Drawing d = drawingsNow().front();
+            whole(d);
+            const QImage expected = whole(d);
+            QImage image(d.size, QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            QImage scratch;
+            for (int y = 0; y < 420; y += 53) {
+                const QRegion r(QRect(0, y, 240, 53));
+                screen::redrawRegion(image, scratch, r, [&](QPainter& p) { still.paint(p, d.list, d.size, r); });
+            }
+            EXPECT_EQ(renders::imageDifference(expected, image).toStdString(), "") << scene << ", step " << step;
+        }
+    }
+    // The still image is drawn once per variant, not per step.
+    EXPECT_EQ(still.redraws(), 4);
+}
+
+TEST_F(PartialRepaint, WhatChangedIsWhereTheItemsChanged)
+{
+    screen::DrawList a;
+    a.fill = Qt::black;
+    a.bitmap(292, QPoint(48, 145));
+    a.line(QPoint(10, 10), QPoint(30, 10), 2, Qt::red);
+    a.text(QStringLiteral("15.2"), 0, QRect(0, 335, 140, 80), screen::tahoma(75, 900), Qt::green).clip = true;
+    const QRect area(0, 0, 240, 420);
+    EXPECT_TRUE(screen::changedRegion(a, a, area).isEmpty());
+
+    screen::DrawList b = a;
+    b.bitmaps[0].id = 295; // the fan starts: 83 x 85 over 83 x 84
+    EXPECT_EQ(screen::changedRegion(a, b, area), QRegion(QRect(48, 145, 83, 85)));
+    b.bitmaps[0].pos = QPoint(48, 190); // and moves: both places
+    EXPECT_EQ(screen::changedRegion(a, b, area), QRegion(QRect(48, 145, 83, 84)) + QRect(48, 190, 83, 85));
+
+    b = a;
+    b.texts[0].text = QStringLiteral("14.9");
+    const QRegion text = screen::changedRegion(a, b, area);
+    EXPECT_TRUE(text.contains(QRect(0, 335, 140, 80)));
+    EXPECT_FALSE(text.intersects(QRect(48, 145, 83, 85)));
+
+    b = a;
+    b.fill = Qt::white; // everything
+    EXPECT_TRUE(screen::changedRegion(a, b, area).contains(area));
+
+    b = a;
+    b.lines.push_back(b.lines[0]); // a new item counts with its extent
+    EXPECT_EQ(screen::changedRegion(a, b, area), QRegion(screen::extent(b.lines[1])));
+    EXPECT_EQ(screen::changedRegion(b, a, area), QRegion(screen::extent(b.lines[1])));
+}
+
+// A child window of the main screen alone on the (offscreen) screen.
+std::unique_ptr<QWidget> showWindow(const char* className)
+{
+    const shell::ChildWindowDef* def = shell::findChildWindowDef(QLatin1String(className));
+    std::unique_ptr<QWidget> w(shell::windowFactory(QLatin1String(className))(*def, nullptr));
+    w->setObjectName(QLatin1String(className));
+    w->setGeometry(def->rect());
+    w->show();
+    return w;
+}
+
+void deliverPaints()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QImage onScreen(QWidget& w) { return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32); }
+QImage repaintedWhole(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+void change()
+{
+    status::stepPictureAnimation();
+    status::setBlinkPhase(!status::blinkPhase());
+    auto& s = dryerState();
+    s.status[dryer::off::moistureOut + 1].store(static_cast<uint8_t>(s.u8(dryer::off::moistureOut + 1) + 3));
+    s.status[dryer::off::outOfGrainRemaining + 1].store(static_cast<uint8_t>(s.u8(dryer::off::outOfGrainRemaining + 1) + 1));
+}
+
+TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNothingOrEverything)
+{
+    for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::warning,
+                            shell::cls::customView, shell::cls::batchDrying}) {
+        prepare("panel-live-warning");
+        status::warningState().cablePosition = 3;
+        dryerState().status[dryer::off::warningNode].store(2);
+        dryerState().status[dryer::off::warningCode].store(1);
+        dryerState().status[dryer::off::fanHeaterCount].store(1);
+        std::unique_ptr<QWidget> w = showWindow(cls);
+        // The expected pixels come from a twin painted whole twice: Qt's first draw of
+        // a large text can be a shade apart from every later one.
+        std::unique_ptr<QWidget> twin = showWindow(cls);
+        auto expected = [&] {
+            repaintedWhole(*twin);
+            return repaintedWhole(*twin);
+        };
+        expected();
+        deliverPaints();
+        const QImage before = onScreen(*w);
+        const QRect inside = w->rect();
+
+        change();
+        // Empty, and wholly outside: nothing is painted, the screen keeps what it had.
+        for (const QRect& r : {QRect(), QRect(10, 10, 0, 5), QRect(-40, -40, 30, 30), QRect(inside.right() + 1, 0, 50, 50),
+                               QRect(0, inside.bottom() + 5, 20, 20)}) {
+            w->update(r);
+            deliverPaints();
+            EXPECT_EQ(onScreen(*w), before) << cls << " after an update of " << r.x() << "," << r.y();
+        }
+        // Partly outside: clipped to the window; what changed elsewhere follows.
+        QImage want = expected();
+        w->update(QRect(-30, -30, 50, 45));
+        deliverPaints();
+        EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " partly outside";
+
+        // Covering it and more: everything.
+        change();
+        want = expected();
+        w->update(inside.adjusted(-100, -100, 100, 100));
+        deliverPaints();
+        EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " covering it";
+
+        // A run of refreshes, each naming only what changed.
+        for (int step = 0; step < 12; ++step) {
+            change();
+            want = expected();
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+            EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " refresh " << step;
+        }
+    }
+}
+
+} // namespace
