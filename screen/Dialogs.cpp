@@ -23,6 +23,15 @@ bool dialogExists(int dialogId)
     return it != openers().end() && it->second;
 }
 
+std::vector<int> dialogIds()
+{
+    std::vector<int> ids;
+    for (const auto& [id, opener] : openers())
+        if (opener)
+            ids.push_back(id);
+    return ids;
+}
+
 bool openDialog(int dialogId, QWidget* owner, int argument)
 {
     auto it = openers().find(dialogId);

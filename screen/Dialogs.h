@@ -3,6 +3,7 @@
 // without depending on it: each folder's integration registers its openers at start,
 // and a dialog that does not exist in this build is simply not opened.
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -15,6 +16,8 @@ void setDialogOpener(int dialogId, DialogOpener opener);
 // Opens a dialog; returns false when that dialog does not exist in this build.
 bool openDialog(int dialogId, QWidget* owner, int argument = 0);
 bool dialogExists(int dialogId);
+// Every dialog id with an opener, in ascending order (for checks that visit them all).
+std::vector<int> dialogIds();
 
 // Dialog template ids opened across folders.
 namespace dialogId {

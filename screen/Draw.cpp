@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -74,12 +75,33 @@ const TextItem* DrawList::findText(const QString& s) const
     return nullptr;
 }
 
+namespace {
+TextObserver textObserver = nullptr;
+} // namespace
+
+void setTextObserver(TextObserver observer)
+{
+    textObserver = observer;
+}
+
 void paintText(QPainter& p, const TextItem& t)
 {
     if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
         return;
     const QFont font = fontFor(t.font);
     p.setFont(font);
+    if (textObserver) {
+        const QFontMetrics fm(font);
+        DrawnText drawn;
+        drawn.item = &t;
+        drawn.advance = fm.horizontalAdvance(t.text);
+        drawn.fontHeight = fm.height();
+        drawn.deviceRect = p.transform().mapRect(
+            t.atPoint ? QRect(t.rect.topLeft(), QSize(drawn.advance, drawn.fontHeight)) : t.rect);
+        if (p.device())
+            drawn.deviceSize = QSize(p.device()->width(), p.device()->height());
+        textObserver(drawn);
+    }
     QRect box = t.rect;
     int flags = Qt::AlignTop | Qt::TextSingleLine;
     if (!t.clip)

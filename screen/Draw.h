@@ -161,6 +161,19 @@ void paintLine(QPainter& p, const LineItem& item);
 void paintBitmap(QPainter& p, const BitmapItem& item);
 void paintBox(QPainter& p, const BoxItem& item);
 
+// A check of the layout watches every text drawn: the item, where it lands on the
+// painted device (device coordinates), the device's size, and the text's advance in
+// its font. One observer at a time; none in the terminal.
+struct DrawnText {
+    const TextItem* item = nullptr;
+    QRect deviceRect;   // the item's rectangle (or cell, for a text at a point) on the device
+    int advance = 0;    // the text's width in its font
+    int fontHeight = 0;
+    QSize deviceSize;
+};
+using TextObserver = void (*)(const DrawnText&);
+void setTextObserver(TextObserver observer);
+
 // The caption bar that a captioned child window draws along its top edge: plain
 // navy, or the shaded bar of the warning window and its help.
 enum class CaptionStyle : uint8_t { plain, gradient };

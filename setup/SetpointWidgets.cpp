@@ -46,8 +46,11 @@ void PictureButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect r = rect();
     if (face_.isNull()) {
-        // A face that cannot be loaded leaves the button blank.
+        // A face the card has in no language: a plain face with its picture's name, so
+        // that the button never stands empty.
         p.fillRect(r, screen::colour::silver);
+        if (entry_ > 0)
+            p.drawImage(r, text::loadButtonFace(entry_));
     } else if (isDown()) {
         p.fillRect(r, screen::colour::black);
         p.drawImage(QPoint(2, 2), face_);

@@ -39,7 +39,7 @@ void FaceButton::setFaceEntry(int entry)
 void FaceButton::reloadFace()
 {
     if (faceEntry_ > 0)
-        setFace(text::loadButtonBitmap(faceEntry_));
+        setFace(text::loadButtonFace(faceEntry_));
 }
 
 void FaceButton::setLocked(bool locked)

@@ -77,7 +77,7 @@ WarningWindow::~WarningWindow()
 
 WarningWindow* WarningWindow::instance() { return theInstance(); }
 
-void WarningWindow::reloadBitmaps() { help_->setFace(text::loadButtonBitmap(72)); }
+void WarningWindow::reloadBitmaps() { help_->setFace(text::loadButtonFace(72)); }
 
 void WarningWindow::helpCommand()
 {

@@ -5,6 +5,9 @@
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
+#include <QPainter>
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace text {
 
@@ -51,14 +55,64 @@ std::string languageFolder(int index)
     return "Languages\\" + std::string(languageOf(index).code) + "\\";
 }
 
-// Reads a text file of the language folder, or the English file of the same name.
+std::mutex noticeMutex;
+std::set<std::string> noticesSaid;
+QStringList noticeLog;
+
+// What the card lacks is said once, not at every reload or paint.
+void noticeFallback(const std::string& relative, const char* why)
+{
+    const std::string message = relative + " " + why + ": English is shown instead";
+    std::lock_guard lock(noticeMutex);
+    if (!noticesSaid.insert(message).second)
+        return;
+    noticeLog.append(QString::fromStdString(message));
+    qWarning("TervelDryer: %s", message.c_str());
+}
+
+// The card's texts are UTF-16LE. A file that starts with the UTF-16 mark, or holds NUL
+// bytes (UTF-16 without its mark), is read as such; a file without either is in
+// another encoding (UTF-8, a code page) and would read as nonsense.
+bool isUtf16Text(const QByteArray& bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        return true;
+    return bytes.isEmpty() || bytes.contains('\0');
+}
+
+// Reads a text file of the language folder, or the English file of the same name when
+// the language's is missing or not UTF-16.
 std::optional<QByteArray> readWithEnglishFallback(const std::string& languageRelative,
                                                   const std::string& englishRelative,
                                                   std::size_t limit)
 {
-    if (auto bytes = readFilePrefix(storagePath(languageRelative), limit))
+    auto bytes = readFilePrefix(storagePath(languageRelative), limit);
+    if (languageRelative == englishRelative)
         return bytes;
+    if (bytes && isUtf16Text(*bytes))
+        return bytes;
+    noticeFallback(languageRelative, bytes ? "is not UTF-16 text" : "is missing");
     return readFilePrefix(storagePath(englishRelative), limit);
+}
+
+bool fileExists(const std::string& hostPathName)
+{
+    return ::access(hostPathName.c_str(), R_OK) == 0;
+}
+
+// A file of the language folder, or the English one when the language lacks it.
+std::string languageFileOrEnglish(const std::string& fileName)
+{
+    const int index = languageIndex.load();
+    const std::string own = languageFolder(index) + fileName;
+    const std::string path = storagePath(own);
+    if (languageOf(index).code == kLanguages[0].code || fileExists(path))
+        return path;
+    const std::string english = storagePath(languageFolder(0) + fileName);
+    if (!fileExists(english))
+        return path;
+    noticeFallback(own, "is missing");
+    return english;
 }
 
 void loadStringTable(Tables& into, int index)
@@ -199,11 +253,40 @@ QImage loadButtonBitmap(int entry)
     ensureLoaded();
     if (entry < 1 || entry >= kButtonBitmapCount)
         return {};
-    const std::string path = storagePath(languageFolder(languageIndex.load()) + "Bitmaps\\" +
-                                         std::string(kButtonBitmapNames[entry]));
+    const std::string name = "Bitmaps\\" + std::string(kButtonBitmapNames[entry]);
+    const int index = languageIndex.load();
     QImage image;
-    image.load(QString::fromStdString(path), "BMP");
+    image.load(QString::fromStdString(storagePath(languageFolder(index) + name)), "BMP");
+    if (image.isNull() && languageOf(index).code != kLanguages[0].code &&
+        image.load(QString::fromStdString(storagePath(languageFolder(0) + name)), "BMP"))
+        noticeFallback(languageFolder(index) + name, "cannot be loaded");
     return image;
+}
+
+QImage loadButtonFace(int entry)
+{
+    QImage face = loadButtonBitmap(entry);
+    if (!face.isNull() || entry < 1 || entry >= kButtonBitmapCount)
+        return face;
+    // Not on the card in any language: a plain face with the words of its picture's
+    // name, so that no button stands empty.
+    QString label = QString::fromLatin1(kButtonBitmapNames[entry].data(), kButtonBitmapNames[entry].size());
+    label.remove(QStringLiteral(".BMP"));
+    label.remove(0, label.indexOf(QLatin1Char('_'), 8) + 1); // "GRAPHIC_001_"
+    label.remove(QStringLiteral("_BUTTON"));
+    label.replace(QLatin1Char('_'), QLatin1Char(' '));
+    QImage plain(200, 50, QImage::Format_RGB32);
+    plain.fill(QColor(192, 192, 192));
+    QPainter p(&plain);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(plain.rect().adjusted(0, 0, -1, -1));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(14);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(plain.rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, label);
+    return plain;
 }
 
 QString fetchWarningText(int node, int warningId)
@@ -237,13 +320,13 @@ void splitWarningText(const QString& textIn, QString* firstLine, QString* second
 std::string warningPicturePath(int node, int warningId)
 {
     ensureLoaded();
-    return storagePath(languageFolder(languageIndex.load()) + warningHelpFileName(node, warningId, "bmp"));
+    return languageFileOrEnglish(warningHelpFileName(node, warningId, "bmp"));
 }
 
 std::string warningHelpTextPath(int node, int warningId)
 {
     ensureLoaded();
-    return storagePath(languageFolder(languageIndex.load()) + warningHelpFileName(node, warningId, "txt"));
+    return languageFileOrEnglish(warningHelpFileName(node, warningId, "txt"));
 }
 
 std::string rearDischargePicturePath(int frameCounter)
@@ -277,8 +360,11 @@ QString readHelpFile(const std::string& fileName, int limit)
     auto bytes = readFilePrefix(storagePath(languageFolder(languageIndex.load()) + fileName),
                                 static_cast<std::size_t>(limit));
     // A help file not yet translated shows the English one.
-    if (!bytes)
+    if (!bytes) {
         bytes = readFilePrefix(storagePath("Languages\\EN\\" + fileName), static_cast<std::size_t>(limit));
+        if (bytes && languageOf(languageIndex.load()).code != kLanguages[0].code)
+            noticeFallback(languageFolder(languageIndex.load()) + fileName, "is missing");
+    }
     if (!bytes)
         return {};
     return decodeHelpText(*bytes);
@@ -286,8 +372,19 @@ QString readHelpFile(const std::string& fileName, int limit)
 
 namespace internal {
 
+QStringList fallbackNotices()
+{
+    std::lock_guard lock(noticeMutex);
+    return noticeLog;
+}
+
 void resetTextServices()
 {
+    {
+        std::lock_guard lock(noticeMutex);
+        noticesSaid.clear();
+        noticeLog.clear();
+    }
     std::lock_guard lock(loadMutex);
     publish(std::make_shared<const Tables>());
     languageIndex.store(0);

@@ -25,9 +25,12 @@ int currentLanguage();
 // Switches the language and reloads the string and warning tables and the button faces.
 void setLanguage(int index);
 
-// Button face k of the current language's "Bitmaps" folder; a null image when it
-// cannot be loaded.
+// Button face k of the current language's "Bitmaps" folder, or of the English one when
+// the language's cannot be loaded; a null image when neither can.
 QImage loadButtonBitmap(int entry);
+// The face a button shows: the picture of loadButtonBitmap, or a plain face with the
+// picture's name when the card has it in no language.
+QImage loadButtonFace(int entry);
 
 // The warning text of a node and warning id, at most 149 characters; empty when none.
 // Safe to call from the link thread.

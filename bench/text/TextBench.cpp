@@ -5,10 +5,16 @@
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
-#include <QCoreApplication>
+#include "ButtonFaces.h"
+#include "TextFiles.h"
+
+#include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,28 @@ void LanguageSwitch(benchmark::State& state)
 }
 BENCHMARK(LanguageSwitch)->Unit(benchmark::kMillisecond);
 
+// The switch the operator waits for in dialog 615: string and warning tables, and
+// every button face of the card loaded again by the screens that show them, through
+// all thirteen languages in turn.
+void LanguageSwitchWithButtonFaces(benchmark::State& state)
+{
+    panel();
+    std::vector<QImage> faces(text::kButtonBitmapCount);
+    QObject receiver;
+    QObject::connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, &receiver, [&faces] {
+        for (int entry = 1; entry < text::kButtonBitmapCount; ++entry)
+            faces[entry] = text::loadButtonFace(entry);
+    });
+    int language = 0;
+    for (auto _ : state) {
+        language = (language + 1) % text::kLanguageCount;
+        text::setLanguage(language);
+        benchmark::DoNotOptimize(faces[1].constBits());
+    }
+    text::setLanguage(0);
+}
+BENCHMARK(LanguageSwitchWithButtonFaces)->Unit(benchmark::kMillisecond);
+
 void FetchWarningText(benchmark::State& state)
 {
     panel();
@@ -61,7 +89,9 @@ BENCHMARK(FetchWarningText);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

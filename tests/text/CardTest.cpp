@@ -8,13 +8,23 @@
 #include "TextFiles.h"
 #include "TextFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace texttest;
 
 namespace {
 
-const QString kCompleteCodes[] = {QStringLiteral("EN"), QStringLiteral("DE"), QStringLiteral("RU")};
+// Every language of the card is complete.
+const QString kCompleteCodes[] = {
+    QStringLiteral("EN"), QStringLiteral("BG"), QStringLiteral("CS"), QStringLiteral("DA"), QStringLiteral("NL"),
+    QStringLiteral("FR"), QStringLiteral("DE"), QStringLiteral("HU"), QStringLiteral("PL"), QStringLiteral("PT"),
+    QStringLiteral("RO"), QStringLiteral("RU"), QStringLiteral("ES"),
+};
 
 int languageIndexOf(const QString& code)
 {
@@ -141,14 +151,33 @@ TEST_F(BuiltCard, RearDischargePicturesChangeOnlyWhereTheHelpDialogRepaints)
     }
 }
 
-TEST_F(BuiltCard, UntranslatedLanguagesFallBackToEnglish)
+TEST_F(BuiltCard, EveryLanguageOfThePanelHasItsFolder)
+{
+    ASSERT_EQ(std::size(kCompleteCodes), static_cast<std::size_t>(text::kLanguageCount));
+    for (const text::Language& language : text::kLanguages) {
+        const QString code = QString::fromLatin1(language.code.data(), language.code.size());
+        EXPECT_TRUE(std::find(std::begin(kCompleteCodes), std::end(kCompleteCodes), code) != std::end(kCompleteCodes))
+            << code.toStdString();
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("Hard Disk/") +
+                                       QString::fromLatin1(language.stringFile.data(), language.stringFile.size())
+                                           .replace(QLatin1Char('\\'), QLatin1Char('/')))))
+            << code.toStdString();
+    }
+}
+
+TEST_F(BuiltCard, MissingLanguageFolderFallsBackToEnglish)
 {
     const card::LanguageSources english = sourcesOf(QStringLiteral("EN"));
-    text::setLanguage(5); // French: no string or warning files on the card yet
+    ASSERT_TRUE(QDir(path(QStringLiteral("Hard Disk/Languages/FR"))).removeRecursively());
+    text::setLanguage(5); // French, its folder gone from the card
     EXPECT_EQ(text::fetchText(303), english.strings.at(303));
     EXPECT_EQ(text::fetchWarningText(4, 5), QStringLiteral("0405 ") + english.warnings[10].text);
-    EXPECT_FALSE(text::loadButtonBitmap(1).isNull());
+    for (int entry = 1; entry < text::kButtonBitmapCount; ++entry)
+        EXPECT_EQ(text::loadButtonBitmap(entry).size(), card::buttonFaceSize(entry)) << entry;
     EXPECT_FALSE(QImage(QString::fromStdString(text::warningPicturePath(4, 5))).isNull());
+    QStringList help = english.warnings[10].help;
+    help.replaceInStrings(QStringLiteral("\t"), QStringLiteral("    "));
+    EXPECT_EQ(text::readWarningHelpText(4, 5), help);
     EXPECT_FALSE(text::readHelpFile("PlenumDiffHelp.txt", 1999).isEmpty());
     EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/TervelLangConfig.txt")), QByteArray("French"));
 }

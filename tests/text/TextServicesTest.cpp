@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace texttest;
@@ -462,3 +464,80 @@ TEST(WarningCode, ReadsNodeAndIdFromTheText)
 }
 
 } // namespace
+
+// ---- A card that lacks part of a language -------------------------------------------
+
+class LanguageGaps : public TextFixture {
+protected:
+    void SetUp() override
+    {
+        TextFixture::SetUp();
+        makeHardDisk();
+        writeLines(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt"), numberedLines(QStringLiteral("EN"), 518));
+        writeLines(QStringLiteral("Hard Disk/Languages/EN/WarningsMIO.txt"), {QStringLiteral("0E00"), QStringLiteral("0E01 EN MIO")});
+        writeLines(QStringLiteral("Hard Disk/Languages/EN/WarningBitmaps/NID_14_WARNING_ID_01.txt"), {QStringLiteral("EN HELP")});
+        QImage face(200, 50, QImage::Format_RGB32);
+        face.fill(Qt::blue);
+        QDir().mkpath(path(QStringLiteral("Hard Disk/Languages/EN/Bitmaps")));
+        ASSERT_TRUE(face.save(path(QStringLiteral("Hard Disk/Languages/EN/Bitmaps/GRAPHIC_001_MAIN_TIMERS_BUTTON.BMP")), "BMP"));
+        QDir().mkpath(path(QStringLiteral("Hard Disk/Languages/FR/Bitmaps")));
+    }
+};
+
+TEST_F(LanguageGaps, WhatIsMissingShowsInEnglishAndIsSaidOnce)
+{
+    // The French strings saved as UTF-8 by a text editor: not read as UTF-16 nonsense.
+    writeBytes(QStringLiteral("Hard Disk/Languages/FR/FrenchStrings.txt"),
+               QStringLiteral("CONTINU\r\nLOTS ÉTAGÉS\r\n").toUtf8());
+    text::setLanguage(5);
+    text::setLanguage(5);
+    EXPECT_EQ(text::fetchText(2), QStringLiteral("EN 2"));
+    EXPECT_EQ(text::fetchWarningText(14, 1), QStringLiteral("0E01 EN MIO"));
+    const QImage face = text::loadButtonBitmap(1);
+    ASSERT_FALSE(face.isNull());
+    EXPECT_EQ(face.pixel(5, 5), QColor(Qt::blue).rgb());
+    text::loadButtonBitmap(1);
+    EXPECT_EQ(text::readWarningHelpText(14, 1), QStringList{QStringLiteral("EN HELP")});
+    EXPECT_TRUE(QString::fromStdString(text::warningHelpTextPath(14, 1)).contains(QStringLiteral("/EN/")));
+
+    const QStringList notices = text::internal::fallbackNotices();
+    auto count = [&](const QString& part) {
+        return std::count_if(notices.begin(), notices.end(), [&](const QString& n) { return n.contains(part); });
+    };
+    EXPECT_EQ(count(QStringLiteral("FrenchStrings.txt is not UTF-16")), 1) << notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("WarningsMIO.txt is missing")), 1);
+    EXPECT_EQ(count(QStringLiteral("GRAPHIC_001_MAIN_TIMERS_BUTTON.BMP")), 1);
+    EXPECT_EQ(count(QStringLiteral("NID_14_WARNING_ID_01.txt")), 1);
+    for (const QString& n : notices)
+        EXPECT_TRUE(n.contains(QStringLiteral("Languages\\FR\\"))) << n.toStdString();
+}
+
+TEST_F(LanguageGaps, UtfSixteenFilesOfTheLanguageAreStillItsOwn)
+{
+    // With its mark, and without it (the first character then stands for the mark).
+    writeLines(QStringLiteral("Hard Disk/Languages/FR/FrenchStrings.txt"), {QStringLiteral("FLUX CONTINU")});
+    text::setLanguage(5);
+    EXPECT_EQ(text::fetchText(1), QStringLiteral("FLUX CONTINU"));
+    writeBytes(QStringLiteral("Hard Disk/Languages/FR/FrenchStrings.txt"), utf16(QStringLiteral("XAB\r\n"), false));
+    text::setLanguage(5);
+    EXPECT_EQ(text::fetchText(1), QStringLiteral("AB"));
+    EXPECT_TRUE(text::internal::fallbackNotices().filter(QStringLiteral("FrenchStrings")).isEmpty());
+}
+
+TEST_F(LanguageGaps, NoButtonStandsEmpty)
+{
+    text::setLanguage(5);
+    for (int entry = 2; entry < 74; ++entry) { // 74 on: the rear-discharge pictures, no buttons
+        const QImage face = text::loadButtonFace(entry);
+        ASSERT_FALSE(face.isNull()) << entry;
+        // A face with something on it: more than one colour.
+        const QImage rgb = face.convertToFormat(QImage::Format_RGB32);
+        std::set<QRgb> colours;
+        for (int y = 0; y < rgb.height(); y += 2)
+            for (int x = 0; x < rgb.width(); x += 2)
+                colours.insert(rgb.pixel(x, y));
+        EXPECT_GT(colours.size(), 1u) << entry;
+    }
+    EXPECT_EQ(text::loadButtonFace(1).pixel(5, 5), QColor(Qt::blue).rgb()); // the English picture
+    EXPECT_TRUE(text::loadButtonFace(0).isNull());
+}

@@ -1,0 +1,128 @@
+// A language chosen in dialog 615 while the terminal runs shows at once on every
+// screen: the texts each window draws and the faces of its buttons.
+#include "Support.h"
+
+#include "CardInstall.h"
+#include "ChildWindows.h"
+#include "Draw.h"
+#include "FaceButton.h"
+#include "Hooks.h"
+#include "LanguageDialog.h"
+#include "ScreenRules.h"
+#include "Startup.h"
+#include "Text.h"
+#include "TextServicesInternal.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPixmap>
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace shell;
+
+std::vector<std::pair<int, QString>> drawn;
+
+void recordText(const screen::DrawnText& d)
+{
+    if (d.item->stringNumber > 0)
+        drawn.emplace_back(d.item->stringNumber, d.item->text);
+}
+
+class LanguageSwitch : public shelltest::Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        text::internal::resetTextServices();
+        ASSERT_TRUE(text::installCardIfMissing(CARD_BUILD_DIR));
+        installScreens();
+    }
+    void TearDown() override
+    {
+        screen::setTextObserver(nullptr);
+        window_.reset();
+        clearWindowFactories();
+        hooks() = Hooks{};
+        text::internal::resetTextServices();
+    }
+
+    // Every child window painted once; what they drew with a string number.
+    std::vector<std::pair<int, QString>> drawEverything()
+    {
+        drawn.clear();
+        screen::setTextObserver(&recordText);
+        for (const ChildWindowDef& def : kChildWindows) {
+            QWidget* w = window().child(QLatin1String(def.className));
+            w->show();
+            QPixmap pixmap(w->size());
+            w->render(&pixmap);
+        }
+        screen::setTextObserver(nullptr);
+        return drawn;
+    }
+    std::vector<QString> widgetTexts()
+    {
+        std::vector<QString> texts;
+        for (QWidget* w : window().findChildren<QWidget*>()) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                texts.push_back(label->text());
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                texts.push_back(button->text());
+        }
+        return texts;
+    }
+};
+
+TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
+{
+    window();
+    ASSERT_EQ(text::currentLanguage(), 0);
+    std::map<int, QString> english;
+    for (int n = 1; n <= 600; ++n)
+        english[n] = text::fetchText(n);
+    std::vector<QImage> englishFaces;
+    for (int b = timersButton; b < qsButton; ++b)
+        englishFaces.push_back(window().mainButton(b)->face());
+    const auto before = drawEverything();
+    ASSERT_GT(before.size(), 20u);
+
+    for (int language : {5, 11, 1}) { // French, Russian, Bulgarian, one after the other
+        SCOPED_TRACE(language);
+        int controlId = 0;
+        for (const auto& place : text::LanguageDialog::kButtons)
+            if (place.language == language)
+                controlId = place.controlId;
+        text::LanguageDialog dialog(&window());
+        dialog.choose(controlId);
+        ASSERT_EQ(text::currentLanguage(), language);
+
+        for (int b = timersButton; b < qsButton; ++b) {
+            const QImage face = window().mainButton(b)->face();
+            EXPECT_EQ(face, text::loadButtonBitmap(b + 1)) << b;
+            EXPECT_NE(face, englishFaces[b]) << b;
+        }
+        std::set<QString> englishOnly;
+        for (const auto& [n, t] : english)
+            if (!t.isEmpty() && t != text::fetchText(n))
+                englishOnly.insert(t);
+        const auto after = drawEverything();
+        EXPECT_GT(after.size(), before.size() / 2);
+        int translated = 0;
+        for (const auto& [n, t] : after) {
+            EXPECT_FALSE(englishOnly.count(t)) << n << " still reads \"" << t.toStdString() << "\"";
+            if (t == text::fetchText(n) && t != english[n])
+                ++translated;
+        }
+        EXPECT_GT(translated, 10);
+        for (const QString& t : widgetTexts())
+            EXPECT_FALSE(englishOnly.count(t)) << "a widget still reads \"" << t.toStdString() << "\"";
+    }
+}
+
+} // namespace
