@@ -349,10 +349,12 @@ TEST_F(Dialogs, CycledSamplerRepaintsTheHardwareSetupAndSendsNothing)
     owner.setGeometry(0, 0, 600, 400);
     owner.show();
     QCoreApplication::processEvents();
-    for (auto [button, bit] : {std::pair{1437, 0x80}, std::pair{1438, 0x00}}) {
+    for (const auto& [id, bit] : {std::pair{1437, 0x80}, std::pair{1438, 0x00}}) {
+        // A lambda may not capture a structured binding in clang 14.
+        const int buttonId = id;
         const int before = owner.paints;
         state().setPending(off::setting293, 0x01 | (bit ^ 0x80));
-        ModalScript script({[&](QWidget* w) { touch(this->button(w, button)); }});
+        ModalScript script({[&](QWidget* w) { touch(this->button(w, buttonId)); }});
         script.run([&] { runCycledSampler(&owner); });
         testwait::spin(20);
         EXPECT_EQ(state().pendingU8(off::setting293), 0x01 | bit);
