@@ -1,11 +1,27 @@
 #include "PictureOverlay.h"
+#include "Fonts.h"
 #include "Pictures.h"
 #include "StatusBarView.h"
 #include "WarningView.h"
 
+#include <QGuiApplication>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+// The overlays measure texts with the fonts, which need a GUI application.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = 1;
+    static char* qtArgv[] = {(*argv)[0], nullptr};
+    // Never destroyed: its destructor at exit runs after Qt's thread storage is gone.
+    static QGuiApplication* app = new QGuiApplication(qtArgc, qtArgv);
+    (void)app;
+    pictures::registerFonts();
+    return 0;
+}
 
 // Input: the 331 status bytes, then optional bytes for the picture's counters and flags.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
