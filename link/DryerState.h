@@ -431,6 +431,9 @@ struct DecoderState {
     // the item's flag, or copies a frame byte into the pending image).
     void (*interleave)(void* context, Item item) = nullptr;
     void* interleaveContext = nullptr;
+
+    // Every value back to its start (the interleave seam is left as set).
+    void reset();
 };
 
 // Link state shared with the ticks and the warning window.
@@ -439,6 +442,9 @@ struct LinkState {
     std::atomic<uint32_t> linkAliveCounter{10};
     std::atomic<uint8_t> resyncRequest{0};
     std::atomic<uint32_t> resyncHold{0};
+
+    // Every value back to its start.
+    void reset();
 };
 
 // The one process-wide DryerState, decoder state and link state.

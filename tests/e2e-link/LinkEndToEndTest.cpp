@@ -116,10 +116,7 @@ private:
 void resetLinkState()
 {
     dryer::dryerState().reset();
-    dryer::linkState().linkAliveCounter = 10;
-    dryer::linkState().resyncRequest = 0;
-    dryer::linkState().resyncHold = 0;
-    dryer::linkState().linkTickCounter = 0;
+    dryer::linkState().reset();
 }
 
 template <typename Pred> bool waitUntil(Pred pred, std::chrono::milliseconds timeout)

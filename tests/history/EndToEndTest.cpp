@@ -34,18 +34,8 @@ using testwait::waitUntil;
 void resetState()
 {
     dryer::dryerState().reset();
-    auto& d = dryer::decoderState();
-    d.lastRecordedWarningCode = 0;
-    d.lastRecordedWarningNode = 0;
-    d.shutdownRecordHoldoff = 0;
-    d.defaultsSwitchRequest = 0;
-    d.defaultsSwitchAcknowledged = 0;
-    d.layoutEnabled = 1;
-    auto& l = dryer::linkState();
-    l.linkAliveCounter = 10;
-    l.linkTickCounter = 0;
-    l.resyncRequest = 0;
-    l.resyncHold = 0;
+    dryer::decoderState().reset();
+    dryer::linkState().reset();
 }
 
 class HistoryVsSim : public ::testing::Test {

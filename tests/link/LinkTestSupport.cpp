@@ -28,29 +28,8 @@ Frame frameFromStatus(const dryer::DryerState& state)
 void resetGlobalState()
 {
     dryer::dryerState().reset();
-    dryer::DecoderState& d = dryer::decoderState();
-    d.outOfGrainLowest = 0;
-    d.previousLoadTime = 0;
-    d.lastRecordedWarningCode = 0;
-    d.lastRecordedWarningNode = 0;
-    d.shutdownRecordHoldoff = 0;
-    d.autoStartMoistureCountdown = 2700;
-    d.lastUserOptions = 0;
-    d.siUnits = 0;
-    d.miscButtonLocked = 0;
-    d.meterRollScreenControl = 0;
-    d.meterRollRefresh = 0;
-    d.meterRollDialogRequest = 0;
-    d.defaultsSwitchRequest = 0;
-    d.autoStartStatusRequest = 0;
-    d.defaultsSwitchAcknowledged = 0;
-    d.meterRollDialogOpen = 0;
-    d.layoutEnabled = 1;
-    dryer::LinkState& l = dryer::linkState();
-    l.linkTickCounter = 0;
-    l.linkAliveCounter = 10;
-    l.resyncRequest = 0;
-    l.resyncHold = 0;
+    dryer::decoderState().reset();
+    dryer::linkState().reset();
 }
 
 PtyPair::PtyPair()

@@ -22,20 +22,8 @@ namespace shelltest {
 
 inline void resetDecoderState()
 {
-    auto& d = dryer::decoderState();
-    d.miscButtonLocked = 0;
-    d.meterRollScreenControl = 0;
-    d.meterRollDialogRequest = 0;
-    d.defaultsSwitchRequest = 0;
-    d.autoStartStatusRequest = 0;
-    d.defaultsSwitchAcknowledged = 0;
-    d.layoutEnabled = 1;
-    d.shutdownRecordHoldoff = 0;
-    auto& l = dryer::linkState();
-    l.linkAliveCounter = 10;
-    l.linkTickCounter = 0;
-    l.resyncRequest = 0;
-    l.resyncHold = 0;
+    dryer::decoderState().reset();
+    dryer::linkState().reset();
 }
 
 class Fixture : public ::testing::Test {
