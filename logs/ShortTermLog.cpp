@@ -51,10 +51,17 @@ bool writeShortTermRecord(const LogRecord& record, const platform::LocalTime& no
     return !created.path.empty() && appendRecord(created.path, record);
 }
 
-int shortTermRecordCount()
+std::vector<LogFile> shortTermFiles()
+{
+    return oldestFirst(removeSurplus(findLogFiles(shortTermFolder(), kShortTermPrefix), 2));
+}
+
+int shortTermRecordCount() { return shortTermRecordCount(shortTermFiles()); }
+
+int shortTermRecordCount(const std::vector<LogFile>& files)
 {
     uint64_t total = 0;
-    for (const LogFile& f : removeSurplus(findLogFiles(shortTermFolder(), kShortTermPrefix), 2))
+    for (const LogFile& f : files)
         total += f.records();
     return total > static_cast<uint64_t>(kShortTermMaxCount) ? kShortTermMaxCount : static_cast<int>(total);
 }
@@ -77,8 +84,11 @@ void shortTermWindow(uint64_t total, int count, int skip, uint64_t* first, uint6
 
 int readShortTermRecords(int count, LogRecord* out, int skip)
 {
-    const std::vector<LogFile> files =
-        oldestFirst(removeSurplus(findLogFiles(shortTermFolder(), kShortTermPrefix), 2));
+    return readShortTermRecords(shortTermFiles(), count, out, skip);
+}
+
+int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord* out, int skip)
+{
     if (files.empty() || count <= 0)
         return 0;
     uint64_t total = 0;

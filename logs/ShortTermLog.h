@@ -35,6 +35,10 @@ int shortTermRecordCount();
 // Up to `count` records, oldest first, ending `skip` records before the newest; the
 // number read, or kReadOpenFailed / kReadFailed.
 int readShortTermRecords(int count, LogRecord* out, int skip);
+// The same two over one listing of the folder (the status chart's paint needs both).
+std::vector<LogFile> shortTermFiles();
+int shortTermRecordCount(const std::vector<LogFile>& files);
+int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord* out, int skip);
 // Which records of the joined log (older file, then newer) a read takes: the first
 // index and how many, for a log of `total` records.
 void shortTermWindow(uint64_t total, int count, int skip, uint64_t* first, uint64_t* taken);

@@ -208,7 +208,9 @@ void StatusChartWindow::scrolled()
 
 ChartInput StatusChartWindow::input()
 {
-    const int n = logs::shortTermRecordCount();
+    // One listing of the log folder serves the count and the read.
+    const std::vector<logs::LogFile> files = logs::shortTermFiles();
+    const int n = logs::shortTermRecordCount(files);
     syncScrollBar(n);
     ChartInput in;
     in.sampleMinutes = dataLogSampleTime();
@@ -216,7 +218,7 @@ ChartInput StatusChartWindow::input()
     in.logFillPercent = logs::logFillPercent();
     in.siUnits = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
     std::vector<logs::LogRecord> rows(kRows);
-    const int got = logs::readShortTermRecords(kRows, rows.data(), chartSkip(!bar_->isHidden(), n, bar_->value()));
+    const int got = logs::readShortTermRecords(files, kRows, rows.data(), chartSkip(!bar_->isHidden(), n, bar_->value()));
     if (got >= 1 && got <= kRows)
         in.rows.assign(rows.begin(), rows.begin() + got);
     return in;
