@@ -62,7 +62,7 @@ protected:
         : TemplateDialog(owner, id, units, defs)
     {
         setWindowTitle(QLatin1String(caption));
-        setProperty("raiseAboveCentre", raise);
+        platform::raiseAboveCentre(this, raise);
     }
     static QString captionOr(int n, const char* fallback) { return textOr(n, fallback); }
 };
