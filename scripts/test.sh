@@ -35,6 +35,9 @@ fi
 # The sanitizer builds carry line tables only: enough for the reports' stack traces,
 # far cheaper to compile and link than full debug information.
 gcc_sanitizer_flags="-O1 -g1"
+# The normal build is optimised like a release but without debug information: the
+# tests need none, and it is the longest compile and link of the run.
+normal_flags="-O2 -DNDEBUG"
 clang_sanitizer_flags="-O1 -gline-tables-only"
 
 summary=()
@@ -76,7 +79,9 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
   t0=$(date +%s)
   stage "normal build"
   # The sanitizer stages take their list of test executables from this build's tests.
-  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" && cmake --build build -j"$JOBS"; then
+  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$normal_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$normal_flags" \
+       "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
       run_ctest "all tests" build
