@@ -33,8 +33,7 @@ CheckRun runCheck(const QString& card, const QString& language)
     QProcess p;
     p.start(QStringLiteral(LAYOUT_CHECK),
             {QStringLiteral("--card"), card, QStringLiteral("--inventory"), QStringLiteral(CARD_SOURCE_DIR "/inventory.txt"),
-             QStringLiteral("--language"), language, QStringLiteral("--states"), QStringLiteral("12"),
-             QStringLiteral("--known"), QStringLiteral(CARD_SOURCE_DIR "/layout/known-findings.txt")});
+             QStringLiteral("--language"), language, QStringLiteral("--states"), QStringLiteral("12")});
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
 }
@@ -61,7 +60,7 @@ TEST(LayoutCheck, BuiltCardFitsAndAnOverlongTextIsFound)
 {
     const CheckRun clean = runCheck(QStringLiteral(CARD_BUILD_DIR), QStringLiteral("FR"));
     EXPECT_EQ(clean.exitCode, 0) << clean.out.toStdString();
-    EXPECT_TRUE(clean.out.contains(QStringLiteral(", 0 of them not known"))) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(QStringLiteral(", 0 findings\n"))) << clean.out.toStdString();
 
     QTemporaryDir dir;
     ASSERT_TRUE(copyTree(QStringLiteral(CARD_BUILD_DIR "/Hard Disk"), dir.path() + QStringLiteral("/Hard Disk")));
