@@ -30,6 +30,7 @@
 #include "PanelDialog.h"
 #include "StatusChart.h"
 #include "StatusScreens.h"
+#include "WarningHelpDialog.h"
 #include "LanguageDialog.h"
 #include "Text.h"
 #include "TextFiles.h"
@@ -43,6 +44,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -274,6 +276,25 @@ void checkWidgets(QWidget* top)
     for (QWidget* w : all) {
         if (!w->isVisibleTo(top))
             continue;
+        // A list's lines: a warning's help text, or language texts in a list.
+        if (auto* list = qobject_cast<QListWidget*>(w)) {
+            const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+            const int room = list->viewport()->width() - 2 * margin;
+            const QFontMetrics fm(list->font());
+            for (int i = 0; i < list->count(); ++i) {
+                const QString line = list->item(i)->text();
+                QString part;
+                const int number = numberOf(line) > 0 ? numberOf(line) : composedNumber(line, &part);
+                const QString id = shownWarning.node ? shownWarning.name() : number > 0 ? QString::number(number) : QString();
+                if (id.isEmpty() || line.trimmed().isEmpty())
+                    continue;
+                ++widgetTexts;
+                const int wide = fm.horizontalAdvance(line);
+                if (wide > room)
+                    report(id, QStringLiteral("list line \"%1\" is %2 px wide, the list shows %3").arg(line).arg(wide).arg(room));
+            }
+            continue;
+        }
         // Draws its own text, wrapped at word ends, 2 pixels in from the sides.
         if (auto* wrapped = dynamic_cast<logscreens::MultiLineButton*>(w)) {
             checkWidgetText(wrapped, wrapped->text(), wrapped->rect().adjusted(2, 1, -2, -1), true);
@@ -678,6 +699,16 @@ int main(int argc, char** argv)
                 for (const shell::ChildWindowDef& def : shell::kChildWindows)
                     if (QLatin1String(def.className) == QLatin1String(shell::cls::warning))
                         drawWindow(def, false);
+                // Its help: the picture and the lines of its help text.
+                {
+                    currentScreen = QStringLiteral("warning help (dialog 169)");
+                    status::warningState().helpNode = node;
+                    status::warningState().helpWarning = id;
+                    status::WarningHelpDialog help(&window);
+                    render(&help);
+                    checkWidgets(&help);
+                    currentScreen = QStringLiteral("window %1").arg(QLatin1String(shell::cls::warning));
+                }
                 // The window shows at most 99 characters, on two lines from 61 on.
                 if (warning.size() > 99)
                     report(shownWarning.name(),

@@ -98,6 +98,10 @@ TEST(LayoutCheck, AnOverlongTextIsFoundWhereItShows)
          QStringLiteral("0101 BOUTON D'ARRÊT ENFONCÉ SUR LE PUPITRE DE COMMANDE OU CIRCUIT DU BOUTON D'ARRÊT OUVERT, "
                         "SÉCHOIR ARRÊTÉ"),
          QStringLiteral("FR\twarning 01/01\twindow WARNING_WINDOW\t")},
+        {"line of a warning's help text", "WarningBitmaps/NID_01_WARNING_ID_01.txt", 1,
+         QStringLiteral("Le bouton d'arrêt du pupitre a été enfoncé ou son circuit est ouvert : le séchoir a arrêté "
+                        "tous les ventilateurs, brûleurs et vis."),
+         QStringLiteral("FR\twarning 01/01\twarning help (dialog 169)\t")},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(copyTree(QStringLiteral(CARD_BUILD_DIR "/Hard Disk"), dir.path() + QStringLiteral("/Hard Disk")));
