@@ -340,6 +340,7 @@ void render(QWidget* w)
             name += QLatin1Char('_') + currentState;
         name.replace(QLatin1Char(':'), QLatin1Char('_'));
         name.replace(QLatin1Char(','), QLatin1Char('_'));
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         pixmap.save(pngDir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
@@ -573,6 +574,41 @@ std::vector<State> states()
                                 everyFanHeater(off::fanHeaterInfo143, l.info143);
                                 everyFanHeater(off::fanHeaterInfo131, l.info131);
                                 everyFanHeater(off::fanHeaterStatus, l.status);
+                                set(off::dryerStatus188, 0x40);
+                            },
+                            {}});
+    // The dryer picture of every model in every drying mode and state line: the
+    // combinations of exact byte values that random states hardly ever meet.
+    struct Model {
+        const char* name;
+        uint8_t modules, type;
+    };
+    const Model models[] = {{"one module", 0, 0x80}, {"two modules", 1, 0}, {"three modules", 2, 0}, {"round bin", 0, 0x20}};
+    struct Mode {
+        const char* name;
+        uint8_t dryingMode, modeBits, controlMode, setting224, value201;
+    };
+    const Mode modes[] = {
+        {"batch, both stages", 1, 0x30, 0, 0, 0},          {"batch, first stage", 1, 0x20, 0, 0, 0},
+        {"batch, second stage", 1, 0x10, 0, 0, 0},         {"batch, cooling", 1, 0x40, 0, 0, 0},
+        {"batch, filling", 1, 0, 0, 0, 0},                 {"continuous, temperature on", 0, 0, 0x81, 0, 0},
+        {"continuous, temperature on, one speed", 0, 0, 0xC1, 0, 0},
+        {"continuous, temperature off", 0, 0, 0x01, 0, 0}, {"continuous, moisture learning", 0, 0, 0x84, 0x80, 0},
+        {"continuous, moisture brackets", 0, 0, 0x85, 0, 0}, {"continuous, moisture off", 0, 0, 0x04, 0, 0},
+        {"continuous, 3 speed", 0, 0, 0x02, 0, 5},         {"continuous, manual", 0, 0, 0x03, 0, 3},
+        {"other drying mode", 2, 0, 0, 0, 0},
+    };
+    for (const Model& m : models)
+        for (const Mode& mode : modes)
+            list.push_back({QStringLiteral("picture: %1, %2").arg(QLatin1String(m.name), QLatin1String(mode.name)),
+                            [m, mode] {
+                                set(off::setupByte4, m.modules);
+                                set(off::dryerType225, m.type);
+                                set(off::dryingMode, mode.dryingMode);
+                                set(off::modeBits257, mode.modeBits);
+                                set(off::moistureControlMode, mode.controlMode);
+                                set(off::setting224, mode.setting224);
+                                set(off::value201, mode.value201);
                                 set(off::dryerStatus188, 0x40);
                             },
                             {}});
