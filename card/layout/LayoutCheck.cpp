@@ -128,13 +128,25 @@ void listed(const QString& text, const QString& how, const QRect& r)
 void checkDrawn(const screen::TextItem& t, const QString& id, const QString& shownText, const screen::DrawnText& d);
 
 // A text the program composed (a language text and a value, say) carries no number:
-// the longest language text it starts with stands for it.
+// the longest language text it starts with stands for it, or else the longest that
+// stands in it as a word of its own ("05 MIN 30 SEC").
 int composedNumber(const QString& shown, QString* part)
 {
     int best = 0;
     qsizetype bestLength = 3;
     for (const auto& [t, numbers] : numbersByText) {
         if (t.size() > bestLength && shown.startsWith(t)) {
+            best = numbers.front();
+            bestLength = t.size();
+            *part = t;
+        }
+    }
+    if (best)
+        return best;
+    bestLength = 1;
+    const QString spaced = QLatin1Char(' ') + shown + QLatin1Char(' ');
+    for (const auto& [t, numbers] : numbersByText) {
+        if (t.size() > bestLength && spaced.contains(QLatin1Char(' ') + t + QLatin1Char(' '))) {
             best = numbers.front();
             bestLength = t.size();
             *part = t;
@@ -552,6 +564,16 @@ std::vector<State> states()
         {"moisture control by moisture", [] { set(off::moistureControlMode, 4); setBe16(off::moistureSetpoint, 255); }, {435}},
         {"moisture control by temperature", [] { set(off::moistureControlMode, 5); setLe16(off::grainTempSetpoint, 250); }, {435}},
         {"sample time 15 minutes", [] { logscreens::dataLogSampleTime() = 15; }, {}},
+        {"batch timers of two stages at 99:59", [] {
+             set(off::dryingMode, 1);
+             set(off::modeBits257, 0x02);
+             for (int at : {off::batchTimer1Setpoint, off::batchTimer2Setpoint, off::batchTimer3Setpoint, off::batchTimer4Setpoint,
+                            off::batchTimer1Remaining, off::batchTimer2Remaining, off::batchTimer3Remaining,
+                            off::batchTimer4Remaining}) {
+                 set(at, 99);
+                 set(at + 1, 59);
+             }
+         }, {}},
     };
     // The plenum view in every layout, each with every state line in all its plenums.
     struct Line {
