@@ -8,13 +8,15 @@ For every fault:
             is taken (read from the terminal's own link monitor)
   writes    setpoints queued during the fault (plenum setpoint item 0x03B) reach the
             dryer in order, each once, the last one wins (the simulator's frame log
-            and its parameter image)
+            and its parameter image); the time is when the last one landed, after
+            the fault's end (after a lost link the terminal sends keep-alives for 8
+            cycles behind its resync before commands again)
   screen    the lost connection is shown when the link was gone for more than 10 s,
             9 to 10 s after the last good frame, and taken away within 0.5 s of the
             link's return; never otherwise (the terminal's "link lost/restored"
             lines, from the same test that shows " CONNECTION TO DRYER LOST!")
 
-  scripts/fault-matrix.py [--short] [--build DIR] [--keep]
+  scripts/fault-matrix.py [--short] [--bin DIR] [--keep]
 
 --short runs a few faults (under a minute); the default runs the whole matrix.
 Exit status 0 when every row passes.
@@ -105,7 +107,8 @@ def run_case(rig, name, command, seconds, base_value):
     good = [t for (d, t, kind, _) in link if d == "rx" and kind == "status"]
     before = [t for t in good if t < start]
     after = [t for t in good if t >= end]
-    during = [t for t in good if start + 50 <= t < end - 50]
+    # The answer to the frame before the fault may still be read one cycle into it.
+    during = [t for t in good if start + CYCLE_MS + 50 <= t < end - 50]
     if not before or not after:
         return [name, "-", "-", "-", "-", "-", "FAIL: no link before or after"], False, (start, end)
     last_before, first_after = before[-1], after[0]
@@ -117,26 +120,37 @@ def run_case(rig, name, command, seconds, base_value):
         # Faults on every frame: nothing good may get through while they last.
         problems.append("%d good frames during the fault" % len(during))
 
-    # The writes, as the dryer got them.
+    # The writes, as the dryer got them. After a lost link the terminal holds its
+    # commands back for 8 cycles behind the resync; wait for the last value to land.
+    final = ""
+    settle_deadline = rel.mono_ms() + 8000
+    while True:
+        final = "".join(rig.sim_command("get 59 2").split()[1:])
+        if final == sent[-1] or rel.mono_ms() > settle_deadline:
+            break
+        time.sleep(0.1)
+    landed = None
     arrived = []
     for (t, kind, items) in rel.read_frame_log(rig.frame_log):
         if t >= start and kind == "command" and SETPOINT_ITEM in items:
             value = items[SETPOINT_ITEM]
             if not arrived or arrived[-1] != value:
                 arrived.append(value)
+                if value == sent[-1] and landed is None:
+                    landed = t
     positions = [sent.index(v) if v in sent else -1 for v in arrived]
-    image = rig.sim_command("get 59 2").split()[1:]
-    final = "".join(image)
     writes_ok = (arrived and -1 not in positions and positions == sorted(set(positions))
                  and arrived[-1] == sent[-1] and final == sent[-1])
     if not writes_ok:
         problems.append("writes sent %s arrived %s image %s" % (sent, arrived, final))
-    writes = "%d sent, %d arrived, last wins" % (len(sent), len(arrived)) if writes_ok else "%d sent, %d arrived" % (
+    writes = "%d sent, %d arrived, last wins, +%.1f s" % (len(sent), len(arrived), (landed - end) / 1000.0) \
+        if writes_ok else "%d sent, %d arrived" % (
         len(sent), len(arrived))
 
     # What the screens showed.
     gap = first_after - last_before
-    events = [(t, e) for (t, e) in rig.link_events() if start <= t <= end + 2000]
+    settled = max(rel.mono_ms(), end + 2000)
+    events = [(t, e) for (t, e) in rig.link_events() if start <= t <= settled]
     lost = [t for (t, e) in events if e == "lost"]
     restored = [t for (t, e) in events if e == "restored"]
     if gap > 10100:
@@ -161,17 +175,17 @@ def run_case(rig, name, command, seconds, base_value):
     status = "pass" if not problems else "FAIL: " + "; ".join(problems)
     row = [name, "%.1f" % (gap / 1000.0), "%d ms" % back_ms,
            "%d" % len(tx_after_end) if command else "-", writes, shown, status]
-    return row, not problems, (start, end + 2000)
+    return row, not problems, (start, settled)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--short", action="store_true", help="a few faults, under a minute")
-    parser.add_argument("--build", default=rel.default_build_dir(), help="the build folder (default: build)")
+    parser.add_argument("--bin", default=rel.default_bin_dir(), help="where the programs are (default: build/bin)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder and say where")
     args = parser.parse_args()
 
-    rig = rel.Rig(args.build, report_ms=1000, keep=args.keep)
+    rig = rel.Rig(args.bin, report_ms=1000, keep=args.keep)
     rows = []
     windows = []
     ok = True

@@ -22,8 +22,8 @@ def mono_ms():
     return int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000)
 
 
-def default_build_dir():
-    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+def default_bin_dir():
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "bin")
 
 
 def parse_fields(line):
@@ -39,8 +39,8 @@ def parse_fields(line):
 class Rig:
     """dryer-sim and TervelDryer on one pseudo-terminal."""
 
-    def __init__(self, build_dir, sim_args=(), terminal_args=(), report_ms=500, keep=False):
-        self.build_dir = build_dir
+    def __init__(self, bin_dir, sim_args=(), terminal_args=(), report_ms=500, keep=False):
+        self.bin_dir = bin_dir
         self.dir = tempfile.mkdtemp(prefix="tervel-reliability-")
         self.keep = keep
         self.sim = None
@@ -72,8 +72,8 @@ class Rig:
 
     # ---- processes ----
     def start(self):
-        sim_bin = os.path.join(self.build_dir, "bin", "dryer-sim")
-        term_bin = os.path.join(self.build_dir, "bin", "TervelDryer")
+        sim_bin = os.path.join(self.bin_dir, "dryer-sim")
+        term_bin = os.path.join(self.bin_dir, "TervelDryer")
         self.sim = subprocess.Popen(
             [sim_bin, "--link", self.tty, "--log", self.frame_log, "--control", self.path("control")] + self.sim_args,
             stdout=open(self.path("sim.out"), "w"), stderr=open(self.path("sim.err"), "w"))

@@ -13,9 +13,9 @@ The event-queue wait is measured by the terminal (TERVEL_REPORT_STATE, see
 shell/TestHooks.h): every 100 ms it posts a call to its user-interface thread and
 notes how long it waited there; each state line carries the longest since the last.
 
-  scripts/soak.py [--short] [--hours H] [--speed X] [--build DIR] [--keep]
+  scripts/soak.py [--short] [--hours H] [--speed X] [--bin DIR] [--keep]
 
---short: 3 simulated hours at 1000 times (well under a minute). The default: 24
+--short: 6 simulated hours at 1000 times (under half a minute). The default: 24
 simulated hours at 1000 times, the highest speed the model and the panel clock take.
 """
 
@@ -51,16 +51,16 @@ def grows(xs, ys, tolerance):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--short", action="store_true", help="3 simulated hours")
-    parser.add_argument("--hours", type=float, help="simulated hours (default 24, short 3)")
+    parser.add_argument("--short", action="store_true", help="6 simulated hours")
+    parser.add_argument("--hours", type=float, help="simulated hours (default 24, short 6)")
     parser.add_argument("--speed", type=float, default=1000.0, help="times real time (1 to 1000)")
     parser.add_argument("--samples", type=int, default=0, help="samples (default: 1 a second, at most 240)")
     parser.add_argument("--fault-every", type=float, default=0, help="real seconds between faults")
     parser.add_argument("--seed", type=int, default=7)
-    parser.add_argument("--build", default=rel.default_build_dir())
+    parser.add_argument("--bin", default=rel.default_bin_dir(), help="where the programs are (default: build/bin)")
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
-    hours = args.hours if args.hours else (3.0 if args.short else 24.0)
+    hours = args.hours if args.hours else (6.0 if args.short else 24.0)
     real_s = hours * 3600.0 / args.speed
     samples = args.samples or int(max(12, min(240, real_s)))
     interval = real_s / samples
@@ -68,7 +68,7 @@ def main():
     rng = random.Random(args.seed)
 
     speed = "%g" % args.speed
-    rig = rel.Rig(args.build, sim_args=["--speed", speed, "--dryer", "tower2"], terminal_args=["--speed", speed],
+    rig = rel.Rig(args.bin, sim_args=["--speed", speed, "--dryer", "tower2"], terminal_args=["--speed", speed],
                   report_ms=int(max(200, min(1000, interval * 1000))), keep=args.keep)
     rows = []
     series = {"t": [], "rss": [], "fds": [], "threads": [], "cpu": [], "lag": []}
