@@ -116,8 +116,10 @@ def run_case(rig, name, command, seconds, base_value):
     back_ms = first_after - end
     if command and len(tx_after_end) > 1:
         problems.append("%d frames before the link was back" % len(tx_after_end))
-    if command and command.split()[0] not in ("burst", "noise") and during and seconds >= 1.5:
-        # Faults on every frame: nothing good may get through while they last.
+    # Faults that spoil every frame: nothing good may get through while they last.
+    # (Noise and bursts may leave a frame whole; a split frame's late last byte may
+    # complete the next frame's first 330 when the dryer's image did not change.)
+    if command and command.split()[0] in ("silence", "bad-crc", "fragment", "unplug") and during and seconds >= 1.5:
         problems.append("%d good frames during the fault" % len(during))
 
     # The writes, as the dryer got them. After a lost link the terminal holds its
