@@ -174,7 +174,7 @@ int runTerminal(int argc, char** argv)
     std::string error;
     std::unique_ptr<platform::SerialPort> port = platform::openReopeningSerialPort(device.toStdString(), &error);
     if (!error.empty())
-        printError(QStringLiteral("cannot open the serial port %1: %2; trying again while running")
+        printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link until it opens")
                        .arg(device, QString::fromStdString(error)));
 
     std::unique_ptr<dryer::LinkMonitor> monitor;
