@@ -12,7 +12,8 @@ For every fault:
             the fault's end (after a lost link the terminal sends keep-alives for 8
             cycles behind its resync before commands again)
   screen    the lost connection is shown when the link was gone for more than 10 s,
-            9 to 10 s after the last good frame, and taken away within 0.5 s of the
+            9 to 10.7 s after the last good frame (ten 1 s ticks, then the 100 ms
+            tick that shows it), and taken away within 0.5 s of the
             link's return; never otherwise (the terminal's "link lost/restored"
             lines, from the same test that shows " CONNECTION TO DRYER LOST!")
 
@@ -161,7 +162,7 @@ def run_case(rig, name, command, seconds, base_value):
         if len(lost) != 1 or len(restored) != 1:
             problems.append("lost shown %d times, restored %d times" % (len(lost), len(restored)))
         else:
-            if not 8900 <= lost[0] - last_before <= 10300:
+            if not 8900 <= lost[0] - last_before <= 10700:
                 problems.append("lost shown %d ms after the last good frame" % (lost[0] - last_before))
             if not 0 <= restored[0] - first_after <= 500:
                 problems.append("restored %d ms after the link was back" % (restored[0] - first_after))

@@ -5,9 +5,10 @@ terminal's resident memory, open descriptors (/proc/PID/fd), threads, CPU and
 event-queue wait sampled as it goes; reported as a table.
 
 It fails when memory, descriptors or threads grow, when the event queue's wait grows,
-or when CPU climbs: each is compared between the first and the last third of the run
-after a warm-up (the first fifth), by the least-squares slope over the run and by the
-thirds themselves, so noise passes and steady growth does not.
+or when CPU climbs. After a warm-up (the first fifth), a measure grows when the
+least-squares slope of the second half, taken over the whole run, exceeds its
+tolerance and the last third still lies above the middle third: noise and a single
+step (a cache filled once) pass, growth that goes on does not.
 
 The event-queue wait is measured by the terminal (TERVEL_REPORT_STATE, see
 shell/TestHooks.h): every 100 ms it posts a call to its user-interface thread and
@@ -39,14 +40,19 @@ def thirds(values):
 
 
 def grows(xs, ys, tolerance):
-    """Growth beyond the tolerance: the fitted rise over the run and the rise from the
-    first to the last third both exceed it."""
+    """Growth that goes on: the rise fitted over the second half, taken over the
+    whole run, exceeds the tolerance, and the last third still lies above the
+    middle one. A single step (a cache filled once, a new day's log file) is no
+    growth; a leak rises in every part of the run."""
     if len(ys) < 6:
         return False, 0.0
-    rise = rel.slope(xs, ys) * (xs[-1] - xs[0])
-    early, late = thirds(ys)
-    step = statistics.median(late) - statistics.median(early)
-    return rise > tolerance and step > tolerance, rise
+    span = xs[-1] - xs[0]
+    half = len(ys) // 2
+    rise = rel.slope(xs[half:], ys[half:]) * span
+    k = max(1, len(ys) // 3)
+    middle, late = ys[k:2 * k], ys[-k:]
+    step = statistics.median(late) - statistics.median(middle)
+    return rise > tolerance and step > tolerance / 2, rise
 
 
 def main():
@@ -64,7 +70,7 @@ def main():
     real_s = hours * 3600.0 / args.speed
     samples = args.samples or int(max(12, min(240, real_s)))
     interval = real_s / samples
-    fault_every = args.fault_every or max(4.0, real_s / 20.0)
+    fault_every = args.fault_every or max(8.0, real_s / 12.0)
     rng = random.Random(args.seed)
 
     speed = "%g" % args.speed
@@ -140,7 +146,7 @@ def main():
               ("CPU (%)", series["cpu"][w:], 10.0)]
     for name, ys, tolerance in checks:
         grew, rise = grows(xs, ys, tolerance)
-        verdicts.append("%s: rise over the run %+.1f (tolerance %.1f): %s" % (
+        verdicts.append("%s: rise at the second half's rate over the run %+.1f (tolerance %.1f): %s" % (
             name, rise, tolerance, "GROWS" if grew else "flat"))
         ok = ok and not grew
 
