@@ -146,7 +146,7 @@ def run_case(rig, name, command, seconds, base_value):
                  and arrived[-1] == sent[-1] and final == sent[-1])
     if not writes_ok:
         problems.append("writes sent %s arrived %s image %s" % (sent, arrived, final))
-    writes = "%d sent, %d arrived, last wins, +%.1f s" % (len(sent), len(arrived), (landed - end) / 1000.0) \
+    writes = "%d sent, %d arrived, last wins, %+.1f s" % (len(sent), len(arrived), (landed - end) / 1000.0) \
         if writes_ok else "%d sent, %d arrived" % (
         len(sent), len(arrived))
 

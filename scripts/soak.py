@@ -6,9 +6,9 @@ event-queue wait sampled as it goes; reported as a table.
 
 It fails when memory, descriptors or threads grow, when the event queue's wait grows,
 or when CPU climbs. After a warm-up (the first fifth), a measure grows when the
-least-squares slope of the second half, taken over the whole run, exceeds its
-tolerance and the last third still lies above the middle third: noise and a single
-step (a cache filled once) pass, growth that goes on does not.
+median of each quarter of the run lies above the one before and the last quarter's
+above the first by more than its tolerance: noise and a single step (a cache filled
+once) pass, growth that goes on does not.
 
 The event-queue wait is measured by the terminal (TERVEL_REPORT_STATE, see
 shell/TestHooks.h): every 100 ms it posts a call to its user-interface thread and
@@ -40,19 +40,18 @@ def thirds(values):
 
 
 def grows(xs, ys, tolerance):
-    """Growth that goes on: the rise fitted over the second half, taken over the
-    whole run, exceeds the tolerance, and the last third still lies above the
-    middle one. A single step (a cache filled once, a new day's log file) is no
-    growth; a leak rises in every part of the run."""
-    if len(ys) < 6:
+    """Growth that goes on: the run (after its warm-up) in quarters, the median of
+    each above the one before, and the last above the first by more than the
+    tolerance. A leak rises in every quarter; a single step (a cache filled once,
+    the lost-connection window's first paint) rises in one only and passes.
+    Returns the verdict and the least-squares rise over the run, for the report."""
+    if len(ys) < 8:
         return False, 0.0
-    span = xs[-1] - xs[0]
-    half = len(ys) // 2
-    rise = rel.slope(xs[half:], ys[half:]) * span
-    k = max(1, len(ys) // 3)
-    middle, late = ys[k:2 * k], ys[-k:]
-    step = statistics.median(late) - statistics.median(middle)
-    return rise > tolerance and step > tolerance / 2, rise
+    rise = rel.slope(xs, ys) * (xs[-1] - xs[0])
+    k = len(ys) // 4
+    medians = [statistics.median(ys[i * k:(i + 1) * k]) for i in range(4)]
+    climbing = all(later > earlier + tolerance / 8 for earlier, later in zip(medians, medians[1:]))
+    return climbing and medians[-1] - medians[0] > tolerance, rise
 
 
 def main():
@@ -88,6 +87,12 @@ def main():
         last_cpu = rel.proc_sample(pid)[3]
         last_t = start
         next_fault = start + fault_every / 2
+        if real_s >= 60:
+            # The lost-connection window's first paint fills its caches once: let it
+            # fall into the warm-up.
+            rig.sim_command("silence 12")
+            faults += 1
+            next_fault = start + 14
         next_write = start + 1.0
         state_from = rel.mono_ms()
         for i in range(1, samples + 1):
@@ -146,7 +151,7 @@ def main():
               ("CPU (%)", series["cpu"][w:], 10.0)]
     for name, ys, tolerance in checks:
         grew, rise = grows(xs, ys, tolerance)
-        verdicts.append("%s: rise at the second half's rate over the run %+.1f (tolerance %.1f): %s" % (
+        verdicts.append("%s: fitted rise over the run %+.1f (tolerance %.1f): %s" % (
             name, rise, tolerance, "GROWS" if grew else "flat"))
         ok = ok and not grew
 
