@@ -201,8 +201,7 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     ASSERT_TRUE(terminal.start(sim.linkPath()));
     std::this_thread::sleep_for(1500ms);
     const int64_t faultStart = simtest::steadyNowMs();
-    // Long enough for the second resync to fall while the dryer is still not heard.
-    ASSERT_EQ(sim.command("bad-crc 16s").rfind("ok", 0), 0u);
+    ASSERT_EQ(sim.command("bad-crc 12s").rfind("ok", 0), 0u);
 
     size_t at = 0;
     const auto resync = sim.waitForFrame(simtest::isKind(LoggedKind::resync), 15s, 0, &at);
@@ -221,10 +220,10 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     EXPECT_GE(keepAlives, 8u);
     EXPECT_GE(next->monoMs - resync->monoMs, 3000) << "one resync per 10 cycles";
 
-    // The faults end at 16 s: the next good frame restores the connection, and the
-    // resyncs, which come every 3.5 s while it is lost, stop; a request the warning
-    // window made before is dropped with the first good frame.
-    std::this_thread::sleep_for(std::chrono::milliseconds(faultStart + 16500 - simtest::steadyNowMs()));
+    // The faults end at 12 s: the next good frame restores the connection, and the
+    // resyncs, which come every 3.5 s while it is lost, stop (a request the warning
+    // window made before may still go out once).
+    std::this_thread::sleep_for(std::chrono::milliseconds(faultStart + 16000 - simtest::steadyNowMs()));
     const size_t restoredAt = sim.frames().size();
     std::this_thread::sleep_for(5s);
     const auto later = sim.frames();

@@ -21,7 +21,7 @@
 //
 // Control commands (answer "ok ..." or "error ..."): warn NODE ID, clear, shutdown
 // NODE ID, run on|off, silence SECONDS, bad-crc N|Ts|off, fragment N|Ts|off [LEN],
-// split N|Ts|off [MS], noise N|Ts|off, burst N|Ts|off [LEN], unplug SECONDS, dryer tower1|tower2|tower3|roundbin [FANHEATERS], fan-heaters N,
+// split N|Ts|off [MS], noise N|Ts|off, dryer tower1|tower2|tower3|roundbin [FANHEATERS], fan-heaters N,
 // model on|off, set OFFSET BYTE..., set16 OFFSET VALUE (low byte first), setbe16
 // OFFSET VALUE, unpin OFFSET [COUNT] | unpin all, get OFFSET [COUNT] ("ok HH HH"),
 // knob up|down [STEPS], knob select, settings, stats, help, quit. The full list is in sim/Simulator.h.
