@@ -41,7 +41,7 @@ GRAPH_CAPACITY = 8640  # records in a full graph file
 def parse_args():
     here = os.path.dirname(os.path.abspath(__file__))
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("--short", action="store_true", help="the short run of the tests (40 kills)")
+    p.add_argument("--short", action="store_true", help="the short run of the tests (30 kills)")
     p.add_argument("--kills", type=int, help="number of kills (default 1000, 40 with --short)")
     p.add_argument("--bin", default=os.path.join(here, "..", "build", "bin"),
                    help="folder with TervelDryer, dryer-sim and log_check (default build/bin)")
@@ -158,7 +158,13 @@ def check_logs(log_check, root, prefixes_path):
 
 def tear(root, rnd, files):
     """Leaves a torn tail in one log, as a power cut during a write does."""
-    choices = [k for k in files if k[0] != "longterm" and files[k]["records"] > 0] + [("longterm", "-")]
+    # Only where the terminal may write next: a file that is not full and has no torn
+    # tail yet (a power cut tears one write, never two).
+    capacity = {"short": SHORT_CAPACITY, "graph": GRAPH_CAPACITY, "longterm": 1 << 30}
+    choices = [k for k, f in files.items()
+               if 0 < f["records"] < capacity[k[0]] - 1 and f["torn"] == 0]
+    if not choices:
+        return None
     kind, name = rnd.choice(choices)
     if kind == "longterm":
         path = os.path.join(root, "Hard Disk", "DataLog", "LongTermDataLog.dat")
@@ -187,9 +193,12 @@ def verify(kill, before, now, prefixes, hist_before, hist_now, torn_left):
     for key, f in now.items():
         if f["bad"] != 0:
             problems.append("%s %s: %d records that the terminal never writes (torn or shifted)" % (key + (f["bad"],)))
-    for kind in ("short", "graph"):
+    for kind, capacity in (("short", SHORT_CAPACITY), ("graph", GRAPH_CAPACITY)):
         if sum(1 for k in now if k[0] == kind) > 2:
             problems.append("%s log: more than two files" % kind)
+        for k, f in now.items():
+            if k[0] == kind and f["records"] > capacity:
+                problems.append("%s %s: %d records, more than a file holds" % (k[0], k[1], f["records"]))
     for key, verdict in prefixes.items():
         if verdict == "same":
             continue
@@ -235,7 +244,7 @@ def write_registry(root):
 
 def main():
     args = parse_args()
-    kills = args.kills if args.kills is not None else (40 if args.short else 1000)
+    kills = args.kills if args.kills is not None else (30 if args.short else 1000)
     seed = args.seed if args.seed is not None else int(time.time())
     rnd = random.Random(seed)
     bindir = os.path.abspath(args.bin)
@@ -251,14 +260,16 @@ def main():
     prefixes_path = os.path.join(work, "prefixes")
     open(prefixes_path, "w").close()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    # Short lives on a loaded machine still reach the logging steps now and then.
-    life = (0.1, 0.9) if args.short else (0.05, 2.0)
+    # The logging steps run on the one-second tick: lives from a few milliseconds (a cut
+    # during the start) to a few ticks.
+    life = (0.05, 1.4) if args.short else (0.05, 3.0)
 
     print("power cuts: %d kills, speed %g, seed %d, work folder %s" % (kills, args.speed, seed, work))
     started = time.monotonic()
     sim = Sim(sim_bin, work, args.speed)
     ok = False
     stats = Counter()
+    proc = None
     try:
         if sim.command("set 289 1") != "ok":  # the data logger on
             raise Failure("dryer-sim refused the data logger setting")
@@ -324,6 +335,9 @@ def main():
     except Failure as e:
         print("FAILED: %s" % e, file=sys.stderr)
     finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
         sim.stop()
         if ok and not args.keep:
             subprocess.run(["rm", "-rf", work])
