@@ -228,6 +228,25 @@ def verify(kill, before, now, prefixes, hist_before, hist_now, torn_left):
         raise Failure("after kill %d:\n  " % kill + "\n  ".join(problems))
 
 
+def check_card(card, root):
+    """The card the first start installed (and a cut interrupted) is whole."""
+    import filecmp
+    problems = []
+    source = os.path.join(card, "Hard Disk")
+    for folder, _, names in os.walk(source):
+        for name in names:
+            rel = os.path.relpath(os.path.join(folder, name), source)
+            mine = os.path.join(root, "Hard Disk", rel)
+            if not os.path.exists(mine):
+                problems.append("missing: " + rel)
+            elif not filecmp.cmp(os.path.join(folder, name), mine, shallow=False):
+                problems.append("differs: " + rel)
+    for folder, _, names in os.walk(root):
+        problems += ["left over: " + os.path.join(folder, n) for n in names
+                     if n.endswith(".installing") or n == ".card-installing"]
+    return problems
+
+
 def write_prefixes(path, files):
     with open(path, "w") as fh:
         for (kind, name), f in sorted(files.items()):
@@ -282,7 +301,8 @@ def main():
             proc = subprocess.Popen([terminal, "-platform", "offscreen", "--port", sim.link, "--root", root,
                                      "--speed", str(args.speed)], env=env, stdin=subprocess.DEVNULL,
                                     stdout=term_log, stderr=term_log)
-            time.sleep(rnd.uniform(*life))
+            # The first cut comes while the new root gets its card.
+            time.sleep(0.15 if kill == 1 else rnd.uniform(*life))
             if proc.poll() is not None:
                 raise Failure("the terminal ended by itself with %d before kill %d (see terminal.log)"
                               % (proc.returncode, kill))
@@ -315,6 +335,9 @@ def main():
         verify(kills + 1, files, now, prefixes, history, hist_now, torn_left)
         if code != 0:
             raise Failure("the last start ended with %d on SIGTERM" % code)
+        card_problems = check_card(os.environ.get("TERVEL_CARD_DIR") or os.path.join(bindir, "..", "card"), root)
+        if card_problems:
+            raise Failure("the card on the root is not the built card:\n  " + "\n  ".join(card_problems[:10]))
         warnings.stop_flag.set()
         repaired = sum(1 for k in torn_left if now.get(k, {}).get("torn", 1) == 0)
         totals = {kind: sum(f["records"] for k, f in now.items() if k[0] == kind)
@@ -327,7 +350,8 @@ def main():
                  ", ".join("%s %s %d" % (k[0], k[1], f["records"]) for k, f in sorted(now.items()) if k[0] != "longterm")))
         print("torn tails put in between runs: %d; every one cut off before the next record (%d still waiting for one)"
               % (stats["torn tails put in"], len({k for k, f in now.items() if f["torn"]})))
-        print("torn or shifted records: 0; records lost after a kill: 0; store kept aside: 0")
+        print("torn or shifted records: 0; records lost after a kill: 0; store kept aside: 0; "
+              "card installed whole after the first cut (at 150 ms, during its copy)")
         if min(totals.values()) == 0 or hist_now["count"] == 0:
             raise Failure("a log or the history was never written: the run proves nothing")
         del repaired
