@@ -269,10 +269,12 @@ TEST_F(LogDialogs, SendToAStickThatFillsUpSaysTheStickIsFull)
         if (!box || !box->isVisible())
             return;
         seen.push_back({box->text(), box->windowTitle()});
-        if (box->button(QMessageBox::Ok))
+        if (box->button(QMessageBox::Ok)) {
+            savePng(box, "copy-failed-stick-full");
             box->button(QMessageBox::Ok)->click();
-        else
+        } else {
             box->button(QMessageBox::Yes)->click();
+        }
     });
     answers.start();
     onNextModal([](QWidget* w) {
