@@ -86,8 +86,8 @@ printf '%-28s %12s %9s %7s %8s %8s  %s\n' target executions exec/s seconds cov f
 for f in "${targets[@]}"; do
   log="$BUILD/$f.log"
   status=$(cat "$BUILD/$f.status" 2>/dev/null || echo 1)
-  execs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
-  rate=$(grep -oE 'stat::average_exec_per_sec: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
+  execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
+  rate=$(grep -oE 'stat::average_exec_per_sec: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
   # The last status line that carries the coverage counters.
   last=$(grep -E '^#[0-9]+.*cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' <<< "$last" | grep -oE '[0-9]+')
