@@ -2,11 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Prints the test executables (target names, one per line) of the tests whose labels
 # match LABELS (a regular expression), read from `ctest --show-only=json-v1` in JSON.
 #   cmake -DJSON=tests.json -DLABELS="^link" [-DINVERT=ON] -P test-targets.cmake
-# Tests whose command is no program of the build (a script run by its interpreter) are
-# left out: the sanitizer builds have no target of that name.
 file(READ "${JSON}" json)
-get_filename_component(build_dir "${JSON}" DIRECTORY)
-get_filename_component(build_dir "${build_dir}" ABSOLUTE)
 string(JSON count LENGTH "${json}" tests)
 set(targets "")
 if(count GREATER 0)
@@ -40,10 +36,6 @@ if(count GREATER 0)
       else()
         set(matched ON)
       endif()
-    endif()
-    string(FIND "${command}" "${build_dir}/" at)
-    if(NOT at EQUAL 0)
-      set(matched OFF)
     endif()
     if(matched)
       get_filename_component(name "${command}" NAME)
