@@ -156,8 +156,9 @@ private:
                    QMessageBox::Information) != QMessageBox::Yes)
             return;
         std::string shown;
-        if (logs::copyLongTermToStick(platform::localTime(), &shown) != logs::CopyResult::copied) {
-            askBox(this, QLatin1String(msg::copyFailed), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
+        logs::StickFailure why = logs::StickFailure::none;
+        if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
+            askBox(this, copyFailedText(why), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
                    QMessageBox::Critical);
             return;
         }
@@ -431,6 +432,14 @@ QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const Q
     box.setWindowModality(Qt::ApplicationModal);
     platform::makePanelDialog(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString copyFailedText(logs::StickFailure why)
+{
+    const QString meaning = screen::T(logs::stickFailureText(why));
+    if (why == logs::StickFailure::none || meaning.isEmpty())
+        return QLatin1String(msg::copyFailed);
+    return QLatin1String(msg::copyFailed) + QLatin1Char('\n') + meaning;
 }
 
 QStringList systemInformationLines()
