@@ -109,9 +109,13 @@ TEST_F(LogsVsSim, ARunningDryerFillsADayOfShortTermLogAndTheChartShowsTheNewestL
     EXPECT_EQ(newest.dryerGrainTemp(), p.grainF);
     EXPECT_EQ(newest.meterRollSpeed(), p.meterRoll);
     EXPECT_FALSE(chart->scrollBar()->isHidden());
-    // Consecutive rows are one sample time apart.
+    // Consecutive rows are one sample time apart. At this clock rate a tick that the
+    // loaded machine delays by a few tens of milliseconds takes its sample a simulated
+    // minute late; a record lost or doubled would be 20 or 0 apart.
     const auto minutes = [](const logs::LogRecord& r) { return r.hour() * 60 + r.minute(); };
-    EXPECT_EQ((minutes(in.rows[7]) - minutes(in.rows[6]) + 1440) % 1440, 10);
+    const int apart = (minutes(in.rows[7]) - minutes(in.rows[6]) + 1440) % 1440;
+    EXPECT_GE(apart, 10);
+    EXPECT_LE(apart, 11);
 
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(root() / "Hard Disk" / "ShortTermDataLog"))
