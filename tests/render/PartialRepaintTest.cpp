@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -199,7 +200,7 @@ void change()
 TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNothingOrEverything)
 {
     for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::warning,
-                            shell::cls::customView, shell::cls::batchDrying}) {
+                            shell::cls::customView, shell::cls::batchDrying, shell::cls::averageValues}) {
         prepare("panel-live-warning");
         status::warningState().cablePosition = 3;
         dryerState().status[dryer::off::warningNode].store(2);
@@ -412,6 +413,43 @@ TEST_F(PartialRepaint, KeptTextTilesStayWithinTheirRoom)
     screen::paintText(p, textItem(QStringLiteral("399 ") + QChar(0xB0) + QLatin1Char('F'), QRect(150, 0, 250, 70), screen::tahoma(80, 700),
                                   screen::Align::centre));
     EXPECT_EQ(screen::textTilesKept().drawn - drawn, 400);
+}
+
+} // namespace
+
+namespace {
+
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(PartialRepaint, ARefreshWithNothingChangedPaintsNothing)
+{
+    for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::warning, shell::cls::customView,
+                            shell::cls::batchDrying, shell::cls::averageValues}) {
+        prepare("panel-live-warning");
+        std::unique_ptr<QWidget> w = showWindow(cls);
+        deliverPaints();
+        PaintCount count;
+        w->installEventFilter(&count);
+        for (int tick = 0; tick < 3; ++tick) {
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+        }
+        EXPECT_EQ(count.paints, 0) << cls;
+        // The picture's running fans move on the next animation step: that is painted.
+        if (std::string_view(cls) == shell::cls::dryerPicture) {
+            change();
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+            EXPECT_GT(count.paints, 0) << cls;
+        }
+    }
 }
 
 } // namespace
