@@ -20,6 +20,7 @@ const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
 const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
+const QCommandLineOption kLinkLog(QStringLiteral("link-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -44,6 +45,11 @@ QString usageText()
         "                  full screen, frameless and always on top)\n"
         "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
+        "  --link-log FILE link monitor for service: every frame both ways, time-stamped\n"
+        "                  and decoded, one line each (off by default); FILE rotates at\n"
+        "                  4 MiB to FILE.1, FILE.2 ... FILE.4 (the oldest is deleted).\n"
+        "                  A slow or full disk loses lines, never link time: the file\n"
+        "                  says how many\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -125,7 +131,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kLinkLog, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -154,6 +160,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
         out->speed = parser.value(kSpeed).toDouble(&ok);
         if (!ok || !(out->speed >= 1.0 && out->speed <= 1000.0)) {
             *message = QStringLiteral("--speed needs a number from 1 to 1000.");
+            return ParseResult::error;
+        }
+    }
+    if (parser.isSet(kLinkLog)) {
+        out->linkLog = parser.value(kLinkLog);
+        if (out->linkLog.isEmpty()) {
+            *message = QStringLiteral("--link-log needs a file.");
             return ParseResult::error;
         }
     }
