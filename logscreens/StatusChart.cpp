@@ -11,6 +11,7 @@
 #include "LogSteps.h"
 #include "ShortTermLog.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionButton>
@@ -225,16 +226,49 @@ ChartInput StatusChartWindow::input()
     return in;
 }
 
-void StatusChartWindow::paintEvent(QPaintEvent*)
+QString StatusChartWindow::caption()
+{
+    const QString title = T(340);
+    if (!title.isEmpty())
+        setWindowTitle(title);
+    return windowTitle();
+}
+
+void StatusChartWindow::syncGeometry()
+{
+    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
+                       QRect(0, 0, width(), platform::kCaptionBarHeight));
+}
+
+void StatusChartWindow::refreshChanged()
 {
     renewButtonText();
-    const QString caption = T(340);
-    if (!caption.isEmpty())
-        setWindowTitle(caption);
+    syncGeometry();
+    const QRegion changed = shown_.changes(chartView(input()), caption());
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void StatusChartWindow::paintEvent(QPaintEvent* event)
+{
+    renewButtonText();
+    const QString title = caption();
+    syncGeometry();
     const screen::DrawList list = chartView(input());
+    const QRegion todo = shown_.take(list, event->region(), title);
+    // Into an image first, so that a partial paint gives the pixels of a whole one.
+    if (buffer_.size() != size())
+        buffer_ = QImage(size(), QImage::Format_RGB32);
+    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+        screen::paint(sp, list, shown_.area(), todo & shown_.area());
+        if (todo.intersects(shown_.captionRect()))
+            screen::paintCaptionBar(sp, width(), title);
+    });
     QPainter p(this);
-    screen::paint(p, list, QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight));
-    screen::paintCaptionBar(p, width(), windowTitle());
+    screen::copyRegion(p, buffer_, event->region());
+    const QRegion rest = todo - event->region();
+    if (!rest.isEmpty())
+        update(rest);
 }
 
 } // namespace logscreens

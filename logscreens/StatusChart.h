@@ -3,7 +3,9 @@
 // eight rows at a time, with its sample-time button and the logging field.
 #include "Draw.h"
 #include "LogRecord.h"
+#include "ShownDrawing.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
@@ -44,8 +46,13 @@ protected:
 };
 
 class StatusChartWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit StatusChartWindow(QWidget* parent);
+
+    // Repaints what differs from the last paint: the second's tick asks, and mostly
+    // nothing has changed since.
+    Q_INVOKABLE void refreshChanged();
 
     QPushButton* sampleTimeButton() const { return button_; }
     QScrollBar* scrollBar() const { return bar_; }
@@ -60,10 +67,14 @@ protected:
 private:
     void syncScrollBar(int count);
     void scrolled();
+    QString caption();
+    void syncGeometry();
 
     MultiLineButton* button_;
     QScrollBar* bar_;
     bool syncing_ = false;
+    screen::ShownDrawing shown_;
+    QImage buffer_, scratch_;
 };
 
 // The chart while it exists (the sample-time dialog renews its button).

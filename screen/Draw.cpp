@@ -3,14 +3,18 @@
 #include "Fonts.h"
 #include "Palette.h"
 #include "Pictures.h"
+#include "TextTiles.h"
 #include "WindowMetrics.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPaintEngine>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace screen {
 
@@ -118,13 +122,10 @@ void observeCaption(QPainter& p, const QRect& room, const QString& caption, cons
 
 } // namespace
 
-void paintText(QPainter& p, const TextItem& t)
+void drawTextItself(QPainter& p, const TextItem& t)
 {
-    if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
-        return;
     const QFont font = fontFor(t.font);
     p.setFont(font);
-    observe(p, t, font);
     QRect box = t.rect;
     int flags = Qt::AlignTop | Qt::TextSingleLine;
     if (!t.clip)
@@ -140,6 +141,42 @@ void paintText(QPainter& p, const TextItem& t)
         p.fillRect(p.boundingRect(box, flags, t.text), t.background);
     p.setPen(t.colour);
     p.drawText(box, flags, t.text);
+}
+
+namespace {
+
+// Where a kept tile blends into exactly the pixels the text itself would give: a
+// face drawn through paths, on a raster device at whole pixels, plain source-over,
+// opaque colours.
+bool tileFits(const QPainter& p, const TextItem& t)
+{
+    if (!drawnThroughPaths(t))
+        return false;
+    const QPaintDevice* device = p.device();
+    if (!device || !p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || device->devicePixelRatioF() != 1.0)
+        return false;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0)
+        return false;
+    const QTransform m = p.deviceTransform();
+    if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy()))
+        return false;
+    return t.colour.alpha() == 255 && (!t.opaque || t.background.alpha() == 255);
+}
+
+} // namespace
+
+void paintText(QPainter& p, const TextItem& t)
+{
+    if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
+        return;
+    observe(p, t, fontFor(t.font));
+    if (!tileFits(p, t)) {
+        drawTextItself(p, t);
+        return;
+    }
+    const TextTile& tile = textTile(t, TextPainting::of(p));
+    if (!tile.image.isNull())
+        p.drawImage(tile.ink.topLeft(), tile.image);
 }
 
 void paintLine(QPainter& p, const LineItem& l)
@@ -269,12 +306,12 @@ QRect extent(const BitmapItem& item)
     return img.isNull() ? QRect() : QRect(item.pos, img.size());
 }
 
-QRect extent(const TextItem& t)
+QRect textReach(const TextItem& t)
 {
     if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
         return {};
     // Worked out from the cell and the font's height alone: asking the font for the
-    // text's metrics here changes how Qt later places the glyphs of a large face.
+    // text's metrics changes how Qt later places the glyphs of a large face.
     const int h = std::max(t.font.height, 1);
     const QRect cell = t.rect.normalized();
     // Clipped, a text's antialiased edge still shades a pixel next to its cell.
@@ -301,6 +338,19 @@ QRect extent(const TextItem& t)
     if (t.clip && !t.opaque)
         return reach & cell.adjusted(-clipBleed, -clipBleed, clipBleed, clipBleed);
     return reach | cell;
+}
+
+QRect extent(const TextItem& t)
+{
+    if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
+        return {};
+    // Without fonts (no application) only the safe reach is known.
+    if (!qGuiApp)
+        return textReach(t);
+    // Exact where the tile is what is drawn; a pixel more for the text drawn itself,
+    // which blends with other rounding and may be drawn with other hints.
+    const QRect ink = textTile(t, TextPainting::fresh()).ink;
+    return ink.isEmpty() ? QRect() : ink.adjusted(-1, -1, 1, 1);
 }
 
 QRect extent(const LineItem& l)

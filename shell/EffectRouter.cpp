@@ -8,23 +8,30 @@
 #include "Effects.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 
 namespace shell {
 
 namespace {
 
-bool invokeIfOffered(QWidget* widget, const char* signature, const std::function<void(const QMetaMethod&)>& call)
+// A window's refresh methods, looked up once per class: a refresh comes for several
+// windows every tick.
+struct RefreshMethods {
+    int area = -1;
+    int changed = -1;
+};
+
+const RefreshMethods& refreshMethods(const QMetaObject* meta)
 {
-    const int index = widget->metaObject()->indexOfMethod(signature);
-    if (index < 0)
-        return false;
-    call(widget->metaObject()->method(index));
-    return true;
+    static QHash<const QMetaObject*, RefreshMethods> known;
+    auto it = known.constFind(meta);
+    if (it == known.constEnd())
+        it = known.insert(meta, {meta->indexOfMethod("refreshArea(int)"), meta->indexOfMethod("refreshChanged()")});
+    return *it;
 }
 
 } // namespace
@@ -33,13 +40,16 @@ void refreshWidgetArea(QWidget* widget, int area)
 {
     if (!widget)
         return;
-    if (area != dryer::area::whole &&
-        invokeIfOffered(widget, "refreshArea(int)",
-                        [&](const QMetaMethod& m) { m.invoke(widget, Qt::DirectConnection, Q_ARG(int, area)); }))
+    const QMetaObject* meta = widget->metaObject();
+    const RefreshMethods& methods = refreshMethods(meta);
+    if (area != dryer::area::whole && methods.area >= 0) {
+        meta->method(methods.area).invoke(widget, Qt::DirectConnection, Q_ARG(int, area));
         return;
-    if (invokeIfOffered(widget, "refreshChanged()",
-                        [&](const QMetaMethod& m) { m.invoke(widget, Qt::DirectConnection); }))
+    }
+    if (methods.changed >= 0) {
+        meta->method(methods.changed).invoke(widget, Qt::DirectConnection);
         return;
+    }
     widget->update();
 }
 

@@ -202,8 +202,7 @@ void Ticks::tick1s()
 
     logs::updateLoggingActive(s);
     const bool active = logs::loggingActive();
-    if (QWidget* w = window(cls::averageValues))
-        w->update();
+    refreshWidgetArea(window(cls::averageValues), dryer::area::whole);
 
     if (active && hooks().shortTermAndGraphLogStep)
         hooks().shortTermAndGraphLogStep();

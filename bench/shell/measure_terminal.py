@@ -12,6 +12,9 @@ in a window of a private Xvfb server with --xvfb), then reports:
     that does not report it shows "not reported").
 
 Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb]
+       bench/shell/measure_terminal.py --build build --baseline OLD/build [--rounds 3] [--xvfb]
+With --baseline the two builds are measured in turn, round after round (the machine's
+other load falls on both alike), and the medians of CPU and painted pixels are compared.
 """
 import argparse
 import os
@@ -57,15 +60,15 @@ def painted_pixels(err_path):
     return (int(found[-1][0]), int(found[-1][1])) if found else None
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default="build")
-    ap.add_argument("--seconds", type=float, default=60.0)
-    ap.add_argument("--warmup", type=float, default=5.0)
-    ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
-    args = ap.parse_args()
+def knows_window_option(bindir):
+    shown = subprocess.run([os.path.join(bindir, "TervelDryer"), "--help"], capture_output=True, text=True,
+                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    return "--window" in shown.stdout + shown.stderr
 
-    bindir = os.path.join(args.build, "bin")
+
+def measure(build, args, quiet=False):
+    """One run of `build`; prints its report unless quiet, returns (cpu %, pixels per second or None)."""
+    bindir = os.path.join(build, "bin")
     work = tempfile.mkdtemp(prefix="measure-terminal-")
     procs = []
     try:
@@ -78,7 +81,9 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             procs.append(xvfb)
             env["DISPLAY"] = display
-            platform_args = ["--window"]  # the desktop's 640 x 480 window, as measured before
+            # The desktop's 640 x 480 window, as measured before (a build from before
+            # the full-screen default shows that window without being asked).
+            platform_args = ["--window"] if knows_window_option(bindir) else []
             time.sleep(1.0)
         else:
             platform_args = ["-platform", "offscreen"]
@@ -126,18 +131,19 @@ def main():
         mem = memory_kb(term.pid)
         frames = sum(1 for line in open(os.path.join(work, "frames.log")) if not line.startswith("#"))
 
-        print("platform:                %s" % ("xcb on Xvfb" if args.xvfb else "offscreen"))
-        print("start to first paint:    %.0f ms (target < 1000 ms)" % startup_ms)
-        print("CPU on the main screen:  %.2f %% of one core over %.0f s (target < 3 %%)" %
-              (100.0 * (cpu1 - cpu0) / (t1 - t0), t1 - t0))
-        print("resident memory:         %.1f MB now, %.1f MB peak (target < 80 MB)" %
-              (mem.get("VmRSS", 0) / 1024.0, mem.get("VmHWM", 0) / 1024.0))
+        cpu = 100.0 * (cpu1 - cpu0) / (t1 - t0)
+        pixels = None
         if painted0 and painted1 and painted1[1] > painted0[1]:
-            print("pixels painted:          %.0f per second" %
-                  ((painted1[0] - painted0[0]) * 1000.0 / (painted1[1] - painted0[1])))
-        else:
-            print("pixels painted:          not reported")
-        print("frames the dryer got:    %d" % frames)
+            pixels = (painted1[0] - painted0[0]) * 1000.0 / (painted1[1] - painted0[1])
+        if not quiet:
+            print("platform:                %s" % ("xcb on Xvfb" if args.xvfb else "offscreen"))
+            print("start to first paint:    %.0f ms (target < 1000 ms)" % startup_ms)
+            print("CPU on the main screen:  %.2f %% of one core over %.0f s (target < 3 %%)" % (cpu, t1 - t0))
+            print("resident memory:         %.1f MB now, %.1f MB peak (target < 80 MB)" %
+                  (mem.get("VmRSS", 0) / 1024.0, mem.get("VmHWM", 0) / 1024.0))
+            print("pixels painted:          %s" % ("%.0f per second" % pixels if pixels is not None else "not reported"))
+            print("frames the dryer got:    %d" % frames)
+        return cpu, pixels
     finally:
         for p in reversed(procs):
             if p.poll() is None:
@@ -147,6 +153,50 @@ def main():
                 except subprocess.TimeoutExpired:
                     p.kill()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def median(values):
+    values = sorted(values)
+    n = len(values)
+    return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2.0
+
+
+def compare(args):
+    runs = {args.baseline: [], args.build: []}
+    for r in range(args.rounds):
+        for build in (args.baseline, args.build):
+            cpu, pixels = measure(build, args, quiet=True)
+            runs[build].append((cpu, pixels))
+            print("round %d  %-34s CPU %.2f %%  pixels %s per second" %
+                  (r + 1, build, cpu, "%.0f" % pixels if pixels is not None else "not reported"), flush=True)
+    print("platform: %s, %d rounds of %.0f s, medians:" % ("xcb on Xvfb" if args.xvfb else "offscreen", args.rounds, args.seconds))
+    medians = {}
+    for build, results in runs.items():
+        cpu = median([c for c, _ in results])
+        known = [p for _, p in results if p is not None]
+        pixels = median(known) if known else None
+        medians[build] = (cpu, pixels)
+        print("  %-34s CPU %.2f %%  pixels %s per second" %
+              (build, cpu, "%.0f" % pixels if pixels is not None else "not reported"))
+    old, new = medians[args.baseline], medians[args.build]
+    if old[0] > 0:
+        print("  CPU: %.0f %% of the baseline's (target at most a third, and under 0.6 %% of one core)" %
+              (100.0 * new[0] / old[0]))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--baseline", help="another build measured in turn with --build")
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--seconds", type=float, default=60.0)
+    ap.add_argument("--warmup", type=float, default=5.0)
+    ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
+    args = ap.parse_args()
+    if args.baseline:
+        compare(args)
+    else:
+        measure(args.build, args)
 
 
 if __name__ == "__main__":

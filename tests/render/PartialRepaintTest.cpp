@@ -9,6 +9,7 @@
 #include "RightStatusBar.h"
 #include "ShownDrawing.h"
 #include "StatusScreens.h"
+#include "TextTiles.h"
 #include "WarningWindow.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -198,7 +200,7 @@ void change()
 TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNothingOrEverything)
 {
     for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::warning,
-                            shell::cls::customView, shell::cls::batchDrying}) {
+                            shell::cls::customView, shell::cls::batchDrying, shell::cls::averageValues}) {
         prepare("panel-live-warning");
         status::warningState().cablePosition = 3;
         dryerState().status[dryer::off::warningNode].store(2);
@@ -245,6 +247,207 @@ TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNo
             QMetaObject::invokeMethod(w.get(), "refreshChanged");
             deliverPaints();
             EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " refresh " << step;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Stripes of colours, so that a blend over anything but black shows.
+QImage stripes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    for (int x = 0; x < size.width(); x += 7)
+        p.fillRect(x, 0, 3, size.height(), QColor(x % 256, 90, 255 - x % 256));
+    return image;
+}
+
+screen::TextItem textItem(const QString& s, QRect rect, screen::FontSpec font, screen::Align align = screen::Align::left)
+{
+    screen::TextItem t;
+    t.text = s;
+    t.rect = rect;
+    t.font = font;
+    t.colour = QColor(255, 40, 0);
+    t.align = align;
+    return t;
+}
+
+// Texts of every kind: large faces (drawn through paths) and small ones, aligned,
+// clipped, opaque and at a point.
+std::vector<screen::TextItem> sampleTexts()
+{
+    const QString degrees = QStringLiteral("176") + QChar(0xB0) + QStringLiteral("F ");
+    std::vector<screen::TextItem> v;
+    v.push_back(textItem(degrees, QRect(150, 20, 250, 70), screen::tahoma(80, 700), screen::Align::centre));
+    v.push_back(textItem(QStringLiteral("15.2"), QRect(10, 60, 140, 80), screen::tahoma(75, 900)));
+    v.back().clip = true;
+    v.push_back(textItem(QStringLiteral("W"), QRect(40, 30, 30, 40), screen::tahoma(90, 400), screen::Align::right));
+    v.push_back(textItem(QStringLiteral("88"), QRect(200, 90, 1, 1), screen::tahoma(85, 700)));
+    v.back().atPoint = true;
+    v.push_back(textItem(QStringLiteral("12:05"), QRect(20, 100, 150, 60), screen::tahoma(70, 700), screen::Align::right));
+    v.back().opaque = true;
+    v.back().background = QColor(0, 0, 128);
+    v.push_back(textItem(QStringLiteral("BURNER OFF"), QRect(0, 53, 150, 17), screen::tahoma(14, 700), screen::Align::centre));
+    v.push_back(textItem(QStringLiteral("SP:  175 ") + QChar(0xB0) + QLatin1Char('F'), QRect(0, 15, 150, 40), screen::tahoma(30, 700),
+                         screen::Align::centre));
+    v.push_back(textItem(QStringLiteral("Tq"), QRect(300, 150, 40, 10), screen::tahoma(16, 400)));
+    v.back().clip = true;
+    return v;
+}
+
+TEST_F(PartialRepaint, ALargeTextBlendedFromItsTileIsTheTextDrawnItself)
+{
+    prepare("plenum-2");
+    int large = 0;
+    for (const screen::TextItem& t : sampleTexts()) {
+        if (!screen::drawnThroughPaths(t))
+            continue;
+        ++large;
+        for (const QPoint at : {QPoint(0, 0), QPoint(3, 17), QPoint(240, 265)}) {
+            // Drawn itself first, then its tile: Qt draws a large face a shade apart
+            // depending on what it drew last, so nothing comes between the two.
+            screen::clearTextTiles();
+            QImage expected = stripes(QSize(640, 480));
+            {
+                QPainter p(&expected);
+                p.translate(at);
+                screen::drawTextItself(p, t);
+            }
+            const int drawn = screen::textTilesKept().drawn;
+            // Under a clip that cuts through the text, the tile gives the same pixels
+            // inside it and leaves the rest alone.
+            const QRect clip = QRect(at + t.rect.topLeft() + QPoint(9, 11), QSize(61, 33));
+            QImage clipped = stripes(QSize(640, 480));
+            QImage image = stripes(QSize(640, 480));
+            for (QImage* target : {&image, &clipped}) {
+                QPainter p(target);
+                if (target == &clipped)
+                    p.setClipRect(clip);
+                p.translate(at);
+                screen::paintText(p, t);
+            }
+            EXPECT_EQ(screen::textTilesKept().drawn, drawn + 1) << t.text.toStdString() << ": one tile for both paints";
+            EXPECT_EQ(renders::imageDifference(expected, image).toStdString(), "") << t.text.toStdString() << " at " << at.x();
+            QImage want = stripes(QSize(640, 480));
+            {
+                QPainter p(&want);
+                p.drawImage(clip.topLeft(), expected, clip);
+            }
+            EXPECT_EQ(renders::imageDifference(want, clipped).toStdString(), "") << t.text.toStdString() << " clipped";
+        }
+    }
+    EXPECT_EQ(large, 5);
+}
+
+TEST_F(PartialRepaint, ATextChangesPixelsInsideItsExtentAndItsExtentHugsThem)
+{
+    prepare("plenum-2");
+    // Drawn well inside the image, so that no pixel of the text falls outside it.
+    const QPoint at(100, 100);
+    for (const screen::TextItem& t : sampleTexts()) {
+        const QImage before = stripes(QSize(640, 480));
+        QImage after = before;
+        {
+            QPainter p(&after);
+            p.translate(at);
+            screen::paintText(p, t);
+        }
+        QRect changed;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        const QRect extent = screen::extent(t).translated(at);
+        EXPECT_TRUE(extent.contains(changed)) << t.text.toStdString();
+        // A pixel of room on each side, no more: a neighbour's change does not reach it.
+        EXPECT_EQ(extent, changed.adjusted(-1, -1, 1, 1)) << t.text.toStdString();
+    }
+}
+
+TEST_F(PartialRepaint, AChangedStateLineRepaintsNeitherTemperatureBesideIt)
+{
+    prepare("plenum-2");
+    const screen::DrawList before = screens::plenumViewDrawing(dryerState(), si());
+    // Plenum 2's fan/heater reports its fan running: only its state line changes.
+    dryerState().status[dryer::off::fanHeaterEntry(dryer::off::fanHeaterInfo143, 2, 1)].store(0x01);
+    const screen::DrawList after = screens::plenumViewDrawing(dryerState(), si());
+    ASSERT_EQ(before.texts.size(), after.texts.size());
+    int changedTexts = 0;
+    for (size_t i = 0; i < after.texts.size(); ++i)
+        changedTexts += before.texts[i] == after.texts[i] ? 0 : 1;
+    ASSERT_EQ(changedTexts, 1);
+    const QRect area(0, 20, 400, 155);
+    const QRegion region = screen::changedRegion(before, after, area);
+    EXPECT_FALSE(region.isEmpty());
+    int temperatures = 0;
+    for (const screen::TextItem& t : after.texts) {
+        if (t.font.height != 80)
+            continue;
+        ++temperatures;
+        EXPECT_FALSE(region.intersects(screen::extent(t).translated(area.topLeft()))) << t.text.toStdString();
+    }
+    EXPECT_EQ(temperatures, 2);
+}
+
+TEST_F(PartialRepaint, KeptTextTilesStayWithinTheirRoom)
+{
+    prepare("plenum-2");
+    screen::clearTextTiles();
+    const int drawn = screen::textTilesKept().drawn;
+    QImage image(400, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    // A temperature running through many values, as over a day of drying.
+    for (int v = 0; v < 400; ++v) {
+        screen::paintText(p, textItem(QString::number(v) + QStringLiteral(" ") + QChar(0xB0) + QLatin1Char('F'), QRect(150, 0, 250, 70),
+                                      screen::tahoma(80, 700), screen::Align::centre));
+        ASSERT_LE(screen::textTilesKept().bytes, screen::kTextTileRoom);
+    }
+    EXPECT_EQ(screen::textTilesKept().drawn - drawn, 400);
+    EXPECT_LT(screen::textTilesKept().tiles, 400);
+    // The newest value is still kept: drawing it again draws no tile.
+    screen::paintText(p, textItem(QStringLiteral("399 ") + QChar(0xB0) + QLatin1Char('F'), QRect(150, 0, 250, 70), screen::tahoma(80, 700),
+                                  screen::Align::centre));
+    EXPECT_EQ(screen::textTilesKept().drawn - drawn, 400);
+}
+
+} // namespace
+
+namespace {
+
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(PartialRepaint, ARefreshWithNothingChangedPaintsNothing)
+{
+    for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::warning, shell::cls::customView,
+                            shell::cls::batchDrying, shell::cls::averageValues}) {
+        prepare("panel-live-warning");
+        std::unique_ptr<QWidget> w = showWindow(cls);
+        deliverPaints();
+        PaintCount count;
+        w->installEventFilter(&count);
+        for (int tick = 0; tick < 3; ++tick) {
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+        }
+        EXPECT_EQ(count.paints, 0) << cls;
+        // The picture's running fans move on the next animation step: that is painted.
+        if (std::string_view(cls) == shell::cls::dryerPicture) {
+            change();
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+            EXPECT_GT(count.paints, 0) << cls;
         }
     }
 }

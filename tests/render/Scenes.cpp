@@ -20,6 +20,7 @@
 #include "Startup.h"
 #include "StatusScreens.h"
 #include "TextServicesInternal.h"
+#include "TextTiles.h"
 #include "Ticks.h"
 #include "VolumeRoot.h"
 
@@ -816,6 +817,9 @@ void freshState()
     status::warningState() = status::WarningState{};
     status::blinkWord() = 0;
     setup::autoStartConfigActive() = false;
+    // A scene draws its texts as a first paint does, not from tiles an earlier scene
+    // drew (Qt's pixels for a large face depend on what it drew last).
+    screen::clearTextTiles();
 }
 
 } // namespace
