@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "VolumeRoot.h"
 
+#include "Server.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
@@ -20,6 +22,7 @@ const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
 const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
+const QCommandLineOption kRemote(QStringLiteral("remote"), QString(), QStringLiteral("ADDRESS:PORT"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -44,6 +47,8 @@ QString usageText()
         "                  full screen, frameless and always on top)\n"
         "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
+        "  --remote ADDRESS:PORT  serve a read-only view of the panel to browsers (off by\n"
+        "                  default; PORT alone: 127.0.0.1); see the token in SYSTEM INFORMATION\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -125,7 +130,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -156,6 +161,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
             *message = QStringLiteral("--speed needs a number from 1 to 1000.");
             return ParseResult::error;
         }
+    }
+    if (parser.isSet(kRemote)) {
+        QHostAddress address;
+        quint16 port = 0;
+        if (!remote::parseListenAddress(parser.value(kRemote), &address, &port, message))
+            return ParseResult::error;
+        out->remote = parser.value(kRemote);
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);

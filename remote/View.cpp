@@ -1,0 +1,358 @@
+#include "View.h"
+
+#include "Token.h"
+
+#include "Helpers.h"
+#include "LogDialogs.h"
+#include "StatusChart.h"
+
+#include "LongTermLog.h"
+#include "ShortTermLog.h"
+#include "ShutdownHistory.h"
+
+#include "DryerState.h"
+#include "PlenumView.h"
+#include "StatusBarView.h"
+#include "Text.h"
+#include "WarningView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QPainter>
+
+#include <qrencode.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace remote {
+
+namespace off = dryer::off;
+
+namespace {
+
+int64_t monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed() + 1000000;
+}
+
+QJsonValue degrees(int fahrenheit, bool si) { return screen::shownDegrees(fahrenheit, si); }
+QJsonValue tenthsValue(int tenths) { return tenths / 10.0; }
+
+// The texts of a drawing joined in their order, without the blanks around them.
+QString drawnText(const screen::DrawList& d)
+{
+    QStringList parts;
+    for (const screen::TextItem& t : d.texts)
+        if (!t.text.trimmed().isEmpty())
+            parts << t.text.trimmed();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString utcText(int64_t utcMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool si)
+{
+    QJsonObject o;
+    o[QStringLiteral("units")] = si ? QStringLiteral("C") : QStringLiteral("F");
+    o[QStringLiteral("time")] = utcText(link.nowUtcMs);
+
+    QJsonArray grain;
+    for (int i = 0; i < 3; ++i)
+        grain.append(degrees(s.tempF(off::grainTemp + 2 * i), si));
+    o[QStringLiteral("grainTemperatures")] = grain;
+    o[QStringLiteral("dischargeGrainTemperature")] =
+        si ? screen::tenthsFahrenheitToCelsius(static_cast<int16_t>(s.be16(off::dischargeGrainTemp))) / 10.0
+           : static_cast<int16_t>(s.be16(off::dischargeGrainTemp)) / 10.0;
+
+    QJsonObject moisture;
+    moisture[QStringLiteral("in")] = tenthsValue(s.be16(off::moistureIn));
+    moisture[QStringLiteral("out")] = tenthsValue(s.be16(off::moistureOut));
+    moisture[QStringLiteral("setpoint")] = tenthsValue(s.be16(off::moistureSetpoint));
+    o[QStringLiteral("moisture")] = moisture;
+
+    const int count = std::clamp<int>(s.u8(off::fanHeaterCount), 0, 6);
+    const bool valueForm = count >= 4;
+    QJsonArray plenums;
+    for (int n = 1; n <= count; ++n) {
+        QJsonObject p;
+        p[QStringLiteral("number")] = n;
+        p[QStringLiteral("temperature")] = degrees(s.tempF(off::fanHeaterEntry(off::plenumTemp, n, 2)), si);
+        p[QStringLiteral("setpoint")] = degrees(s.tempF(off::fanHeaterEntry(off::plenumSetpoint, n, 2)), si);
+        const screens::StateLine line = screens::plenumStateLine(s, n, valueForm);
+        p[QStringLiteral("burner")] = screen::T(line.stringNumber).trimmed();
+        p[QStringLiteral("burnerMode")] = s.u8(off::fanHeaterEntry(off::burnerMode, n, 1));
+        plenums.append(p);
+    }
+    o[QStringLiteral("plenums")] = plenums;
+
+    o[QStringLiteral("statusBar")] = drawnText(status::statusBarView(s, si, true).drawing);
+
+    const int node = s.u8(off::warningNode);
+    const int code = s.u8(off::warningCode);
+    QJsonObject warning;
+    warning[QStringLiteral("active")] = status::warningPresent(s);
+    if (status::warningPresent(s)) {
+        warning[QStringLiteral("node")] = node;
+        warning[QStringLiteral("code")] = code;
+        warning[QStringLiteral("nodeName")] = logs::shutdownNodeName(node);
+        warning[QStringLiteral("text")] = text::fetchWarningText(node, code).trimmed();
+        warning[QStringLiteral("headline")] = screen::T(330).trimmed();
+    }
+    o[QStringLiteral("warning")] = warning;
+
+    QJsonObject l;
+    l[QStringLiteral("state")] = link.lost ? QStringLiteral("lost") : QStringLiteral("ok");
+    if (link.lost)
+        l[QStringLiteral("text")] = QString::fromLatin1(status::kLostConnectionTitle).trimmed();
+    if (link.lastGoodFrameAgeMs >= 0) {
+        l[QStringLiteral("lastGoodFrame")] = utcText(link.nowUtcMs - link.lastGoodFrameAgeMs);
+        l[QStringLiteral("secondsSinceLastGoodFrame")] = link.lastGoodFrameAgeMs / 1000.0;
+    } else {
+        l[QStringLiteral("lastGoodFrame")] = QJsonValue::Null;
+    }
+    o[QStringLiteral("link")] = l;
+    o[QStringLiteral("alarm")] = link.lost || status::warningPresent(s);
+    return o;
+}
+
+QJsonObject historyJson()
+{
+    QJsonObject o;
+    std::vector<logs::ShutdownRow> rows;
+    const bool ok = logs::fillShutdownList(rows, static_cast<int>(logs::ShutdownSort::byDateTime));
+    o[QStringLiteral("ok")] = ok;
+    QJsonArray list;
+    for (const logs::ShutdownRow& r : rows)
+        list.append(QJsonObject{{QStringLiteral("warning"), r.warning},
+                                {QStringLiteral("node"), r.node},
+                                {QStringLiteral("date"), r.date},
+                                {QStringLiteral("time"), r.time}});
+    o[QStringLiteral("records")] = list;
+    return o;
+}
+
+QJsonObject chartJson(bool si)
+{
+    QJsonObject o;
+    const auto head = [](int a, int b) { return (screen::T(a).trimmed() + QLatin1Char(' ') + screen::T(b).trimmed()).trimmed(); };
+    o[QStringLiteral("columns")] = QJsonArray{screen::T(286).trimmed(), head(341, 265), head(267, 345), head(267, 344),
+                                              head(265, 344), screen::T(346).trimmed()};
+    const std::vector<logs::LogFile> files = logs::shortTermFiles();
+    const int n = logs::shortTermRecordCount(files);
+    QJsonArray rows;
+    if (n > 0) {
+        std::vector<logs::LogRecord> records(static_cast<size_t>(n));
+        const int got = logs::readShortTermRecords(files, n, records.data(), 0);
+        for (int i = std::min(got, n) - 1; i >= 0; --i)
+            rows.append(QJsonArray::fromStringList(logscreens::chartRowTexts(records[static_cast<size_t>(i)], si)));
+    }
+    o[QStringLiteral("records")] = rows;
+    return o;
+}
+
+bool longTermCsv(QByteArray* out)
+{
+    // The log's own fixed path; nothing of a request takes part in it.
+    const std::string path = logs::longTermPath();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        out->clear();
+        return errno == ENOENT; // no log yet: an empty file
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // The writer cuts the log at its limit; a longer file is read up to it.
+    const qint64 size = std::min<qint64>(st.st_size, static_cast<qint64>(logs::kLongTermLimit) + 4096);
+    out->resize(size);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, out->data() + got, static_cast<size_t>(size - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    ::close(fd);
+    out->resize(got);
+    return true;
+}
+
+bool historyExportText(QByteArray* out)
+{
+    std::string text;
+    if (!logs::shutdownExportText(logs::shutdownStore(), &text).ok)
+        return false;
+    *out = QByteArray::fromStdString(text);
+    return true;
+}
+
+QImage renderPanel(QWidget* mainWindow)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (!mainWindow)
+        return image;
+    QPainter p(&image);
+    mainWindow->render(&p);
+    // The dialogs and message boxes open over the panel are windows of their own; they
+    // go where they stand over it, the active modal one last.
+    const QPoint origin = mainWindow->mapToGlobal(QPoint(0, 0));
+    QWidget* modal = QApplication::activeModalWidget();
+    QList<QWidget*> over;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != mainWindow && w->isVisible() && w != modal &&
+            (w->windowType() == Qt::Dialog || w->windowType() == Qt::Popup || w->windowType() == Qt::Tool))
+            over << w;
+    if (modal && modal != mainWindow && modal->isVisible())
+        over << modal;
+    for (QWidget* w : over)
+        w->render(&p, w->mapToGlobal(QPoint(0, 0)) - origin);
+    return image;
+}
+
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // The panel's flat colours pack well at a light compression, which costs a
+    // fraction of the default's time.
+    writer.setQuality(80);
+    writer.write(image);
+    return png;
+}
+
+QByteArray ScreenCache::get(QWidget* mainWindow, int64_t nowMs)
+{
+    if (!have_ || nowMs - renderedAtMs_ >= intervalMs_ || nowMs < renderedAtMs_) {
+        png_ = encodePng(renderPanel(mainWindow));
+        renderedAtMs_ = nowMs;
+        have_ = true;
+        ++renders_;
+    }
+    return png_;
+}
+
+bool qrEncode(const QByteArray& text, int* size, std::vector<uint8_t>* modules)
+{
+    QRcode* code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
+    if (!code)
+        return false;
+    *size = code->width;
+    modules->assign(static_cast<size_t>(code->width) * code->width, 0);
+    for (size_t i = 0; i < modules->size(); ++i)
+        (*modules)[i] = code->data[i] & 1;
+    QRcode_free(code);
+    return true;
+}
+
+RemoteView::~RemoteView() { logscreens::setRemoteAccessProvider(nullptr); }
+
+namespace {
+
+QString browserAddress(const QHostAddress& bound, quint16 port)
+{
+    QHostAddress shown = bound;
+    if (bound == QHostAddress::Any || bound == QHostAddress::AnyIPv4 || bound == QHostAddress::AnyIPv6) {
+        shown = QHostAddress(QHostAddress::LocalHost);
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+                shown = a;
+                break;
+            }
+    }
+    const QString host = shown.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + shown.toString() + QLatin1Char(']')
+                                                                          : shown.toString();
+    return QStringLiteral("http://%1:%2/").arg(host).arg(port);
+}
+
+QByteArray staticFile(Route route)
+{
+    const char* name = route == Route::style ? ":/remote/remote.css" : route == Route::script ? ":/remote/remote.js"
+                                                                                                 : ":/remote/index.html";
+    QFile f(QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+std::unique_ptr<RemoteView> startRemoteView(const QHostAddress& address, quint16 port, QWidget* mainWindow,
+                                            const std::string& volumeRoot, QString* error)
+{
+    const TokenResult token = loadOrCreateToken(volumeRoot + "/" + kTokenFileName);
+    if (token.token.empty()) {
+        *error = QString::fromStdString(token.error);
+        return nullptr;
+    }
+    std::unique_ptr<RemoteView> v(new RemoteView);
+    v->window_ = mainWindow;
+    v->token_ = token.token;
+    RemoteView* self = v.get();
+    Sources sources;
+    sources.stateJson = [] {
+        // One copy of the status image, so that one answer never mixes two frames'
+        // values half-way.
+        dryer::DryerState snapshot;
+        const dryer::DryerState& live = dryer::dryerState();
+        for (size_t i = 0; i < dryer::kImageSize; ++i)
+            snapshot.status[i].store(live.status[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        const dryer::LinkState& link = dryer::linkState();
+        LinkView lv;
+        lv.lost = status::linkLost(link);
+        const int64_t last = link.lastGoodFrameMs.load(std::memory_order_relaxed);
+        lv.lastGoodFrameAgeMs = last > 0 ? std::max<int64_t>(0, dryer::steadyMs() - last) : -1;
+        lv.nowUtcMs = QDateTime::currentMSecsSinceEpoch();
+        const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
+        return QJsonDocument(stateJson(snapshot, lv, si)).toJson(QJsonDocument::Compact);
+    };
+    sources.screenPng = [self] { return self->cache_.get(self->window_, monotonicMs()); };
+    sources.historyJson = [] { return QJsonDocument(historyJson()).toJson(QJsonDocument::Compact); };
+    sources.chartJson = [] {
+        return QJsonDocument(chartJson(dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0))
+            .toJson(QJsonDocument::Compact);
+    };
+    sources.longTermCsv = longTermCsv;
+    sources.historyExport = historyExportText;
+    sources.staticFile = staticFile;
+    v->service_ = std::make_unique<Service>(token.token, std::move(sources));
+    v->server_ = std::make_unique<Server>(*v->service_);
+    if (!v->server_->listen(address, port, error))
+        return nullptr;
+    v->address_ = browserAddress(address, v->server_->port());
+
+    logscreens::RemoteAccess access;
+    access.address = v->address_;
+    access.token = QString::fromStdString(token.token);
+    qrEncode((v->address_ + QStringLiteral("?token=") + access.token).toUtf8(), &access.qrSize, &access.qrModules);
+    logscreens::setRemoteAccessProvider([access] { return access; });
+    return v;
+}
+
+} // namespace remote
