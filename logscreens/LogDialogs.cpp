@@ -414,7 +414,7 @@ RemoteAccessProvider& remoteAccessProvider()
 }
 
 // Where the QR code goes in the client area of the grown dialog.
-const QRect kQrArea = platform::dluRect(8, 89, 74, 70);
+const QRect kQrArea = platform::dluRect(8, 89, 74, 72);
 
 class SystemInformationDialog : public LogDialog {
 public:

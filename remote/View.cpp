@@ -262,7 +262,7 @@ QByteArray ScreenCache::get(QWidget* mainWindow, int64_t nowMs)
 
 bool qrEncode(const QByteArray& text, int* size, std::vector<uint8_t>* modules)
 {
-    QRcode* code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_M);
+    QRcode* code = QRcode_encodeString8bit(text.constData(), 0, QR_ECLEVEL_L);
     if (!code)
         return false;
     *size = code->width;
