@@ -69,7 +69,7 @@ bool parse(HttpAnswer& a, bool complete)
 
 } // namespace
 
-HttpAnswer exchange(int port, const std::string& request, std::chrono::milliseconds timeout)
+HttpAnswer httpExchange(int port, const std::string& request, std::chrono::milliseconds timeout)
 {
     HttpAnswer a;
     const int fd = connectLoopback(port);

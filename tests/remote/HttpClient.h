@@ -24,14 +24,14 @@ struct HttpAnswer {
 
 // Connects, sends `request` as it is, reads until the answer is whole or the peer
 // closes, and parses it. Blocking: call it from a thread, not the server's.
-HttpAnswer exchange(int port, const std::string& request, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+HttpAnswer httpExchange(int port, const std::string& request, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 std::string getRequest(const std::string& target, const std::string& extraHeaders = {}, const char* method = "GET");
 
 // The same from the event loop's thread: the exchange runs on a thread while the loop
 // turns.
 inline HttpAnswer fetch(int port, const std::string& request, int timeoutMs = 5000)
 {
-    auto f = std::async(std::launch::async, [=] { return exchange(port, request, std::chrono::milliseconds(timeoutMs)); });
+    auto f = std::async(std::launch::async, [=] { return httpExchange(port, request, std::chrono::milliseconds(timeoutMs)); });
     testwait::waitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs + 2000);
     return f.get();
 }

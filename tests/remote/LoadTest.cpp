@@ -28,7 +28,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using remotetest::exchange;
+using remotetest::httpExchange;
 using remotetest::getRequest;
 
 TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
@@ -67,7 +67,14 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
     for (int t = 0; t < 4; ++t)
         load.emplace_back([&, t] {
             for (int i = 0; i < 60; ++i) {
-                const auto a = exchange(httpPort, getRequest((i + t) % 2 ? "/api/state" : "/api/screen.png", auth));
+                // A refused connection (the bound is full) is tried again, as a page does
+                // at its next poll.
+                remotetest::HttpAnswer a;
+                for (int attempt = 0; attempt < 100 && a.status == 0; ++attempt) {
+                    a = httpExchange(httpPort, getRequest((i + t) % 2 ? "/api/state" : "/api/screen.png", auth));
+                    if (a.status == 0)
+                        std::this_thread::sleep_for(50ms);
+                }
                 ++answered;
                 ok += a.status == 200;
             }
@@ -94,12 +101,11 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
             }
             ::close(fd);
         });
-    // Huge headers and wrong tokens.
+    // Huge headers. (Wrong tokens are left out: they would slow the ordinary clients
+    // down too, all being one address.)
     load.emplace_back([&] {
         for (int i = 0; i < 4; ++i)
-            exchange(httpPort, getRequest("/api/state", "X-Huge: " + std::string(2 << 20, 'h') + "\r\n"), 3000ms);
-        for (int i = 0; i < 20; ++i)
-            exchange(httpPort, getRequest("/api/state", "Authorization: Bearer " + std::string(32, 'f') + "\r\n"));
+            httpExchange(httpPort, getRequest("/api/state", auth + "X-Huge: " + std::string(2 << 20, 'h') + "\r\n"), 3000ms);
     });
 
     const qint64 start = clock.elapsed();
@@ -115,7 +121,8 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
     const size_t frames = sim.frames().size() - framesBefore;
 
     EXPECT_EQ(answered.load(), 240);
-    EXPECT_GE(ok.load(), 200) << "most ordinary requests get through (the rest meet the connection bound)";
+    EXPECT_EQ(ok.load(), 240) << "every ordinary request gets through once the bound has room";
+    EXPECT_GT(view->server().listener()->refusedConnections(), 0) << "the bound was met";
     ASSERT_GT(elapsed, 1000);
     // The 175 ms tick: no gap much longer than a tick, and its count as expected.
     qint64 longest = 0;
@@ -125,7 +132,8 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
     EXPECT_GE(static_cast<double>(tickTimes.size()), 0.85 * static_cast<double>(elapsed) / 175.0);
     // The link: a frame every 350 ms.
     EXPECT_GE(static_cast<double>(frames), 0.8 * static_cast<double>(elapsed) / 350.0) << frames << " frames";
-    EXPECT_EQ(exchange(httpPort, getRequest("/api/state", auth)).status, 200);
+    EXPECT_EQ(remotetest::fetch(httpPort, getRequest("/api/state", auth)).status, 200)
+        << view->server().listener()->openConnections() << " connections open";
     view.reset();
     terminal.reset();
 }

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using remotetest::exchange;
+using remotetest::httpExchange;
 using remotetest::getRequest;
 
 std::string readFile(const std::string& path)
@@ -78,7 +78,7 @@ protected:
     std::string auth() const { return "Authorization: Bearer " + token_ + "\r\n"; }
     QJsonObject state()
     {
-        const auto a = exchange(port_, getRequest("/api/state", auth()));
+        const auto a = httpExchange(port_, getRequest("/api/state", auth()));
         EXPECT_EQ(a.status, 200);
         return QJsonDocument::fromJson(QByteArray::fromStdString(a.body)).object();
     }
@@ -142,12 +142,12 @@ TEST_F(RemoteEndToEnd, StateMatchesTheSimulatorsImage)
     EXPECT_TRUE(waitForState([](const QJsonObject& s) { return !s["alarm"].toBool(); }, 3s));
 
     // The screen, the history, the chart and the downloads.
-    const auto png = exchange(port_, getRequest("/api/screen.png", auth()));
+    const auto png = httpExchange(port_, getRequest("/api/screen.png", auth()));
     EXPECT_EQ(png.status, 200);
     EXPECT_EQ(png.body.substr(0, 4), "\x89PNG");
     for (const char* path : {"/api/history", "/api/chart", "/api/longterm.csv", "/api/history.txt", "/", "/remote.js"})
-        EXPECT_EQ(exchange(port_, getRequest(path, auth())).status, 200) << path;
-    const auto history = exchange(port_, getRequest("/api/history", auth()));
+        EXPECT_EQ(httpExchange(port_, getRequest(path, auth())).status, 200) << path;
+    const auto history = httpExchange(port_, getRequest("/api/history", auth()));
     EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(history.body)).object()["ok"].toBool());
 }
 
@@ -170,7 +170,7 @@ TEST_F(RemoteEndToEnd, RefusesWithoutTheTokenAndOffTheInterfaceAndNeverSendsAFil
         {getRequest("/api/state", auth(), "DELETE"), 405},
     };
     for (const Case& c : cases) {
-        const auto a = exchange(port_, c.request);
+        const auto a = httpExchange(port_, c.request);
         // A wrong token slows the next attempt: wait it out so each case is its own.
         EXPECT_EQ(a.status, c.status) << c.request;
         EXPECT_EQ(a.raw.find("SECRET-FILE-CONTENT"), std::string::npos);
@@ -182,6 +182,7 @@ TEST_F(RemoteEndToEnd, RefusesWithoutTheTokenAndOffTheInterfaceAndNeverSendsAFil
 
 TEST_F(RemoteEndToEnd, ALostLinkShowsAsLost)
 {
+    ASSERT_TRUE(waitForState([](const QJsonObject& s) { return s["link"]["lastGoodFrame"].isString(); }, 5s));
     ASSERT_EQ(sim_.command("silence 20").substr(0, 2), "ok");
     EXPECT_TRUE(waitForState([](const QJsonObject& s) { return s["link"]["state"].toString() == "lost" && s["alarm"].toBool(); },
                              16s));
