@@ -17,17 +17,19 @@
 #include "WarningView.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 
 #include <qrencode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +214,28 @@ bool historyExportText(QByteArray* out)
     return true;
 }
 
+namespace {
+
+// What a window shows now: its pixels as the platform holds them (the backing store,
+// the framebuffer), which costs a copy; a repaint into an image only where the
+// platform cannot give them. Painting the whole panel again would cost more than
+// the terminal's own screens do in a second.
+QImage shownPixels(QWidget* w)
+{
+    if (QScreen* screen = w->screen(); screen && w->windowHandle() && w->windowHandle()->isExposed()) {
+        const QPixmap shown = screen->grabWindow(w->winId());
+        if (!shown.isNull() && shown.size() == w->size())
+            return shown.toImage();
+    }
+    QImage image(w->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    w->render(&p);
+    return image;
+}
+
+} // namespace
+
 QImage renderPanel(QWidget* mainWindow)
 {
     QImage image(640, 480, QImage::Format_RGB32);
@@ -219,7 +243,7 @@ QImage renderPanel(QWidget* mainWindow)
     if (!mainWindow)
         return image;
     QPainter p(&image);
-    mainWindow->render(&p);
+    p.drawImage(QPoint(0, 0), shownPixels(mainWindow));
     // The dialogs and message boxes open over the panel are windows of their own; they
     // go where they stand over it, the active modal one last.
     const QPoint origin = mainWindow->mapToGlobal(QPoint(0, 0));
@@ -232,27 +256,95 @@ QImage renderPanel(QWidget* mainWindow)
     if (modal && modal != mainWindow && modal->isVisible())
         over << modal;
     for (QWidget* w : over)
-        w->render(&p, w->mapToGlobal(QPoint(0, 0)) - origin);
+        p.drawImage(w->mapToGlobal(QPoint(0, 0)) - origin, shownPixels(w));
     return image;
 }
 
-QByteArray encodePng(const QImage& image)
+namespace {
+
+void appendBe32(QByteArray& out, uint32_t v)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // The panel's flat colours pack well at a light compression, which costs a
-    // fraction of the default's time.
-    writer.setQuality(80);
-    writer.write(image);
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    out.append(b, 4);
+}
+
+void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
+{
+    appendBe32(out, static_cast<uint32_t>(data.size()));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(out.constData() + start),
+                              static_cast<uInt>(out.size() - start));
+    appendBe32(out, static_cast<uint32_t>(crc));
+}
+
+} // namespace
+
+QByteArray encodePng(const QImage& source)
+{
+    // Written here rather than through Qt's PNG writer, whose adaptive filters cost
+    // several times as much: the panel's screens are large areas of one colour, which
+    // the "Sub" filter turns into runs of zeros and run-length deflate packs at once.
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    const size_t rowBytes = 1 + 3 * static_cast<size_t>(w);
+    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = raw.data() + rowBytes * static_cast<size_t>(y);
+        *out++ = 1; // Sub: each byte less the same byte of the pixel to its left
+        uint8_t pr = 0, pg = 0, pb = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t r = static_cast<uint8_t>(qRed(line[x])), g = static_cast<uint8_t>(qGreen(line[x])),
+                          b = static_cast<uint8_t>(qBlue(line[x]));
+            *out++ = static_cast<uint8_t>(r - pr);
+            *out++ = static_cast<uint8_t>(g - pg);
+            *out++ = static_cast<uint8_t>(b - pb);
+            pr = r;
+            pg = g;
+            pb = b;
+        }
+    }
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return {};
+    QByteArray packed;
+    packed.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(raw.size()))));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int done = deflate(&z, Z_FINISH);
+    packed.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    if (done != Z_STREAM_END)
+        return {};
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBe32(header, static_cast<uint32_t>(w));
+    appendBe32(header, static_cast<uint32_t>(h));
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, filters, no interlace
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
     return png;
 }
 
 QByteArray ScreenCache::get(QWidget* mainWindow, int64_t nowMs)
 {
     if (!have_ || nowMs - renderedAtMs_ >= intervalMs_ || nowMs < renderedAtMs_) {
-        png_ = encodePng(renderPanel(mainWindow));
+        QImage image = renderPanel(mainWindow);
+        // A screen that has not changed keeps its PNG: the comparison costs a
+        // fraction of the encoding.
+        if (!have_ || image != image_)
+            png_ = encodePng(image);
+        image_ = std::move(image);
         renderedAtMs_ = nowMs;
         have_ = true;
         ++renders_;

@@ -53,6 +53,7 @@ private:
     int64_t intervalMs_;
     int64_t renderedAtMs_ = 0;
     bool have_ = false;
+    QImage image_;
     QByteArray png_;
     long renders_ = 0;
 };

@@ -68,6 +68,23 @@ void BM_RenderedScreen(benchmark::State& state)
 }
 BENCHMARK(BM_RenderedScreen)->Unit(benchmark::kMillisecond);
 
+void BM_PanelPixelsOnly(benchmark::State& state)
+{
+    Running& r = running();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(remote::renderPanel(r.terminal->window()).bits());
+}
+BENCHMARK(BM_PanelPixelsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PngOnly(benchmark::State& state)
+{
+    Running& r = running();
+    const QImage image = remote::renderPanel(r.terminal->window());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(remote::encodePng(image).data());
+}
+BENCHMARK(BM_PngOnly)->Unit(benchmark::kMillisecond);
+
 void BM_ScreenFromCache(benchmark::State& state)
 {
     // The requests within a second of the last render (several pages watching).

@@ -83,6 +83,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
     EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
+    EXPECT_TRUE(c.remote.isEmpty()) << "no port is opened unless asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -108,6 +109,10 @@ TEST(CommandLineParse, DefaultsAndValues)
     CommandLine h;
     ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &h), ParseResult::run);
     EXPECT_EQ(h.speed, 600.0);
+
+    CommandLine r;
+    ASSERT_EQ(parse({"--remote", "192.168.1.20:8080"}, &r), ParseResult::run);
+    EXPECT_EQ(r.remote, "192.168.1.20:8080");
 }
 
 TEST(CommandLineParse, Errors)
@@ -119,7 +124,8 @@ TEST(CommandLineParse, Errors)
     for (const Case& c : {Case{{"--bogus"}, "bogus"}, Case{{"--port"}, "port"}, Case{{"extra"}, "extra"},
                           Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
                           Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
-                          Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"}}) {
+                          Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"},
+                          Case{{"--remote", "dryer.lan:80"}, "--remote"}, Case{{"--remote", "1.2.3.4:99999"}, "--remote"}}) {
         CommandLine out;
         QString message;
         EXPECT_EQ(parse(c.args, &out, &message), ParseResult::error) << c.args.join(' ').toStdString();
@@ -146,7 +152,7 @@ TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
     for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window",
-                               "--speed X", "--help", "-platform"})
+                               "--speed X", "--remote ADDRESS:PORT", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
 }
 
