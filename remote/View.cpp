@@ -242,8 +242,6 @@ QImage renderPanel(QWidget* mainWindow)
     image.fill(Qt::black);
     if (!mainWindow)
         return image;
-    QPainter p(&image);
-    p.drawImage(QPoint(0, 0), shownPixels(mainWindow));
     // The dialogs and message boxes open over the panel are windows of their own; they
     // go where they stand over it, the active modal one last.
     const QPoint origin = mainWindow->mapToGlobal(QPoint(0, 0));
@@ -255,6 +253,11 @@ QImage renderPanel(QWidget* mainWindow)
             over << w;
     if (modal && modal != mainWindow && modal->isVisible())
         over << modal;
+    const QImage panel = shownPixels(mainWindow);
+    if (over.isEmpty() && panel.size() == image.size())
+        return panel.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&image);
+    p.drawImage(QPoint(0, 0), panel);
     for (QWidget* w : over)
         p.drawImage(w->mapToGlobal(QPoint(0, 0)) - origin, shownPixels(w));
     return image;
@@ -282,22 +285,20 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
 
 } // namespace
 
-QByteArray encodePng(const QImage& source)
+namespace {
+
+// The pixels as RGB bytes, rows led by the "Sub" filter byte (each byte less the
+// same byte of the pixel to its left), which turns areas of one colour into zeros.
+void rgbRows(const QImage& image, std::vector<uint8_t>* raw)
 {
-    // Written here rather than through Qt's PNG writer, whose adaptive filters cost
-    // several times as much: the panel's screens are large areas of one colour, which
-    // the "Sub" filter turns into runs of zeros and run-length deflate packs at once.
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
-    if (w <= 0 || h <= 0)
-        return {};
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(w);
-    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(h));
+    raw->resize(rowBytes * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* out = raw.data() + rowBytes * static_cast<size_t>(y);
-        *out++ = 1; // Sub: each byte less the same byte of the pixel to its left
+        uint8_t* out = raw->data() + rowBytes * static_cast<size_t>(y);
+        *out++ = 1;
         uint8_t pr = 0, pg = 0, pb = 0;
         for (int x = 0; x < w; ++x) {
             const uint8_t r = static_cast<uint8_t>(qRed(line[x])), g = static_cast<uint8_t>(qGreen(line[x])),
@@ -310,6 +311,25 @@ QByteArray encodePng(const QImage& source)
             pb = b;
         }
     }
+}
+
+} // namespace
+
+QByteArray encodePng(const QImage& source)
+{
+    // Written here rather than through Qt's PNG writer, whose adaptive filters cost
+    // several times as much: the panel's screens are large areas of one colour, which
+    // the "Sub" filter turns into runs of zeros that run-length deflate packs at once.
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width();
+    const int h = image.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    // (A palette would pack smaller, but antialiased texts and the pictures' shades
+    // give the panel's screens more than 256 colours.)
+    std::vector<uint8_t> raw;
+    rgbRows(image, &raw);
+
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
         return {};
@@ -329,7 +349,7 @@ QByteArray encodePng(const QImage& source)
     QByteArray header;
     appendBe32(header, static_cast<uint32_t>(w));
     appendBe32(header, static_cast<uint32_t>(h));
-    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, filters, no interlace
+    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, no interlace
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", packed);
     appendChunk(png, "IEND", {});
