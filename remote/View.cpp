@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -287,17 +288,16 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data)
 
 namespace {
 
-// The pixels as RGB bytes, rows led by the "Sub" filter byte (each byte less the
-// same byte of the pixel to its left), which turns areas of one colour into zeros.
-void rgbRows(const QImage& image, std::vector<uint8_t>* raw)
+// The rows y0 to y1 as RGB bytes, each led by the "Sub" filter byte (each byte less
+// the same byte of the pixel to its left), which turns areas of one colour into zeros.
+void rgbRows(const QImage& image, int y0, int y1, std::vector<uint8_t>* raw)
 {
     const int w = image.width();
-    const int h = image.height();
     const size_t rowBytes = 1 + 3 * static_cast<size_t>(w);
-    raw->resize(rowBytes * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
+    raw->resize(rowBytes * static_cast<size_t>(y1 - y0));
+    for (int y = y0; y < y1; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* out = raw->data() + rowBytes * static_cast<size_t>(y);
+        uint8_t* out = raw->data() + rowBytes * static_cast<size_t>(y - y0);
         *out++ = 1;
         uint8_t pr = 0, pg = 0, pb = 0;
         for (int x = 0; x < w; ++x) {
@@ -313,58 +313,95 @@ void rgbRows(const QImage& image, std::vector<uint8_t>* raw)
     }
 }
 
+bool sameRows(const QImage& a, const QImage& b, int y0, int y1)
+{
+    const size_t bytes = static_cast<size_t>(a.width()) * 4;
+    for (int y = y0; y < y1; ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
-QByteArray encodePng(const QImage& source)
+bool PngEncoder::packBand(const QImage& image, int y0, int y1, Band* band)
+{
+    std::vector<uint8_t> raw;
+    rgbRows(image, y0, y1, &raw);
+    // A raw deflate stream of its own, ended by a sync flush: non-final blocks that end
+    // on a byte and refer to nothing before them, so they stand anywhere in the image's
+    // stream.
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+        return false;
+    band->packed.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(raw.size())) + 16));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(band->packed.data());
+    z.avail_out = static_cast<uInt>(band->packed.size());
+    const int r = deflate(&z, Z_SYNC_FLUSH);
+    const bool ok = r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    band->packed.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    band->adler = ::adler32(::adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size()));
+    band->length = static_cast<long>(raw.size());
+    return ok;
+}
+
+QByteArray PngEncoder::encode(const QImage& source)
 {
     // Written here rather than through Qt's PNG writer, whose adaptive filters cost
-    // several times as much: the panel's screens are large areas of one colour, which
-    // the "Sub" filter turns into runs of zeros that run-length deflate packs at once.
+    // several times as much; and the image is packed in bands of rows, so that from
+    // one screen to the next only the bands that changed are packed again.
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const int w = image.width();
     const int h = image.height();
     if (w <= 0 || h <= 0)
         return {};
-    // (A palette would pack smaller, but antialiased texts and the pictures' shades
-    // give the panel's screens more than 256 colours.)
-    std::vector<uint8_t> raw;
-    rgbRows(image, &raw);
-
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
-        return {};
-    QByteArray packed;
-    packed.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(raw.size()))));
-    z.next_in = raw.data();
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    const int done = deflate(&z, Z_FINISH);
-    packed.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    if (done != Z_STREAM_END)
-        return {};
+    const bool sameSize = previous_.size() == image.size();
+    const int count = (h + kBandRows - 1) / kBandRows;
+    if (!sameSize)
+        bands_.assign(static_cast<size_t>(count), Band{});
+    QByteArray stream("\x78\x01", 2); // deflate, 32 KB window, no dictionary
+    uLong adler = ::adler32(0, nullptr, 0);
+    for (int i = 0; i < count; ++i) {
+        const int y0 = i * kBandRows;
+        const int y1 = std::min(h, y0 + kBandRows);
+        Band& band = bands_[static_cast<size_t>(i)];
+        if (!sameSize || band.packed.isEmpty() || !sameRows(image, previous_, y0, y1)) {
+            if (!packBand(image, y0, y1, &band)) {
+                previous_ = QImage();
+                return {};
+            }
+            ++bandsPacked_;
+        }
+        stream.append(band.packed);
+        adler = ::adler32_combine(adler, band.adler, band.length);
+    }
+    stream.append("\x03\x00", 2); // the last block: empty, final
+    appendBe32(stream, static_cast<uint32_t>(adler));
+    previous_ = image;
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
     appendBe32(header, static_cast<uint32_t>(w));
     appendBe32(header, static_cast<uint32_t>(h));
-    header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, adaptive filters, no interlace
+    // 8 bits, RGB, deflate, adaptive filters, no interlace. (A palette would pack
+    // smaller, but antialiased texts and the pictures' shades give the panel's screens
+    // more than 256 colours.)
+    header.append("\x08\x02\x00\x00\x00", 5);
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IDAT", stream);
     appendChunk(png, "IEND", {});
     return png;
 }
 
+QByteArray encodePng(const QImage& image) { return PngEncoder().encode(image); }
+
 QByteArray ScreenCache::get(QWidget* mainWindow, int64_t nowMs)
 {
     if (!have_ || nowMs - renderedAtMs_ >= intervalMs_ || nowMs < renderedAtMs_) {
-        QImage image = renderPanel(mainWindow);
-        // A screen that has not changed keeps its PNG: the comparison costs a
-        // fraction of the encoding.
-        if (!have_ || image != image_)
-            png_ = encodePng(image);
-        image_ = std::move(image);
+        png_ = encoder_.encode(renderPanel(mainWindow));
         renderedAtMs_ = nowMs;
         have_ = true;
         ++renders_;

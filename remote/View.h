@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace dryer {
 struct DryerState;
@@ -42,6 +43,26 @@ bool historyExportText(QByteArray* out);
 QImage renderPanel(QWidget* mainWindow);
 QByteArray encodePng(const QImage& image);
 
+// PNG of a series of screens: the image is packed in bands of rows, and a band that is
+// as it was in the previous image keeps its packed bytes.
+class PngEncoder {
+public:
+    static constexpr int kBandRows = 16;
+    QByteArray encode(const QImage& image);
+    long bandsPacked() const { return bandsPacked_; }
+
+private:
+    struct Band {
+        QByteArray packed; // non-final deflate blocks ending on a byte
+        unsigned long adler = 0;
+        long length = 0;
+    };
+    static bool packBand(const QImage& image, int y0, int y1, Band* band);
+    QImage previous_;
+    std::vector<Band> bands_;
+    long bandsPacked_ = 0;
+};
+
 // The last rendered screen, renewed when a request finds it older than the interval.
 class ScreenCache {
 public:
@@ -53,7 +74,7 @@ private:
     int64_t intervalMs_;
     int64_t renderedAtMs_ = 0;
     bool have_ = false;
-    QImage image_;
+    PngEncoder encoder_;
     QByteArray png_;
     long renders_ = 0;
 };

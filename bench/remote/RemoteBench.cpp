@@ -68,6 +68,26 @@ void BM_RenderedScreen(benchmark::State& state)
 }
 BENCHMARK(BM_RenderedScreen)->Unit(benchmark::kMillisecond);
 
+void BM_RenderedScreenWhileValuesChange(benchmark::State& state)
+{
+    // As a watching page sees it: a value changes between two screens, the panel
+    // repaints it, and only the bands that changed are packed again.
+    Running& r = running();
+    remote::PngEncoder encoder;
+    int moisture = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        moisture = moisture >= 250 ? 100 : moisture + 1;
+        dryer::dryerState().status[dryer::off::moistureOut + 1].store(static_cast<uint8_t>(moisture));
+        r.terminal->window()->update();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(encoder.encode(remote::renderPanel(r.terminal->window())).data());
+    }
+    state.counters["bands"] = static_cast<double>(encoder.bandsPacked()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RenderedScreenWhileValuesChange)->Unit(benchmark::kMillisecond);
+
 void BM_PanelPixelsOnly(benchmark::State& state)
 {
     Running& r = running();

@@ -119,6 +119,41 @@ TEST(RemoteScreen, RendersThePanelWithItsDialogsAndAtMostOncePerInterval)
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
 }
 
+TEST(RemotePng, ASeriesOfScreensDecodesExactlyAndOnlyChangedBandsArePackedAgain)
+{
+    QImage a(640, 480, QImage::Format_RGB32);
+    a.fill(QColor(0, 0, 0));
+    {
+        QPainter p(&a);
+        p.fillRect(QRect(10, 10, 300, 200), QColor(0, 200, 0));
+        p.setPen(Qt::white);
+        p.drawText(QRect(20, 300, 600, 40), QStringLiteral("MOISTURE 15.5 % 180 F"));
+        for (int x = 0; x < 640; ++x)
+            a.setPixelColor(x, 470, QColor(x % 256, (x * 7) % 256, 255 - x % 256)); // every byte different
+    }
+    remote::PngEncoder encoder;
+    const auto decoded = [](const QByteArray& png) {
+        QImage i;
+        EXPECT_TRUE(i.loadFromData(png, "PNG"));
+        return i.convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(decoded(encoder.encode(a)), a);
+    const long all = encoder.bandsPacked();
+    EXPECT_EQ(all, 30); // 480 rows in bands of 16
+
+    QImage b = a.copy();
+    b.setPixelColor(100, 305, QColor(255, 0, 0)); // one band changes
+    EXPECT_EQ(decoded(encoder.encode(b)), b);
+    EXPECT_EQ(encoder.bandsPacked(), all + 1);
+    EXPECT_EQ(decoded(encoder.encode(b)), b);
+    EXPECT_EQ(encoder.bandsPacked(), all + 1) << "an unchanged screen packs nothing";
+    EXPECT_EQ(decoded(encoder.encode(a)), a);
+
+    QImage odd(33, 17, QImage::Format_RGB32); // a last band of one row
+    odd.fill(QColor(1, 2, 3));
+    EXPECT_EQ(decoded(remote::encodePng(odd)), odd);
+}
+
 TEST(RemoteQr, EncodesWithFinderPatternsAndDrawsInWholePixels)
 {
     int size = 0;
