@@ -4,6 +4,7 @@
 #include "Service.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <cstdlib>
