@@ -67,7 +67,7 @@
       return;
     try {
       const r = await fetch('/api/state', { cache: 'no-store', credentials: 'same-origin' });
-      if (r.status === 401) {
+      if (r.status === 401 || r.status === 429) {
         stale('Open the address from the panel\'s system information (QR code) to give the token.');
         return;
       }
