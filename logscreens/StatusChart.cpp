@@ -105,7 +105,8 @@ screen::DrawList chartView(const ChartInput& in)
     head(344, 250, 15, 300, 30, colour::cyan);
     head(346, 300, 0, 350, 15, colour::red);
     head(286, 0, 0, 100, 15, colour::green);
-    d.text(QStringLiteral("%1 %2").arg(in.sampleMinutes).arg(T(342)), 342, rectLTRB(60, 15, 98, 30), kChartFont,
+    // Wider to the left than 38 pixels: a two-digit sample time needs it.
+    d.text(QStringLiteral("%1 %2").arg(in.sampleMinutes).arg(T(342)), 342, rectLTRB(46, 15, 98, 30), kChartFont,
            colour::green, Align::centre);
 
     const screen::FontSpec logging = screen::tahoma(12, 300);

@@ -343,7 +343,9 @@ BracketDialog::BracketDialog(QWidget* parent)
     s.setPending(off::moistureControlMode, s.u8(off::moistureControlMode));
 
     addLabel(bracketKey::typeLabel, "MOISTURE", QRect(10, 4, 200, 18));
-    addLabel(1444, "MC LIMITS", QRect(220, 8, 100, 18));
+    // The column heads run over the gap where the marks are drawn, and the base speed
+    // label wraps beside the narrow step fields: the 18 characters the texts may have.
+    addLabel(1444, "MC LIMITS", QRect(220, 8, 190, 18));
     const int labels[5] = {1445, 1446, 1447, 1448, 1449};
     const char* const labelTexts[5] = {"+ OUTER", "+ INNER", "SETPOINT", "- INNER", "- OUTER"};
     const int limits[5] = {bracketKey::plusOuter, bracketKey::plusInner, bracketKey::setpoint, bracketKey::minusInner,
@@ -353,10 +355,12 @@ BracketDialog::BracketDialog(QWidget* parent)
     for (int r = 0; r < 5; ++r) {
         addLabel(labels[r], labelTexts[r], QRect(110, kRows[r] + 3, 105, 18));
         addField(limits[r], QRect(220, kRows[r], 100, kRowHeight));
-        addField(steps[r], QRect(415, kRows[r], 80, kRowHeight));
+        addField(steps[r], QRect(415, kRows[r], 56, kRowHeight));
     }
-    addLabel(1450, "SPEED STEPS", QRect(415, 8, 110, 18));
-    addLabel(1451, "BASE SPEED", QRect(499, kRows[2] + 3, 86, 18));
+    addLabel(1450, "SPEED STEPS", QRect(415, 8, 168, 18));
+    QLabel* base = addLabel(1451, "BASE SPEED", QRect(475, kRows[1], 108, kRows[3] + kRowHeight - kRows[1]));
+    base->setWordWrap(true);
+    base->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addButton(bracketKey::limitInc, "INCREASE", QRect(220, 185, 100, 40));
     addButton(bracketKey::limitDec, "DECREASE", QRect(220, 232, 100, 40));
     addButton(bracketKey::select, "SELECT", QRect(327, 185, 82, 87));

@@ -153,6 +153,8 @@ QPoint dialogPositionOver(const QWidget* parent, QSize size)
     return at;
 }
 
+QFont dialogCaptionFont() { return captionFont(); }
+
 void drawDialogCaption(QPainter& p, int width, const QString& caption)
 {
     // The same bar as the captioned child windows behind the dialogs.

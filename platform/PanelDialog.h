@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QFont;
 class QPainter;
 class QWidget;
 
@@ -55,7 +56,9 @@ QPoint dialogPositionOver(const QWidget* parent, QSize size);
 QString plainButtonText(const QString& text);
 void setPlainButtonText(QAbstractButton* button, const QString& text);
 
-// The bar itself, across the top of a window of `width`.
+// The bar itself, across the top of a window of `width`; the caption is drawn in
+// `dialogCaptionFont()` within 3 pixels of either end.
 void drawDialogCaption(QPainter& p, int width, const QString& caption);
+QFont dialogCaptionFont();
 
 } // namespace platform

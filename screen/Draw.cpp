@@ -84,24 +84,47 @@ void setTextObserver(TextObserver observer)
     textObserver = observer;
 }
 
+namespace {
+
+void observe(QPainter& p, const TextItem& t, const QFont& font)
+{
+    if (!textObserver)
+        return;
+    const QFontMetrics fm(font);
+    DrawnText drawn;
+    drawn.item = &t;
+    drawn.advance = fm.horizontalAdvance(t.text);
+    drawn.fontHeight = fm.height();
+    drawn.deviceRect =
+        p.transform().mapRect(t.atPoint ? QRect(t.rect.topLeft(), QSize(drawn.advance, drawn.fontHeight)) : t.rect);
+    if (p.device())
+        drawn.deviceSize = QSize(p.device()->width(), p.device()->height());
+    textObserver(drawn);
+}
+
+// A caption is drawn straight (centred in the bar's height), but measured like any
+// other clipped text of the vocabulary.
+void observeCaption(QPainter& p, const QRect& room, const QString& caption, const FontSpec& font)
+{
+    if (!textObserver || caption.isEmpty())
+        return;
+    TextItem t;
+    t.text = caption;
+    t.rect = room;
+    t.font = font;
+    t.clip = true;
+    observe(p, t, fontFor(font));
+}
+
+} // namespace
+
 void paintText(QPainter& p, const TextItem& t)
 {
     if (t.text.isEmpty() || (t.clip && t.rect.isEmpty()))
         return;
     const QFont font = fontFor(t.font);
     p.setFont(font);
-    if (textObserver) {
-        const QFontMetrics fm(font);
-        DrawnText drawn;
-        drawn.item = &t;
-        drawn.advance = fm.horizontalAdvance(t.text);
-        drawn.fontHeight = fm.height();
-        drawn.deviceRect = p.transform().mapRect(
-            t.atPoint ? QRect(t.rect.topLeft(), QSize(drawn.advance, drawn.fontHeight)) : t.rect);
-        if (p.device())
-            drawn.deviceSize = QSize(p.device()->width(), p.device()->height());
-        textObserver(drawn);
-    }
+    observe(p, t, font);
     QRect box = t.rect;
     int flags = Qt::AlignTop | Qt::TextSingleLine;
     if (!t.clip)
@@ -335,12 +358,14 @@ void paintCaptionBar(QPainter& p, int width, const QString& caption, CaptionStyl
         p.fillRect(bar, g);
         p.setPen(colour::white);
         p.setFont(fontFor(tahoma(15, 700)));
+        observeCaption(p, bar.adjusted(2, 0, -2, 0), caption, tahoma(15, 700));
         p.drawText(bar.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
         return;
     }
     p.fillRect(bar, colour::captionBlue);
     p.setPen(Qt::white);
     p.setFont(fontFor(tahoma(13, 700)));
+    observeCaption(p, bar.adjusted(3, 0, -3, 0), caption, tahoma(13, 700));
     p.drawText(bar.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, caption);
 }
 

@@ -13,16 +13,18 @@ using K = ControlKind;
 
 namespace {
 
-// Fan/heaters 4, 5, 6 along the top, 1, 2, 3 along the bottom.
+// Fan/heaters 4, 5, 6 along the top, 1, 2, 3 along the bottom. The check boxes take
+// what the SELECT button can spare, and ACCEPT the gap before it, for the longer
+// languages.
 constexpr int groupX(int n) { return 5 + ((n - 1) % 3) * 102; }
 constexpr int groupY(int n) { return n >= 4 ? 3 : 80; }
 
 #define FAN_HEATER_GROUP(n, caption)                                                                                  \
     ControlDef{burnerModeId::group[n - 1], K::group, caption, 29 - n, groupX(n), groupY(n), 98, 74},                 \
-        ControlDef{burnerModeId::select[n - 1], K::button, "SELECT", 20, groupX(n) + 6, groupY(n) + 14, 40, 52},     \
-        ControlDef{burnerModeId::hiLo[n - 1], K::check, "HI / LO", 32, groupX(n) + 50, groupY(n) + 14, 46, 14},      \
-        ControlDef{burnerModeId::onOff[n - 1], K::check, "ON / OFF", 33, groupX(n) + 50, groupY(n) + 32, 46, 14},    \
-        ControlDef{burnerModeId::automatic[n - 1], K::check, "AUTO", 34, groupX(n) + 50, groupY(n) + 50, 46, 14}
+        ControlDef{burnerModeId::select[n - 1], K::button, "SELECT", 20, groupX(n) + 6, groupY(n) + 14, 38, 52},     \
+        ControlDef{burnerModeId::hiLo[n - 1], K::check, "HI / LO", 32, groupX(n) + 47, groupY(n) + 14, 50, 14},      \
+        ControlDef{burnerModeId::onOff[n - 1], K::check, "ON / OFF", 33, groupX(n) + 47, groupY(n) + 32, 50, 14},    \
+        ControlDef{burnerModeId::automatic[n - 1], K::check, "AUTO", 34, groupX(n) + 47, groupY(n) + 50, 50, 14}
 
 constexpr ControlDef kBurnerModeControls[] = {
     FAN_HEATER_GROUP(1, "Fan/Heater #1"), FAN_HEATER_GROUP(2, "Fan/Heater #2"), FAN_HEATER_GROUP(3, "Fan/Heater #3"),
@@ -30,7 +32,7 @@ constexpr ControlDef kBurnerModeControls[] = {
     {1064, K::button, "ALL HI/LO", 29, 5, 162, 62, 40},
     {1065, K::button, "ALL ON/OFF", 30, 72, 162, 62, 40},
     {1066, K::button, "ALL AUTO", 31, 139, 162, 62, 40},
-    {1044, K::button, "ACCEPT", 4, 209, 162, 46, 40},
+    {1044, K::button, "ACCEPT", 4, 207, 162, 48, 40},
     {1063, K::button, "CANCEL", 10, 259, 162, 46, 40},
 };
 #undef FAN_HEATER_GROUP

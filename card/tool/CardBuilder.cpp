@@ -123,6 +123,10 @@ void checkLanguage(const LanguageSources& lang, const LanguageSources& english,
     for (int entry = 1; entry < text::kButtonBitmapCount; ++entry) {
         if (!isRearDischargePicture(entry) && !lang.buttons.count(entry))
             errors->append(where + QStringLiteral("button face %1 has no label").arg(entry));
+        else if (lang.buttons.count(entry) && !buttonLabelFits(entry, lang.buttons.at(entry)))
+            errors->append(where + QStringLiteral("button face %1: \"%2\" does not fit the face")
+                                       .arg(entry)
+                                       .arg(lang.buttons.at(entry)));
     }
     std::set<std::pair<QString, int>> ids, englishIds;
     for (const WarningSource& w : lang.warnings) {
@@ -134,6 +138,8 @@ void checkLanguage(const LanguageSources& lang, const LanguageSources& english,
             errors->append(where + QStringLiteral("warning %1 %2: text too long").arg(w.type).arg(w.id));
         if (w.help.isEmpty())
             errors->append(where + QStringLiteral("warning %1 %2: no help text").arg(w.type).arg(w.id));
+        if (!warningTitleFits(w.text))
+            errors->append(where + QStringLiteral("warning %1 %2: text does not fit its picture's title").arg(w.type).arg(w.id));
     }
     for (const WarningSource& w : english.warnings)
         englishIds.insert({w.type, w.id});

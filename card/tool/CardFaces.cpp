@@ -138,6 +138,7 @@ QStringList wrapLine(const QString& line, const QFontMetrics& metrics, int width
 struct FittedText {
     QFont font;
     QStringList lines;
+    bool fits = true; // false: too long even at 8 px, drawn running over its box
 };
 
 // The largest font (from maxHeight down to 8 px) at which the label fits the box.
@@ -156,8 +157,24 @@ FittedText fitText(const QString& label, const QSize& box, int maxHeight, int we
         if (widest <= box.width() && metrics.lineSpacing() * lines.size() <= box.height() + metrics.leading())
             return {font, lines};
     }
-    return {faceFont(8, weight), given};
+    return {faceFont(8, weight), given, false};
 }
+
+// Where a face's label goes: a few pixels more margin than the advance widths (the
+// emboldened glyphs are wider), right of the trace colour or the help sign.
+QRect labelBox(const FaceSpec& face)
+{
+    QRect box(8, 3, face.width - 16, face.height - 6);
+    if (face.theme == Theme::Graph)
+        box.setLeft(16);
+    else if (face.theme == Theme::Help)
+        box.setLeft(face.height - 14 + 14);
+    return box;
+}
+
+int labelMaxHeight(const FaceSpec& face) { return std::min(22, face.height - 8); }
+
+const QRect kWarningTitleBox(10, 18, kWarningPictureWidth - 20, 50);
 
 void drawLines(QPainter& p, const FittedText& fitted, const QRect& box, const QColor& colour, bool shadow)
 {
@@ -190,6 +207,19 @@ bool isRearDischargePicture(int entry)
     return entry >= 74 && entry <= 77;
 }
 
+bool buttonLabelFits(int entry, const QString& label)
+{
+    if (isRearDischargePicture(entry))
+        return true;
+    const FaceSpec face = faceSpec(entry);
+    return fitText(label, labelBox(face).size(), labelMaxHeight(face), 700).fits;
+}
+
+bool warningTitleFits(const QString& title)
+{
+    return fitText(title, kWarningTitleBox.size(), 20, 700).fits;
+}
+
 QImage drawButtonFace(int entry, const QString& label)
 {
     if (isRearDischargePicture(entry))
@@ -220,13 +250,11 @@ QImage drawButtonFace(int entry, const QString& label)
     p.setPen(QPen(colours.top.lighter(135), 1));
     p.drawLine(QPointF(6, 2.5), QPointF(face.width - 6, 2.5));
 
-    // A few pixels more margin than the advance widths: the emboldened glyphs are wider.
-    QRect textBox(8, 3, face.width - 16, face.height - 6);
+    QRect textBox = labelBox(face);
     if (face.theme == Theme::Graph) {
         p.setPen(Qt::NoPen);
         p.setBrush(traceColour(entry));
         p.drawRoundedRect(QRectF(5, 6, 7, face.height - 12), 2, 2);
-        textBox.setLeft(16);
     } else if (face.theme == Theme::Help) {
         const int d = face.height - 14;
         const QRectF circle(8, 7, d, d);
@@ -236,10 +264,8 @@ QImage drawButtonFace(int entry, const QString& label)
         p.setFont(faceFont(d - 6, 900));
         p.setPen(Qt::black);
         p.drawText(circle, Qt::AlignCenter, QStringLiteral("?"));
-        textBox.setLeft(d + 14);
     }
-    const int maxHeight = std::min(22, face.height - 8);
-    const FittedText fitted = fitText(label, textBox.size(), maxHeight, 700);
+    const FittedText fitted = fitText(label, textBox.size(), labelMaxHeight(face), 700);
     drawLines(p, fitted, textBox, colours.textColour, colours.textColour == Qt::white);
     return image;
 }
@@ -500,7 +526,7 @@ QImage drawWarningPicture(const QString& kind, const QString& code, const QStrin
     p.setFont(faceFont(14, 700));
     p.setPen(QColor(0xFF, 0xE0, 0xE0));
     p.drawText(QRect(8, 4, 100, 18), Qt::AlignLeft | Qt::AlignTop, code);
-    drawWrapped(p, title, QRect(10, 18, kWarningPictureWidth - 20, 50), 20, 700, Qt::white);
+    drawWrapped(p, title, kWarningTitleBox, 20, 700, Qt::white);
 
     const QRectF area(0, 80, kWarningPictureWidth, kWarningPictureHeight - 90);
     const QPointF c = area.center();

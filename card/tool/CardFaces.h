@@ -22,6 +22,10 @@ bool isRearDischargePicture(int entry);
 // A button face with its label ("|" breaks lines; long labels are wrapped and the font
 // made smaller until the label fits).
 QImage drawButtonFace(int entry, const QString& label);
+// Whether the label fits its face (and a warning title its picture's band) at the
+// smallest font, 8 px; one that does not runs over the face's edges.
+bool buttonLabelFits(int entry, const QString& label);
+bool warningTitleFits(const QString& title);
 
 inline constexpr int kWarningPictureWidth = 500;
 inline constexpr int kWarningPictureHeight = 400;

@@ -248,3 +248,20 @@ TEST(CardInventory, RoomsAreChecked)
 }
 
 } // namespace
+
+namespace {
+
+// Labels are wrapped and made smaller down to 8 px; what does not fit even then would
+// run over the face, and the card tool refuses it.
+TEST(CardFaces, LabelsThatCannotFitTheirFaceAreFound)
+{
+    EXPECT_TRUE(card::buttonLabelFits(1, QStringLiteral("TIMERS")));
+    EXPECT_TRUE(card::buttonLabelFits(41, QStringLiteral("EXIT|SCREEN")));
+    EXPECT_FALSE(card::buttonLabelFits(1, QStringLiteral("ZEITSCHALTUHRENEINSTELLUNGSBILDSCHIRMANZEIGEWERTE")));
+    EXPECT_FALSE(card::buttonLabelFits(72, QString(12, QLatin1Char('W')) + QStringLiteral("|A|B|C|D|E|F|G|H")));
+    EXPECT_TRUE(card::buttonLabelFits(74, QString(200, QLatin1Char('W')))); // a picture, no label
+    EXPECT_TRUE(card::warningTitleFits(QStringLiteral("STOP BUTTON PRESSED")));
+    EXPECT_FALSE(card::warningTitleFits(QString(120, QLatin1Char('W'))));
+}
+
+} // namespace
