@@ -95,7 +95,9 @@ QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool si)
     moisture[QStringLiteral("setpoint")] = tenthsValue(s.be16(off::moistureSetpoint));
     o[QStringLiteral("moisture")] = moisture;
 
-    const int count = std::clamp<int>(s.u8(off::fanHeaterCount), 0, 6);
+    // The plenums the plenum view shows (the count byte is a code: 0 one plenum, 1 two,
+    // 2 three, 3 four, 4 six; a round bin has one).
+    const int count = screens::plenumLayout(s);
     const bool valueForm = count >= 4;
     QJsonArray plenums;
     for (int n = 1; n <= count; ++n) {

@@ -125,7 +125,9 @@ TEST_F(RemoteEndToEnd, StateMatchesTheSimulatorsImage)
     // (pinned so the model does not move it between the two reads).
     const std::vector<int> count = bytesOf(sim_.command("get 3 1"));
     ASSERT_EQ(count.size(), 1u);
-    EXPECT_EQ(s["plenums"].toArray().size(), count[0]);
+    const int plenumsOfCode[] = {1, 2, 3, 4, 6};
+    ASSERT_LT(count[0], 5);
+    EXPECT_EQ(s["plenums"].toArray().size(), plenumsOfCode[count[0]]);
     ASSERT_EQ(sim_.command("set16 69 185").substr(0, 2), "ok"); // fan/heater 1's setpoint
     ASSERT_TRUE(waitForState([](const QJsonObject& s) {
         const QJsonArray p = s["plenums"].toArray();

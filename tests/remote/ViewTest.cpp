@@ -38,7 +38,7 @@ TEST(RemoteState, ValuesComeFromTheStatusImageInTheShownUnits)
     setLe16(s, off::grainTemp, 100);
     setLe16(s, off::grainTemp + 2, 95);
     setLe16(s, off::grainTemp + 4, 212);
-    s.status[off::fanHeaterCount].store(2);
+    s.status[off::fanHeaterCount].store(1); // the code for two fan/heaters
     setLe16(s, off::fanHeaterEntry(off::plenumTemp, 1, 2), 180);
     setLe16(s, off::fanHeaterEntry(off::plenumSetpoint, 1, 2), 190);
     setLe16(s, off::fanHeaterEntry(off::plenumTemp, 2, 2), 170);
@@ -75,6 +75,11 @@ TEST(RemoteState, ValuesComeFromTheStatusImageInTheShownUnits)
     EXPECT_TRUE(w["warning"]["active"].toBool());
     EXPECT_EQ(w["warning"]["node"].toInt(), 14);
     EXPECT_EQ(w["warning"]["code"].toInt(), 5);
+
+    for (auto [code, plenums] : {std::pair{0, 1}, std::pair{2, 3}, std::pair{3, 4}, std::pair{4, 6}, std::pair{9, 0}}) {
+        s.status[off::fanHeaterCount].store(static_cast<uint8_t>(code));
+        EXPECT_EQ(remote::stateJson(s, link, false)["plenums"].toArray().size(), plenums) << code;
+    }
 
     remote::LinkView lost;
     lost.lost = true;
