@@ -259,7 +259,8 @@ TEST_F(RemoteServer, RefusesHugeHeadersAndGarbageAndGoesOn)
     const std::string huge = getRequest("/api/state", auth() + "X-Big: " + std::string(1 << 20, 'a') + "\r\n");
     const auto big = fetch(port_, huge, 3000);
     EXPECT_NE(big.status, 200);
-    const auto garbage = fetch(port_, std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n", 30), 2000);
+    static const char tlsHello[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not http\r\n\r\n";
+    const auto garbage = fetch(port_, std::string(tlsHello, sizeof tlsHello - 1), 2000);
     EXPECT_NE(garbage.status, 200);
     const auto noVersion = fetch(port_, "GET /api/state\r\n\r\n", 2000);
     EXPECT_NE(noVersion.status, 200);
