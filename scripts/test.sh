@@ -40,6 +40,10 @@ gcc_sanitizer_flags="-O1 -g1"
 normal_flags="-O2 -DNDEBUG"
 clang_sanitizer_flags="-O1 -gline-tables-only"
 
+# Unity builds (one compile per few sources of a target) make each build about a
+# quarter cheaper. UNITY=OFF builds source by source, as a developer's build does.
+unity=(-DCMAKE_UNITY_BUILD="${UNITY:-ON}")
+
 summary=()
 failed=0
 started=$(date +%s)
@@ -56,6 +60,11 @@ stage_time() { # name, start second
 run_ctest() { # name, build dir, ctest arguments...
   local name=$1 dir=$2; shift 2
   local log="$dir/ctest-summary.log"
+  # A first run takes the long tests' durations from the seed, so it starts them first.
+  if [ ! -f "$dir/Testing/Temporary/CTestCostData.txt" ]; then
+    mkdir -p "$dir/Testing/Temporary"
+    grep -v '^#' scripts/test-costs.txt > "$dir/Testing/Temporary/CTestCostData.txt"
+  fi
   ctest --test-dir "$dir" -j"$JOBS" --timeout 600 "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   local line
@@ -81,7 +90,7 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
   # The sanitizer stages take their list of test executables from this build's tests.
   if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$normal_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$normal_flags" \
-       "${launcher[@]}" && cmake --build build -j"$JOBS"; then
+       "${unity[@]}" "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
       run_ctest "all tests" build
@@ -100,7 +109,7 @@ if [[ " $STAGES " == *" tsan "* ]]; then
     record "tsan" 1 "no link tests found"
   elif configure build-tsan -DSANITIZE=thread -DBUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$gcc_sanitizer_flags" \
-         "${launcher[@]}" &&
+         "${unity[@]}" "${launcher[@]}" &&
        cmake --build build-tsan -j"$JOBS" --target "${targets[@]}"; then
     run_ctest "tsan (link)" build-tsan -L '^link' -E '_NOT_BUILT$'
   else
@@ -118,7 +127,7 @@ asan_build() {
   CC=clang CXX=clang++ configure build-asan -DSANITIZE=address -DFUZZ=ON -DBUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$clang_sanitizer_flags" \
-    "${launcher[@]}" || { asan_ready=2; return 1; }
+    "${unity[@]}" "${launcher[@]}" || { asan_ready=2; return 1; }
   asan_ready=1
 }
 

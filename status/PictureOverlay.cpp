@@ -39,7 +39,7 @@ struct Builder {
     void row(int left, int right, int top, QString t, QColor c) { text(rectLTRB(left, top, right, top + 20), std::move(t), c); }
 };
 
-int modeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7; }
+int overlayModeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7; }
 
 QString moistureInText(const DryerState& s) { return tenthsPercent(s.be16(off::moistureIn)); }
 
@@ -87,7 +87,7 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
     Builder b;
     const uint8_t dm = s.u8(off::dryingMode);
     const uint8_t batchBits = s.u8(off::modeBits257);
-    const int mode = modeNumber(s);
+    const int mode = overlayModeNumber(s);
     b.pen = lineGrey;
     b.penWidth = 1;
     b.line(135, 48, 190, 48);
@@ -261,7 +261,7 @@ DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
 DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
-    const int mode = modeNumber(s);
+    const int mode = overlayModeNumber(s);
     const bool hidden = bit(s.u8(off::optionBits49), 5);
     b.pen = red;
     b.penWidth = 1;

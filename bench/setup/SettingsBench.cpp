@@ -15,7 +15,7 @@
 
 namespace {
 
-void useVolumeRoot()
+void useSettingsVolumeRoot()
 {
     static QTemporaryDir dir;
     const QByteArray card = qgetenv("CARD_ROOT");
@@ -24,9 +24,9 @@ void useVolumeRoot()
 
 // A dryer that shows every part of the dialogs: three meter-roll setpoints, a staged
 // batch with criteria and safety limits, a tower with its unload figures.
-void fillState()
+void fillSettingsState()
 {
-    useVolumeRoot();
+    useSettingsVolumeRoot();
     auto& s = dryer::dryerState();
     s.reset();
     namespace off = dryer::off;
@@ -46,7 +46,7 @@ void fillState()
 
 void BM_PaintSettingsDialog(benchmark::State& state)
 {
-    fillState();
+    fillSettingsState();
     const int id = static_cast<int>(state.range(0));
     setup::SettingsDialog dialog(nullptr, *setup::settingsTemplate(id), setup::settingsLogicFactory(id));
     QImage image(dialog.size(), QImage::Format_RGB32);
@@ -58,7 +58,7 @@ void BM_PaintSettingsDialog(benchmark::State& state)
 
 void BM_OpenSettingsDialog(benchmark::State& state)
 {
-    fillState();
+    fillSettingsState();
     setup::installSettingsDialogs();
     const int id = static_cast<int>(state.range(0));
     QWidget owner;

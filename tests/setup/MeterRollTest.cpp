@@ -55,7 +55,7 @@ const screen::BoxItem* bar(const screen::DrawList& d)
     return nullptr;
 }
 
-const screen::TextItem* valueText(const screen::DrawList& d)
+const screen::TextItem* valueItem(const screen::DrawList& d)
 {
     for (const screen::TextItem& t : d.texts)
         if (t.font == screen::tahoma(40, 900))
@@ -91,7 +91,7 @@ TEST_F(MeterRollTest, GaugeBarAndValueFollowTheSetpoint)
             return x.colour == colour::silver && x.rect == screen::rectLTRB(185 - 17, 50, 185 + 18, c.barTop);
         });
         EXPECT_EQ(wiped, c.barTop > 50) << c.value;
-        const screen::TextItem* v = valueText(d);
+        const screen::TextItem* v = valueItem(d);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->text, c.text);
         EXPECT_EQ(v->rect, screen::rectLTRB(140, 360, 270, 396));
@@ -110,7 +110,7 @@ TEST_F(MeterRollTest, GaugePositionsScalesAndColours)
         EXPECT_EQ(status::gaugeCentre(c.position), c.centre);
         const screen::DrawList selected = status::meterRollGauge(c.position, 40, true, false);
         EXPECT_EQ(bar(selected)->colour, colour::red);
-        EXPECT_EQ(valueText(selected)->colour, colour::red);
+        EXPECT_EQ(valueItem(selected)->colour, colour::red);
         EXPECT_EQ(bar(status::meterRollGauge(c.position, 40, true, true))->colour, colour::darkGrey);
         const screen::TextItem* top = selected.findText("-100%");
         ASSERT_NE(top, nullptr);

@@ -10,7 +10,7 @@ namespace off = dryer::off;
 
 namespace {
 
-void apply(DryerModel& m, uint16_t address, std::vector<uint8_t> bytes)
+void applyBytes(DryerModel& m, uint16_t address, std::vector<uint8_t> bytes)
 {
     m.applyItem(address, bytes.data(), bytes.size());
 }
@@ -28,9 +28,9 @@ TEST(AutoStartModel, SequenceTimesStatusAndFinish)
     DryerModel m(DryerVariant::tower2, 3);
     m.setRunning(false);
     EXPECT_EQ(m.byte(off::autoStartStatus), 0x40) << "auto-start offered, nothing running";
-    apply(m, off::moistureSetpoint, {0, 150});
-    apply(m, off::autoStartMoistureIn, {0xDC, 0x00}); // 22.0 %, low byte first
-    apply(m, off::autoStartBits, {0x01});
+    applyBytes(m, off::moistureSetpoint, {0, 150});
+    applyBytes(m, off::autoStartMoistureIn, {0xDC, 0x00}); // 22.0 %, low byte first
+    applyBytes(m, off::autoStartBits, {0x01});
 
     EXPECT_TRUE(m.running());
     EXPECT_EQ(m.byte(off::autoStartStatus), 0x42);
@@ -67,7 +67,7 @@ TEST(AutoStartModel, SequenceTimesStatusAndFinish)
     EXPECT_EQ(m.le16(off::graphValues318 + 2), 0);
     EXPECT_FALSE(m.byte(off::statusBits251) & 0x10);
     // The terminal clears bit 0 when it sees the finish: the dryer keeps drying.
-    apply(m, off::autoStartBits, {0x00});
+    applyBytes(m, off::autoStartBits, {0x00});
     EXPECT_TRUE(m.running());
     EXPECT_EQ(m.byte(off::autoStartStatus), 0xC0);
     (void)burnerShown;
@@ -77,14 +77,14 @@ TEST(AutoStartModel, CancelStopsTheDryerAndANewStartBeginsAfresh)
 {
     DryerModel m(DryerVariant::tower1, 2);
     m.setRunning(false);
-    apply(m, off::autoStartBits, {0x01});
+    applyBytes(m, off::autoStartBits, {0x01});
     m.advance(30);
-    apply(m, off::autoStartBits, {0x00});
+    applyBytes(m, off::autoStartBits, {0x00});
     EXPECT_FALSE(m.running());
     EXPECT_EQ(m.byte(off::autoStartStatus), 0x40);
     EXPECT_FALSE(m.byte(off::statusBits251) & 0x10);
 
-    apply(m, off::autoStartBits, {0x01});
+    applyBytes(m, off::autoStartBits, {0x01});
     EXPECT_EQ(m.le16(off::graphValues318), 810);
     EXPECT_EQ(m.le16(off::graphValues318 + 2), 810) << "a new sequence starts at 0:00";
 }

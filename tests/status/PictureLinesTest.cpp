@@ -9,7 +9,6 @@ namespace {
 
 class PictureLines : public StateTest {};
 
-const QString deg(QChar(0xB0));
 
 TEST_F(PictureLines, TemperatureTextInBothUnits)
 {

@@ -16,7 +16,6 @@ namespace off = dryer::off;
 
 namespace {
 
-const QString deg(QChar(0xB0));
 
 class Overlays : public StateTest {
 protected:

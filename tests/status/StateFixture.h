@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
+inline const QString deg(QChar(0xB0));
+
 class StateTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -9,7 +9,6 @@ namespace off = dryer::off;
 
 namespace {
 
-const QString deg(QChar(0xB0));
 const QColor kGreen(0, 255, 0), kRed(255, 0, 0), kYellow(255, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255);
 
 class StatusBar : public StateTest {};

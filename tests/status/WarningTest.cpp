@@ -21,7 +21,6 @@ namespace off = dryer::off;
 
 namespace {
 
-const QString deg(QChar(0xB0));
 
 class Warning : public StateTest {
 protected:
