@@ -1,7 +1,6 @@
 #include "Server.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -14,17 +13,6 @@
 namespace remote {
 
 namespace {
-
-int64_t monotonicMs()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    // Far from zero, so that a first failure's wait is measured like any other.
-    return clock.elapsed() + 1000000;
-}
 
 QByteArray methodName(QHttpServerRequest::Method m)
 {

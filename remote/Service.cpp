@@ -2,6 +2,8 @@
 
 #include "Token.h"
 
+#include <chrono>
+
 namespace remote {
 
 namespace {
@@ -119,6 +121,14 @@ QByteArray queryValue(const QByteArray& query, const QByteArray& name, bool* fou
         }
     }
     return {};
+}
+
+int64_t monotonicMs()
+{
+    // Far from zero, so that a first failure's wait is measured like any other.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() +
+           1000000;
 }
 
 void addCommonHeaders(Response& r)

@@ -75,6 +75,9 @@ private:
     FailureThrottle throttle_;
 };
 
+// Milliseconds of a steady clock, the time the throttle and the screen cache count in.
+int64_t monotonicMs();
+
 // The headers every answer carries (no caching, no framing, no sniffing).
 void addCommonHeaders(Response& r);
 

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,16 +43,6 @@ namespace remote {
 namespace off = dryer::off;
 
 namespace {
-
-int64_t monotonicMs()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed() + 1000000;
-}
 
 QJsonValue degrees(int fahrenheit, bool si) { return screen::shownDegrees(fahrenheit, si); }
 QJsonValue tenthsValue(int tenths) { return tenths / 10.0; }
