@@ -3,6 +3,7 @@
 #include "AutoResetEvent.h"
 #include "CommandBuilder.h"
 #include "Crc16.h"
+#include "LinkMonitor.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,13 @@ void decrementWhileAboveZero(std::atomic<uint32_t>& counter)
     }
 }
 
+// What reached the driver; nothing while the port is away.
+void logSent(LinkMonitor* monitor, const uint8_t* frame, long written)
+{
+    if (monitor && written > 0)
+        monitor->sent(frame, static_cast<size_t>(written));
+}
+
 } // namespace
 
 void setEffectsSink(EffectsSink sink)
@@ -69,12 +77,18 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
     uint8_t rx[kStatusFrameSize];
     const long n = port.read(rx, sizeof rx);
     result.bytesRead = n;
+    LinkMonitor* monitor = linkMonitor();
+    if (monitor && n > 0)
+        monitor->received(rx, static_cast<size_t>(n));
 
     // Only one whole, intact frame that arrived since the last write counts; anything
     // else (nothing, a fragment, a burst, a bad checksum) is dropped without a word.
     if (n == static_cast<long>(kStatusFrameSize) && crcMatches(rx, kStatusFrameSize - 2)) {
         link.linkAliveCounter.store(10, std::memory_order_relaxed);
         link.lastGoodFrameMs.store(steadyMs(), std::memory_order_relaxed);
+        // A resync asked for while the link was lost is moot once the dryer answers:
+        // sent now, it would hold the pending writes back for another 8 cycles.
+        link.resyncRequest.store(0, std::memory_order_relaxed);
         const DecodeEffects effects = decodeStatusFrame(rx, state, decoder);
         result.accepted = true;
         if (sink && !effects.empty())
@@ -93,7 +107,7 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
         uint8_t frame[kResyncFrameSize];
         const size_t size = makeResyncFrame(frame);
         port.purge();
-        port.write(frame, size);
+        logSent(monitor, frame, port.write(frame, size));
         result.sent = CycleResult::Sent::resync;
         result.bytesWritten = size;
         return result;
@@ -105,14 +119,14 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
         const size_t size = tx[0];
         appendCrc(tx, size - 2);
         port.purge();
-        port.write(tx, size);
+        logSent(monitor, tx, port.write(tx, size));
         result.sent = CycleResult::Sent::command;
         result.bytesWritten = size;
     } else {
         uint8_t frame[kKeepAliveFrameSize];
         const size_t size = makeKeepAliveFrame(frame);
         port.purge();
-        port.write(frame, size);
+        logSent(monitor, frame, port.write(frame, size));
         result.sent = CycleResult::Sent::keepAlive;
         result.bytesWritten = size;
     }

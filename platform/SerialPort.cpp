@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,6 +58,8 @@ public:
         return static_cast<long>(total);
     }
 
+    int fd() const { return fd_; }
+
 private:
     int fd_;
 };
@@ -71,6 +74,66 @@ bool isPseudoTerminal(int fd)
     const unsigned maj = major(st.st_rdev);
     return (maj >= 136 && maj <= 143) || (maj == 5 && minor(st.st_rdev) == 2);
 }
+
+std::unique_ptr<TermiosPort> openTermios(const std::string& device, std::string* error);
+
+// Follows its device path: a USB serial adapter pulled and plugged in again (or the
+// far end of a pseudo-terminal gone and made anew at the same path) hangs the old
+// descriptor up for good, so the port closes it and opens the path again on a later
+// read, until it is there. Until then reads find nothing and writes fail, as on a
+// cut wire.
+class ReopeningPort final : public SerialPort {
+public:
+    ReopeningPort(std::string device, std::unique_ptr<TermiosPort> port) : device_(std::move(device)), port_(std::move(port))
+    {
+        noteDevice();
+    }
+
+    long read(uint8_t* buffer, size_t capacity) override
+    {
+        if (port_ && gone())
+            port_.reset();
+        if (!port_) {
+            std::string ignored;
+            port_ = openTermios(device_, &ignored);
+            if (!port_)
+                return 0;
+            noteDevice();
+        }
+        const long n = port_->read(buffer, capacity);
+        return n < 0 ? 0 : n;
+    }
+
+    void purge() override
+    {
+        if (port_)
+            port_->purge();
+    }
+
+    long write(const uint8_t* data, size_t length) override { return port_ ? port_->write(data, length) : -1; }
+
+private:
+    void noteDevice()
+    {
+        struct stat st{};
+        if (port_ && ::fstat(port_->fd(), &st) == 0)
+            rdev_ = st.st_rdev;
+    }
+
+    // The line hung up, or the path is missing or names another device now.
+    bool gone() const
+    {
+        pollfd p{port_->fd(), 0, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return true;
+        struct stat st{};
+        return ::stat(device_.c_str(), &st) != 0 || st.st_rdev != rdev_;
+    }
+
+    std::string device_;
+    std::unique_ptr<TermiosPort> port_;
+    dev_t rdev_ = 0;
+};
 
 } // namespace
 
@@ -109,7 +172,9 @@ bool configureSerialDescriptor(int fd, std::string* error)
     return true;
 }
 
-std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::string* error)
+namespace {
+
+std::unique_ptr<TermiosPort> openTermios(const std::string& device, std::string* error)
 {
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -135,6 +200,19 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::strin
         return nullptr;
     }
     return std::make_unique<TermiosPort>(fd);
+}
+
+} // namespace
+
+std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::string* error)
+{
+    return openTermios(device, error);
+}
+
+std::unique_ptr<SerialPort> openReopeningSerialPort(const std::string& device, std::string* error)
+{
+    std::unique_ptr<TermiosPort> port = openTermios(device, error);
+    return std::make_unique<ReopeningPort>(device, std::move(port));
 }
 
 } // namespace platform

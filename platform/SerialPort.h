@@ -24,6 +24,12 @@ public:
 // returns null and puts the reason in *error.
 std::unique_ptr<SerialPort> openSerialPort(const std::string& device, std::string* error);
 
+// The same port, following its device path: when the line hangs up (a USB adapter
+// pulled) or the path comes to name another device, it closes the descriptor and
+// opens the path again on each later read until that succeeds. Always returns a
+// port; when the first open fails, *error says why and the port keeps trying.
+std::unique_ptr<SerialPort> openReopeningSerialPort(const std::string& device, std::string* error);
+
 // Applies the link's line settings to an already open descriptor (used for the
 // simulator's own end of a pseudo-terminal as well). Returns false on failure.
 bool configureSerialDescriptor(int fd, std::string* error);

@@ -93,7 +93,8 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
        "${unity[@]}" "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
-      run_ctest "all tests" build
+      # The reliability scripts (label reliability) are run on their own: ctest -L reliability.
+      run_ctest "all tests" build -LE '^reliability$'
     fi
   else
     record "normal build" 1 "build failed"
@@ -140,7 +141,7 @@ fuzz_targets() {
 if [[ " $STAGES " == *" asan "* ]]; then
   t0=$(date +%s)
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
-  mapfile -t targets < <(test_targets '^link' ON)
+  mapfile -t targets < <(test_targets '^(link|reliability)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
     mapfile -t fuzzers < <(fuzz_targets)
@@ -148,7 +149,7 @@ if [[ " $STAGES " == *" asan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
   elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
-    run_ctest "asan+ubsan (others)" build-asan -LE '^link' -E '_NOT_BUILT$'
+    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability)' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi

@@ -23,6 +23,7 @@ const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kRemote(QStringLiteral("remote"), QString(), QStringLiteral("ADDRESS:PORT"));
+const QCommandLineOption kLinkLog(QStringLiteral("link-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
 
@@ -49,6 +50,11 @@ QString usageText()
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
         "  --remote ADDRESS:PORT  serve a read-only view of the panel to browsers (off by\n"
         "                  default; PORT alone: 127.0.0.1); see the token in SYSTEM INFORMATION\n"
+        "  --link-log FILE link monitor for service: every frame both ways, time-stamped\n"
+        "                  and decoded, one line each (off by default); FILE rotates at\n"
+        "                  4 MiB to FILE.1, FILE.2 ... FILE.4 (the oldest is deleted).\n"
+        "                  A slow or full disk loses lines, never link time: the file\n"
+        "                  says how many\n"
         "  -h, --help      show this text\n"
         "\n"
         "Qt's own options work as usual, for example -platform offscreen (no display),\n"
@@ -130,7 +136,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kLinkLog, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -168,6 +174,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
         if (!remote::parseListenAddress(parser.value(kRemote), &address, &port, message))
             return ParseResult::error;
         out->remote = parser.value(kRemote);
+    }
+    if (parser.isSet(kLinkLog)) {
+        out->linkLog = parser.value(kLinkLog);
+        if (out->linkLog.isEmpty()) {
+            *message = QStringLiteral("--link-log needs a file.");
+            return ParseResult::error;
+        }
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);

@@ -17,6 +17,8 @@
 #include "Fonts.h"
 #include "Effects.h"
 #include "Link.h"
+#include "LinkMonitor.h"
+#include "TestHooks.h"
 #include "SerialPort.h"
 #include "VolumeRoot.h"
 
@@ -191,11 +193,26 @@ int runTerminal(int argc, char** argv)
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
+    // A USB serial adapter may be pulled and plugged in again: the port opens its
+    // device again when the line hangs up, and until the device is there.
     std::string error;
-    std::unique_ptr<platform::SerialPort> port = platform::openSerialPort(device.toStdString(), &error);
-    if (!port)
-        printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link")
+    std::unique_ptr<platform::SerialPort> port = platform::openReopeningSerialPort(device.toStdString(), &error);
+    if (!error.empty())
+        printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link until it opens")
                        .arg(device, QString::fromStdString(error)));
+
+    std::unique_ptr<dryer::LinkMonitor> monitor;
+    if (!options.linkLog.isEmpty()) {
+        monitor = std::make_unique<dryer::LinkMonitor>();
+        dryer::LinkMonitor::Options monitorOptions;
+        monitorOptions.path = options.linkLog.toStdString();
+        std::string why;
+        monitor->start(monitorOptions, &why);
+        if (!why.empty())
+            printError(QStringLiteral("cannot write the link log %1: %2; trying again every second")
+                           .arg(options.linkLog, QString::fromStdString(why)));
+        dryer::setLinkMonitor(monitor.get());
+    }
 
     if (options.speed != 1.0)
         platform::setClockRate(options.speed);
@@ -223,6 +240,7 @@ int runTerminal(int argc, char** argv)
         printError(QStringLiteral("a second start asked this terminal to come to the front"));
         window->present(window->presentation());
     });
+    installTestHooks(window, terminal->ticks());
     window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
     const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
 
@@ -230,6 +248,8 @@ int runTerminal(int argc, char** argv)
 
     // The link stops before the windows it reports to go away.
     terminal.reset();
+    dryer::setLinkMonitor(nullptr);
+    monitor.reset();
     simulator.stop();
     return code;
 }

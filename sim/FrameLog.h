@@ -1,5 +1,6 @@
 #pragma once
-// The simulator's log of what the terminal sent: one line per frame received,
+// The simulator's log of what the terminal sent: one line per frame received
+// (the format is the link library's FrameText, shared with the terminal's monitor),
 //
 //   MONO_MS WALLCLOCK KIND [details] hex=FRAMEBYTES
 //
@@ -21,12 +22,10 @@
 
 namespace sim {
 
-// The line for one frame, without the newline.
-std::string formatFrameLine(const TerminalFrame& frame, int64_t monoMs, const std::string& wallClock);
-std::string hexBytes(const uint8_t* data, size_t length);
-// Local time as 2024-03-07T14:05:09.123.
-std::string wallClockNow();
-int64_t monotonicMs();
+using dryer::formatFrameLine;
+using dryer::hexBytes;
+using dryer::monotonicMs;
+using dryer::wallClockNow;
 
 class FrameLog {
 public:

@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "  --help               this text\n"
     "Control commands (socket, standard input, --exec, --at): 'help' lists them;\n"
     "e.g. 'warn 14 5', 'clear', 'silence 12', 'bad-crc 10s', 'fragment 5 330',\n"
-    "'noise 20', 'dryer tower3', 'fan-heaters 4', 'set16 71 190', 'get 185 2'.\n";
+    "'noise 20', 'burst 5', 'unplug 3', 'dryer tower3', 'fan-heaters 4', 'set16 71 190', 'get 185 2'.\n";
 
 struct Scheduled {
     int64_t atMs;
@@ -150,13 +150,17 @@ struct Pty {
     std::string slavePath;
     std::string linkPath;
 
-    ~Pty()
+    ~Pty() { close(); }
+
+    // Both ends and the symlink gone: the terminal's descriptor hangs up.
+    void close()
     {
         removeLink();
         if (slave >= 0)
             ::close(slave);
         if (master >= 0)
             ::close(master);
+        slave = master = -1;
     }
 
     bool open(const std::string& link, std::string* error)
@@ -388,10 +392,20 @@ int runLinkSimulator(int argc, char** argv)
     sim::FrameSplitter splitter;
 
     bool stop = false;
+    int64_t replugAtMs = -1;
     while (!stop && !simulator.quitRequested()) {
         int64_t now = sim::monotonicMs();
+        if (replugAtMs >= 0 && now >= replugAtMs) {
+            replugAtMs = -1;
+            if (!pty.open(options.link, &error)) {
+                std::fprintf(stderr, "dryer-sim: replug: %s\n", error.c_str());
+                break;
+            }
+            splitter = sim::FrameSplitter();
+            log.note("replugged pty=" + pty.slavePath);
+        }
         int64_t wake = now + 100; // the model's own pace
-        for (int64_t t : {splitter.deadline(), simulator.nextDueMs(), scheduled.empty() ? -1 : scheduled.front().atMs})
+        for (int64_t t : {splitter.deadline(), simulator.nextDueMs(), scheduled.empty() ? -1 : scheduled.front().atMs, replugAtMs})
             if (t >= 0)
                 wake = std::min(wake, t);
 
@@ -482,8 +496,17 @@ int runLinkSimulator(int argc, char** argv)
                 stdinReader.fd = -1; // end of input: keep running
         }
 
+        int64_t unplugUntil = 0;
+        if (simulator.takeUnplug(&unplugUntil)) {
+            pty.close();
+            replugAtMs = unplugUntil;
+            log.note("unplugged");
+        }
+
         simulator.tick(now);
         for (const sim::Outgoing& out : simulator.takeDue(now)) {
+            if (pty.master < 0)
+                continue;
             size_t done = 0;
             while (done < out.bytes.size()) {
                 const ssize_t n = ::write(pty.master, out.bytes.data() + done, out.bytes.size() - done);

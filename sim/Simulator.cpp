@@ -58,6 +58,7 @@ bool parseSeconds(const std::string& text, double* seconds)
 constexpr const char* kHelp =
     "ok commands: warn NODE ID | clear | shutdown NODE ID | run on|off | silence SECONDS | "
     "bad-crc N|Ts|off | fragment N|Ts|off [LEN] | split N|Ts|off [MS] | noise N|Ts|off | "
+    "burst N|Ts|off [LEN] | unplug SECONDS | "
     "dryer tower1|tower2|tower3|roundbin [FANHEATERS] | fan-heaters N | model on|off | "
     "set OFFSET BYTE... | set16 OFFSET VALUE | setbe16 OFFSET VALUE | unpin OFFSET [COUNT]|all | "
     "get OFFSET [COUNT] | setup | stats | switch PIN on|off|toggle | switches | "
@@ -103,7 +104,7 @@ void Simulator::onFrame(const std::vector<uint8_t>& bytes, int64_t nowMs)
 
 void Simulator::reply(int64_t nowMs)
 {
-    if (nowMs < silentUntilMs_)
+    if (nowMs < silentUntilMs_ || nowMs < unpluggedUntilMs_)
         return;
     uint8_t frame[DryerModel::kFrameSize];
     model_.statusFrame(frame);
@@ -113,6 +114,17 @@ void Simulator::reply(int64_t nowMs)
         noise_.consume();
         std::uniform_int_distribution<int> count(1, 16), value(0, 255);
         for (int i = count(rng_); i > 0; --i)
+            out.bytes.push_back(static_cast<uint8_t>(value(rng_)));
+    }
+    size_t burstAfter = 0;
+    if (burst_.active(nowMs)) {
+        burst_.consume();
+        // The frame in the middle of the burst: the terminal's read gets junk and a
+        // cut frame, and junk follows it on the line.
+        std::uniform_int_distribution<int> value(0, 255);
+        const size_t before = burstLength_ / 2;
+        burstAfter = burstLength_ - before;
+        for (size_t i = 0; i < before; ++i)
             out.bytes.push_back(static_cast<uint8_t>(value(rng_)));
     }
     if (badCrc_.active(nowMs)) {
@@ -130,6 +142,11 @@ void Simulator::reply(int64_t nowMs)
         length = DryerModel::kFrameSize - 1;
     }
     out.bytes.insert(out.bytes.end(), frame, frame + length);
+    if (burstAfter > 0) {
+        std::uniform_int_distribution<int> value(0, 255);
+        for (size_t i = 0; i < burstAfter; ++i)
+            out.bytes.push_back(static_cast<uint8_t>(value(rng_)));
+    }
     enqueue(std::move(out));
     if (splitting) {
         Outgoing last;
@@ -239,6 +256,27 @@ std::string Simulator::execute(const std::string& line, int64_t nowMs)
             return "error usage: silence SECONDS";
         silentUntilMs_ = nowMs + static_cast<int64_t>(seconds * 1000.0);
         return "ok";
+    }
+    if (cmd == "unplug") {
+        double seconds = 0;
+        if (args.size() != 2 || !parseSeconds(args[1], &seconds) || seconds > 3600)
+            return "error usage: unplug SECONDS (up to 3600)";
+        unpluggedUntilMs_ = nowMs + static_cast<int64_t>(seconds * 1000.0);
+        unplugRequested_ = true;
+        out_.clear(); // what was on its way goes with the cable
+        return "ok";
+    }
+    if (cmd == "burst") {
+        size_t length = 400;
+        if (args.size() >= 3) {
+            if (!parseInt(args[2], 1, 4096, &a))
+                return "error burst length must be 1 to 4096";
+            length = static_cast<size_t>(a);
+        }
+        const std::string answer = faultCommand(&burst_, {args.begin(), args.begin() + std::min<size_t>(2, args.size())}, nowMs);
+        if (answer == "ok")
+            burstLength_ = length;
+        return answer;
     }
     if (cmd == "bad-crc")
         return faultCommand(&badCrc_, args, nowMs);

@@ -14,6 +14,10 @@
 //   split N|Ts|off [MS]     send 330 bytes of the status frame, and its last byte MS ms
 //                           later (default 500: after the terminal's next read)
 //   noise N|Ts|off          1 to 16 random bytes on the line just before each status frame
+//   burst N|Ts|off [LEN]    each status frame in the middle of LEN random bytes (default 400)
+//   unplug SECONDS          the port vanishes (pty and symlink removed) and a new one
+//                           appears at the same path SECONDS later, as a USB serial
+//                           adapter pulled and plugged in again
 //   dryer tower1|tower2|tower3|roundbin [FANHEATERS]
 //   fan-heaters N           1, 2, 3, 4 or 6
 //   model on|off            let the dryer model run, or freeze it
@@ -91,6 +95,15 @@ public:
     const LinkCounters& counters() const { return counters_; }
     void setSpeed(double factor) { speed_ = factor; }
     DryerModel& model() { return model_; }
+    // An unplug was asked for since the last call: *untilMs is when the port returns.
+    bool takeUnplug(int64_t* untilMs)
+    {
+        if (!unplugRequested_)
+            return false;
+        unplugRequested_ = false;
+        *untilMs = unpluggedUntilMs_;
+        return true;
+    }
     const SetupModel& setup() const { return setup_; }
 
 private:
@@ -107,7 +120,10 @@ private:
     int64_t lastTickMs_ = -1;
     double speed_ = 1.0;
     int64_t silentUntilMs_ = 0;
-    FaultWindow badCrc_, fragment_, noise_, split_;
+    FaultWindow badCrc_, fragment_, noise_, split_, burst_;
+    size_t burstLength_ = 400;
+    int64_t unpluggedUntilMs_ = 0;
+    bool unplugRequested_ = false;
     size_t fragmentLength_ = 330;
     int64_t splitDelayMs_ = 500;
     bool quit_ = false;

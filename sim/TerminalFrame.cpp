@@ -1,99 +1,8 @@
 #include "TerminalFrame.h"
 
 #include "Crc16.h"
-#include "DryerState.h"
-
-#include <algorithm>
-#include <cstdio>
 
 namespace sim {
-
-const char* frameKindName(FrameKind kind)
-{
-    switch (kind) {
-    case FrameKind::command:
-        return "command";
-    case FrameKind::keepAlive:
-        return "keepalive";
-    case FrameKind::resync:
-        return "resync";
-    case FrameKind::malformed:
-        break;
-    }
-    return "malformed";
-}
-
-namespace {
-
-bool isResync(const uint8_t* data, size_t length)
-{
-    return length == 4 && data[0] == 0x06 && data[1] == 0x00 && dryer::crcMatches(data, 2);
-}
-
-TerminalFrame malformed(const uint8_t* data, size_t length, std::string problem)
-{
-    TerminalFrame frame;
-    frame.kind = FrameKind::malformed;
-    frame.bytes.assign(data, data + length);
-    frame.problem = std::move(problem);
-    return frame;
-}
-
-} // namespace
-
-TerminalFrame parseTerminalFrame(const uint8_t* data, size_t length)
-{
-    if (isResync(data, length)) {
-        TerminalFrame frame;
-        frame.kind = FrameKind::resync;
-        frame.bytes.assign(data, data + length);
-        return frame;
-    }
-    if (length < kMinCommandFrame)
-        return malformed(data, length, "short");
-    if (data[0] != length)
-        return malformed(data, length, "length-byte");
-    if (!dryer::crcMatches(data, length - 2))
-        return malformed(data, length, "crc");
-
-    const size_t end = length - 2;
-    const unsigned count = data[1];
-    if (count == 0) {
-        // The keep-alive is the one frame without items: three zero bytes of padding.
-        if (length == 7 && data[2] == 0 && data[3] == 0 && data[4] == 0) {
-            TerminalFrame frame;
-            frame.kind = FrameKind::keepAlive;
-            frame.bytes.assign(data, data + length);
-            return frame;
-        }
-        return malformed(data, length, "no-items");
-    }
-
-    TerminalFrame frame;
-    frame.kind = FrameKind::command;
-    frame.bytes.assign(data, data + length);
-    size_t pos = 2;
-    for (unsigned i = 0; i < count; ++i) {
-        if (pos + 3 > end)
-            return malformed(data, length, "item-count");
-        const uint16_t address = static_cast<uint16_t>(data[pos] << 8 | data[pos + 1]);
-        const unsigned n = data[pos + 2];
-        if (n < 1 || n > 5)
-            return malformed(data, length, "item-length");
-        if (pos + 3 + n > end)
-            return malformed(data, length, "item-count");
-        if (address < 3 || address + n > dryer::off::lastByte + 1)
-            return malformed(data, length, "item-address");
-        CommandItem item;
-        item.address = address;
-        item.value.assign(data + pos + 3, data + pos + 3 + n);
-        frame.items.push_back(std::move(item));
-        pos += 3 + n;
-    }
-    if (pos != end)
-        return malformed(data, length, "trailing-bytes");
-    return frame;
-}
 
 void FrameSplitter::push(const uint8_t* data, size_t length, int64_t nowMs)
 {
@@ -130,7 +39,7 @@ Start frameAt(const uint8_t* data, size_t available, size_t* length)
         return Start::none;
     if (available < want)
         return Start::incomplete;
-    const bool good = first == 0x06 ? isResync(data, 4) : dryer::crcMatches(data, want - 2);
+    const bool good = first == 0x06 ? dryer::isResyncFrame(data, 4) : dryer::crcMatches(data, want - 2);
     if (!good)
         return Start::none;
     *length = want;

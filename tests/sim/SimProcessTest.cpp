@@ -1,5 +1,6 @@
 // dryer-sim as its own process on a real pseudo-terminal, driven through the harness.
 #include "DryerState.h"
+#include "SerialPort.h"
 #include "SimHarness.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,92 @@ TEST(SimProcess, LineFaultsAsTheTerminalSeesThem)
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->bytes, (Bytes{0x07, 0x00, 0x13}));
     EXPECT_EQ(bad->reason, "short");
+}
+
+TEST(SimProcess, BurstBuriesTheFrameInJunk)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    simtest::RawLink link;
+    ASSERT_TRUE(link.open(sim.linkPath()));
+    ASSERT_EQ(sim.command("burst 1 100"), "ok");
+    ASSERT_TRUE(link.write(simtest::keepAliveFrame()));
+    const Bytes line = link.readFor(300ms);
+    ASSERT_EQ(line.size(), 431u);
+    EXPECT_TRUE(simtest::statusCrcGood(Bytes(line.begin() + 50, line.begin() + 381))) << "50 bytes each side";
+    Bytes status;
+    EXPECT_TRUE(link.exchange(simtest::keepAliveFrame(), &status)) << "one frame only";
+    EXPECT_EQ(sim.command("burst 0 5000").rfind("error", 0), 0u);
+}
+
+namespace {
+
+// Writes a frame through the platform port and collects the answer.
+Bytes exchangeOn(platform::SerialPort& port, const Bytes& frame, std::chrono::milliseconds timeout)
+{
+    port.purge();
+    port.write(frame.data(), frame.size());
+    Bytes got;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (got.size() < 331 && std::chrono::steady_clock::now() < end) {
+        uint8_t buffer[331];
+        const long n = port.read(buffer, sizeof buffer - got.size());
+        got.insert(got.end(), buffer, buffer + std::max(0L, n));
+        std::this_thread::sleep_for(10ms);
+    }
+    return got;
+}
+
+} // namespace
+
+// A USB serial adapter pulled and plugged in again: the path vanishes, a new device
+// appears there, and the terminal's port finds it by itself.
+TEST(SimProcess, UnplugRemovesThePortAndAReopeningPortFindsTheNewOne)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    std::string error;
+    auto port = platform::openReopeningSerialPort(sim.linkPath(), &error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(simtest::statusCrcGood(exchangeOn(*port, simtest::keepAliveFrame(), 1s)));
+
+    const std::string before = linkTarget(sim.linkPath());
+    ASSERT_EQ(sim.command("unplug 1.5"), "ok");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(exists(sim.linkPath())) << "the device is gone while unplugged";
+    EXPECT_TRUE(exchangeOn(*port, simtest::keepAliveFrame(), 300ms).empty());
+    EXPECT_EQ(port->write(simtest::keepAliveFrame().data(), 7), -1) << "nothing to write to";
+
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(exists(sim.linkPath())) << "plugged in again at the same path";
+    EXPECT_FALSE(linkTarget(sim.linkPath()).empty());
+    // The first read after the return opens the new device.
+    Bytes status = exchangeOn(*port, simtest::keepAliveFrame(), 1s);
+    if (status.empty())
+        status = exchangeOn(*port, simtest::keepAliveFrame(), 1s);
+    EXPECT_TRUE(simtest::statusCrcGood(status)) << "was " << before << ", now " << linkTarget(sim.linkPath());
+    EXPECT_NE(sim.command("stats").find("sent=2"), std::string::npos) << sim.command("stats");
+}
+
+// An adapter absent at start is taken as soon as it is plugged in.
+TEST(SimProcess, AReopeningPortWaitsForADeviceAbsentAtStart)
+{
+    const std::string dir = simtest::makeTempDir("reopen");
+    std::string error;
+    auto port = platform::openReopeningSerialPort(dir + "/tty", &error);
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(error.empty());
+    uint8_t buffer[8];
+    EXPECT_EQ(port->read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port->write(buffer, 7), -1);
+
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    ASSERT_EQ(::symlink(sim.linkPath().c_str(), (dir + "/tty").c_str()), 0);
+    EXPECT_EQ(port->read(buffer, sizeof buffer), 0) << "opens it";
+    EXPECT_TRUE(simtest::statusCrcGood(exchangeOn(*port, simtest::keepAliveFrame(), 1s)));
+    ::unlink((dir + "/tty").c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(SimProcess, FaultsScheduledFromTheCommandLine)

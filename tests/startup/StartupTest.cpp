@@ -109,6 +109,11 @@ TEST(CommandLineParse, DefaultsAndValues)
     CommandLine h;
     ASSERT_EQ(parse({"--simulate", "--speed", "600"}, &h), ParseResult::run);
     EXPECT_EQ(h.speed, 600.0);
+    EXPECT_TRUE(h.linkLog.isEmpty()) << "the link monitor is off unless asked";
+
+    CommandLine i;
+    ASSERT_EQ(parse({"--link-log", "/tmp/link.log"}, &i), ParseResult::run);
+    EXPECT_EQ(i.linkLog, "/tmp/link.log");
 
     CommandLine r;
     ASSERT_EQ(parse({"--remote", "192.168.1.20:8080"}, &r), ParseResult::run);
@@ -125,7 +130,8 @@ TEST(CommandLineParse, Errors)
                           Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
                           Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
                           Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"},
-                          Case{{"--remote", "dryer.lan:80"}, "--remote"}, Case{{"--remote", "1.2.3.4:99999"}, "--remote"}}) {
+                          Case{{"--remote", "dryer.lan:80"}, "--remote"}, Case{{"--remote", "1.2.3.4:99999"}, "--remote"},
+                          Case{{"--link-log", ""}, "link-log"}, Case{{"--link-log"}, "link-log"}}) {
         CommandLine out;
         QString message;
         EXPECT_EQ(parse(c.args, &out, &message), ParseResult::error) << c.args.join(' ').toStdString();
@@ -152,8 +158,9 @@ TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
     for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window",
-                               "--speed X", "--remote ADDRESS:PORT", "--help", "-platform"})
+                               "--speed X", "--link-log FILE", "--remote ADDRESS:PORT", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
+    EXPECT_TRUE(usage.contains("4 MiB") && usage.contains("FILE.4")) << "the rotation's limit and count";
 }
 
 TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)
@@ -348,4 +355,52 @@ TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
     std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(third.running()) << readFile(p.dir + "/third.err");
     EXPECT_EQ(exitCode(third.stop()), 0);
+}
+
+// The link monitor of the running program: both directions decoded in its file; a
+// file that cannot be written is reported and the link runs regardless.
+TEST(TerminalStart, LinkLogRecordsBothWaysAndAnUnwritableOneCostsNoLink)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    Program p;
+    const std::string log = p.dir + "/link.log";
+    ASSERT_TRUE(p.start({"--root", p.dir + "/root", "--port", sim.linkPath(), "--link-log", log}));
+    ASSERT_TRUE(sim.waitForFrame(simtest::isCommandWith(0x035), 10s)) << p.err();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string text = readFile(log);
+            return text.find(" status len=331 ") != std::string::npos && text.find(" command len=") != std::string::npos;
+        },
+        5s))
+        << readFile(log);
+    const std::string text = readFile(log);
+    EXPECT_EQ(text.rfind("rx ", 0) == 0 || text.rfind("tx ", 0) == 0, true) << text.substr(0, 200);
+    EXPECT_NE(text.find(" 035:"), std::string::npos) << "the clock item, decoded";
+    p.process.stop();
+
+    std::ofstream(p.dir + "/not-a-folder") << "x";
+    Program q;
+    ASSERT_TRUE(q.start({"--root", q.dir + "/root", "--port", sim.linkPath(), "--link-log", p.dir + "/not-a-folder/link.log"}));
+    ASSERT_TRUE(waitFor([&] { return q.err().find("cannot write the link log") != std::string::npos; }, 10s)) << q.err();
+    const size_t before = sim.frames().size();
+    ASSERT_TRUE(sim.waitForFrame(simtest::isCommandWith(0x035), 5s, before)) << "the link runs on";
+}
+
+// A USB serial adapter pulled and plugged in again: the terminal finds the new device
+// at the same path and the dryer hears from it again.
+TEST(TerminalStart, ThePortIsTakenBackAfterAnUnplug)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    Program p;
+    ASSERT_TRUE(p.start({"--root", p.dir + "/root", "--port", sim.linkPath()}));
+    ASSERT_TRUE(sim.waitForFrame(simtest::isCommandWith(0x035), 10s)) << p.err();
+    ASSERT_EQ(sim.command("unplug 1.5"), "ok");
+    std::this_thread::sleep_for(1600ms);
+    const size_t after = sim.frames().size();
+    const auto frame = sim.waitForFrame([](const simtest::LoggedFrame&) { return true; }, 3s, after);
+    ASSERT_TRUE(frame) << "nothing from the terminal after the replug";
+    EXPECT_NE(frame->kind, simtest::LoggedKind::malformed) << frame->line;
+    EXPECT_EQ(p.err().find("CONNECTION TO DRYER LOST"), std::string::npos) << "1.5 s is no lost connection";
 }

@@ -1,0 +1,144 @@
+#include "TestHooks.h"
+
+#include "Ticks.h"
+
+#include "DryerState.h"
+#include "FrameText.h"
+#include "LinkMonitor.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+struct Hooks : QObject {
+    using QObject::QObject;
+    std::string input;
+    int64_t lagMs = 0;
+    int64_t lagMaxMs = 0;
+};
+
+void emitLine(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool linkLost() { return dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0; }
+
+void printState(Hooks* h)
+{
+    int pending = 0;
+    for (int i = 0; i < dryer::kItemCount; ++i)
+        pending += dryer::dryerState().flag(static_cast<dryer::Item>(i)) ? 1 : 0;
+    const dryer::LinkMonitor* monitor = dryer::linkMonitor();
+    emitLine("state mono=" + std::to_string(dryer::monotonicMs()) + " link=" + (linkLost() ? "lost" : "up") +
+             " pending=" + std::to_string(pending) + " lag-ms=" + std::to_string(h->lagMs) +
+             " lag-max-ms=" + std::to_string(h->lagMaxMs) +
+             " monitor-dropped=" + std::to_string(monitor ? monitor->dropped() : 0));
+    h->lagMaxMs = h->lagMs;
+}
+
+// "queue ADDR HEX..." for an item whose value the terminal keeps (the screens' items).
+std::string queueCommand(const std::string& args)
+{
+    unsigned address = 0;
+    int used = 0;
+    if (std::sscanf(args.c_str(), "%x%n", &address, &used) != 1)
+        return "error usage: queue ADDR HEX...";
+    std::vector<uint8_t> bytes;
+    unsigned byte = 0;
+    int n = 0;
+    const char* p = args.c_str() + used;
+    while (std::sscanf(p, "%2x%n", &byte, &n) == 1) {
+        bytes.push_back(static_cast<uint8_t>(byte));
+        p += n;
+        while (*p == ' ')
+            ++p;
+    }
+    for (int i = 0; i < dryer::kItemCount; ++i) {
+        const dryer::ItemDef& def = dryer::kItems[i];
+        if (def.address != address || def.source != dryer::ValueSource::pending || def.length != bytes.size())
+            continue;
+        dryer::dryerState().queueItem(static_cast<dryer::Item>(i), bytes.data(), bytes.size());
+        return "ok";
+    }
+    return "error no such item with that length";
+}
+
+void runCommand(Hooks* h, const std::string& line)
+{
+    if (line == "state")
+        printState(h);
+    else if (line.rfind("queue ", 0) == 0)
+        emitLine(queueCommand(line.substr(6)));
+    else if (!line.empty())
+        emitLine("error unknown command");
+}
+
+} // namespace
+
+void installTestHooks(QObject* parent, Ticks& ticks)
+{
+    const bool input = qEnvironmentVariableIsSet("TERVEL_TEST_INPUT");
+    const int reportMs = qEnvironmentVariableIntValue("TERVEL_REPORT_STATE");
+    if (!input && reportMs <= 0)
+        return;
+    auto* h = new Hooks(parent);
+
+    QObject::connect(&ticks, &Ticks::connectionLost, h,
+                     [] { emitLine("link lost mono=" + std::to_string(dryer::monotonicMs())); });
+    QObject::connect(&ticks, &Ticks::connectionRestored, h,
+                     [] { emitLine("link restored mono=" + std::to_string(dryer::monotonicMs())); });
+
+    // The queue's wait: a call posted now runs when everything before it is done.
+    auto* sampler = new QTimer(h);
+    QObject::connect(sampler, &QTimer::timeout, h, [h] {
+        const int64_t posted = dryer::monotonicMs();
+        QMetaObject::invokeMethod(
+            h,
+            [h, posted] {
+                h->lagMs = dryer::monotonicMs() - posted;
+                h->lagMaxMs = std::max(h->lagMaxMs, h->lagMs);
+            },
+            Qt::QueuedConnection);
+    });
+    sampler->start(100);
+
+    if (reportMs > 0) {
+        auto* report = new QTimer(h);
+        QObject::connect(report, &QTimer::timeout, h, [h] { printState(h); });
+        report->start(reportMs);
+    }
+    if (input) {
+        auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, h);
+        QObject::connect(notifier, &QSocketNotifier::activated, h, [h, notifier] {
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                notifier->setEnabled(false); // the script has gone; keep running
+                return;
+            }
+            h->input.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = h->input.find('\n')) != std::string::npos;) {
+                std::string line = h->input.substr(0, end);
+                h->input.erase(0, end + 1);
+                if (line.size() > 200)
+                    line.clear();
+                runCommand(h, line);
+            }
+            if (h->input.size() > 1024)
+                h->input.clear();
+        });
+    }
+}
+
+} // namespace shell
