@@ -86,9 +86,6 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
     if (n == static_cast<long>(kStatusFrameSize) && crcMatches(rx, kStatusFrameSize - 2)) {
         link.linkAliveCounter.store(10, std::memory_order_relaxed);
         link.lastGoodFrameMs.store(steadyMs(), std::memory_order_relaxed);
-        // A resync asked for while the link was lost is moot once the dryer answers:
-        // sent now, it would hold the pending writes back for another 8 cycles.
-        link.resyncRequest.store(0, std::memory_order_relaxed);
         const DecodeEffects effects = decodeStatusFrame(rx, state, decoder);
         result.accepted = true;
         if (sink && !effects.empty())

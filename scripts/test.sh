@@ -93,8 +93,7 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
        "${unity[@]}" "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then
       stage "all tests"
-      # The reliability scripts (label reliability) are run on their own: ctest -L reliability.
-      run_ctest "all tests" build -LE '^reliability$'
+      run_ctest "all tests" build
     fi
   else
     record "normal build" 1 "build failed"
@@ -141,6 +140,8 @@ fuzz_targets() {
 if [[ " $STAGES " == *" asan "* ]]; then
   t0=$(date +%s)
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
+  # The reliability scripts' short modes run in the normal stage only: they drive whole
+  # programs for a minute each, which under the sanitizers would take several.
   mapfile -t targets < <(test_targets '^(link|reliability)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then

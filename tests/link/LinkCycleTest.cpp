@@ -182,27 +182,6 @@ TEST_F(Cycle, GoodFrameDuringTheHoldResetsTheWatchdog)
 // The warning window asks again while it still shows the lost link; the dryer's
 // answer during the hold makes that request moot, so no second resync holds the
 // writes back once the link is back.
-TEST_F(Cycle, ARequestLeftFromTheLostLinkIsDroppedWhenAFrameIsTaken)
-{
-    t.link->linkAliveCounter = 0;
-    t.link->resyncRequest = 1;
-    EXPECT_EQ(cycle(), kResync);
-    t.link->resyncRequest = 1;
-    t.state->queueItem(itemDryingMode, 2); // the good frame carries 1: no echo
-    std::vector<std::string> sent;
-    for (int i = 1; i <= 12; ++i) {
-        if (i == 3)
-            pty.send(goodFrame());
-        sent.push_back(cycle(i == 3 ? kStatusFrameSize : 0));
-    }
-    EXPECT_EQ(t.link->resyncRequest, 0);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(sent[i], kKeepAlive) << "cycle " << i + 1 << ": the hold after the first resync";
-    for (int i = 8; i < 12; ++i)
-        EXPECT_NE(sent[i], kResync) << "cycle " << i + 1;
-    EXPECT_EQ(sent[8].substr(0, 5), "08 01") << "the write goes out when the hold ends";
-}
-
 // The thread and the pulse, on the process-wide state.
 class LinkThread : public ::testing::Test {
 protected:
