@@ -6,7 +6,6 @@
 #include "LinkMonitor.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
