@@ -54,8 +54,11 @@ bool writeAll(int fd, const char* bytes, size_t n)
         const ssize_t done = ::write(fd, bytes, n);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
             return false;
+        }
         bytes += done;
         n -= static_cast<size_t>(done);
     }
@@ -102,55 +105,90 @@ std::string stickCopyName(const platform::LocalTime& now)
     return "LongTermDataLog" + dateTimeNamePart(now) + ".TXT";
 }
 
-bool copyVerified(const std::string& source, const std::string& target)
+bool copyVerified(const std::string& source, const std::string& target, StickFailure* why)
 {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 || errno != ENOENT)
+    StickFailure unused;
+    StickFailure& failure = why ? *why : unused;
+    failure = StickFailure::none;
+    const std::string folder = folderOf(target);
+    const auto failWith = [&](int err) {
+        failure = stickFailureOf(err, folder);
         return false;
-    const std::string temporary = folderOf(target) + "/.copying-" + target.substr(target.rfind('/') + 1);
+    };
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0)
+        return failWith(EEXIST);
+    if (errno != ENOENT)
+        return failWith(errno);
+    const std::string temporary = folder + "/.copying-" + target.substr(target.rfind('/') + 1);
     ::unlink(temporary.c_str()); // left by a stick pulled during an earlier copy
     bool ok = false;
     {
         Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!in.ok())
+            return false; // no log to copy: nothing wrong with the stick
         Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (in.ok() && out.ok()) {
-            std::vector<char> buf(65536);
-            ok = true;
-            for (;;) {
-                const ssize_t n = readSome(in.get(), buf.data(), buf.size());
-                if (n < 0) {
-                    ok = false;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                if (!writeAll(out.get(), buf.data(), static_cast<size_t>(n))) {
-                    ok = false;
-                    break;
-                }
+        if (!out.ok())
+            return failWith(errno);
+        std::vector<char> buf(kStickBlockBytes);
+        ok = true;
+        int err = 0;
+        for (;;) {
+            const ssize_t n = readSome(in.get(), buf.data(), buf.size());
+            if (n < 0) {
+                ok = false;
+                break;
             }
-            // Only what reached the stick counts: flush, and a close that fails fails.
-            ok = ok && ::fsync(out.get()) == 0;
-            ok = out.close() && ok;
+            if (n == 0)
+                break;
+            if (!writeAll(out.get(), buf.data(), static_cast<size_t>(n))) {
+                err = errno;
+                ok = false;
+                break;
+            }
+            stickBlockWritten();
+        }
+        // Only what reached the stick counts: flush, and a close that fails fails.
+        if (ok && ::fsync(out.get()) != 0) {
+            err = errno;
+            ok = false;
+        }
+        if (!out.close() && ok) {
+            err = errno;
+            ok = false;
+        }
+        if (!ok) {
+            ::unlink(temporary.c_str());
+            if (err != 0)
+                return failWith(err);
+            return false;
         }
     }
-    ok = ok && sameContents(source, temporary);
-    // The name is given last, and never over a file that appeared meanwhile.
-    ok = ok && ::lstat(target.c_str(), &st) != 0 && errno == ENOENT && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (!sameContents(source, temporary)) {
         ::unlink(temporary.c_str());
-        return false;
+        return failWith(EIO);
     }
-    Fd dir(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The name is given last, and never over a file that appeared meanwhile.
+    if (::lstat(target.c_str(), &st) == 0) {
+        ::unlink(temporary.c_str());
+        return failWith(EEXIST);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return failWith(err);
+    }
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.ok())
         ::fsync(dir.get());
     return true;
 }
 
-CopyResult copyLongTermToStick(const platform::LocalTime& now, std::string* shownName)
+CopyResult copyLongTermToStick(const platform::LocalTime& now, std::string* shownName, StickFailure* why)
 {
     *shownName = stickCopyName(now);
-    return copyVerified(longTermPath(), usbStickPath() + "/" + *shownName) ? CopyResult::copied : CopyResult::failed;
+    return copyVerified(longTermPath(), usbStickPath() + "/" + *shownName, why) ? CopyResult::copied
+                                                                               : CopyResult::failed;
 }
 
 } // namespace logs

@@ -3,6 +3,7 @@
 // under a temporary name, flushed, read back and compared, and only then given its
 // name, so a stick pulled halfway or a full one never shows a copy that looks whole.
 #include "Clock.h"
+#include "UsbStick.h"
 
 #include <string>
 
@@ -15,9 +16,11 @@ enum class CopyResult { copied, failed };
 
 // Copies the long-term log to "\Hard Disk2\" + stickCopyName(now); fails when the log
 // is missing, the target exists, or the copy cannot be written and read back equal.
-CopyResult copyLongTermToStick(const platform::LocalTime& now, std::string* shownName);
+// `why` (when given) says what was wrong with the stick (none for a missing log).
+CopyResult copyLongTermToStick(const platform::LocalTime& now, std::string* shownName,
+                               StickFailure* why = nullptr);
 
 // The copy itself, between two host paths (never over an existing target).
-bool copyVerified(const std::string& source, const std::string& target);
+bool copyVerified(const std::string& source, const std::string& target, StickFailure* why = nullptr);
 
 } // namespace logs

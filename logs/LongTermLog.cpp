@@ -32,6 +32,43 @@ bool sizeOf(int fd, uint64_t* size)
     return true;
 }
 
+// The longest line a record makes, with room to spare; a tail longer than this after
+// the last CR LF is no line of ours and is left alone.
+constexpr off_t kLongestLine = 160;
+
+// A line cut short by a power cut or a full card would run into the next one: the
+// bytes after the last CR LF go, so every line in the file stays whole. Returns the
+// end to append at.
+off_t cutTornLine(int fd, off_t size)
+{
+    if (size <= 0)
+        return size;
+    const off_t from = size > kLongestLine ? size - kLongestLine : 0;
+    char tail[kLongestLine];
+    const size_t want = static_cast<size_t>(size - from);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, tail + got, want - got, from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return size;
+        got += static_cast<size_t>(n);
+    }
+    if (got >= 2 && tail[got - 2] == '\r' && tail[got - 1] == '\n')
+        return size;
+    for (size_t i = got; i >= 2; --i) {
+        if (tail[i - 2] == '\r' && tail[i - 1] == '\n') {
+            const off_t end = from + static_cast<off_t>(i);
+            return ::ftruncate(fd, end) == 0 ? end : size;
+        }
+    }
+    // No line end at all: a first line torn, if the whole file is that short.
+    if (from == 0)
+        return ::ftruncate(fd, 0) == 0 ? 0 : size;
+    return size;
+}
+
 } // namespace
 
 std::string longTermPath()
@@ -88,8 +125,10 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
         return LongTermResult::notLogging;
     }
     const std::string line = longTermLine(v);
-    if (::lseek(fd, 0, SEEK_END) >= 0) {
-        // A short write is not reported, as on the panel; the next line follows it.
+    const off_t end = cutTornLine(fd, static_cast<off_t>(size));
+    if (::lseek(fd, end, SEEK_SET) == end) {
+        // A short write is not reported, as on the panel; but what did get written is
+        // taken back, so the next line starts on a line of its own.
         size_t done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
@@ -99,6 +138,8 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
                 break;
             done += static_cast<size_t>(n);
         }
+        if (done != line.size())
+            (void)::ftruncate(fd, end);
     }
     ::close(fd);
     return LongTermResult::written;

@@ -110,17 +110,26 @@ QString storeErrorMessage(const StoreError& error)
     }
 }
 
-QString stickError(const char* what, int err)
+// The system's error line, then what it means for the operator in the panel's language.
+ExportResult stickError(const char* what, int err, const std::string& folder)
 {
-    return QStringLiteral("ERROR: Could not %1 %2 on the USB stick: %3")
-        .arg(QLatin1String(what), QLatin1String(kShutdownExportName), QString::fromLocal8Bit(std::strerror(err)));
+    const StickFailure failure = stickFailureOf(err, folder);
+    const QString line = QStringLiteral("ERROR: Could not %1 %2 on the USB stick: %3")
+                             .arg(QLatin1String(what), QLatin1String(kShutdownExportName),
+                                  QString::fromLocal8Bit(std::strerror(err)));
+    const QString meaning = text::fetchText(stickFailureText(failure));
+    return {false, meaning.isEmpty() ? line : line + QLatin1Char('\n') + meaning, failure};
 }
 
+// In blocks, so that a test can pull the stick between two of them.
 bool writeAll(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (done > 0 && done % kStickBlockBytes == 0)
+            stickBlockWritten();
+        const size_t block = std::min(kStickBlockBytes - done % kStickBlockBytes, data.size() - done);
+        const ssize_t n = ::write(fd, data.data() + done, block);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -278,22 +287,22 @@ ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, con
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return {false, stickError("create", errno)};
+        return stickError("create", errno, folder);
     if (!writeAll(fd, content) || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return {false, stickError("write", err)};
+        return stickError("write", err, folder);
     }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
-        return {false, stickError("write", err)};
+        return stickError("write", err, folder);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
-        return {false, stickError("write", err)};
+        return stickError("write", err, folder);
     }
     // The new name is on the stick only once its folder is.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,7 @@
 // lock. No widget here: the dialogs put the rows on the screen.
 #include "Clock.h"
 #include "ShutdownStore.h"
+#include "UsbStick.h"
 
 #include <QString>
 
@@ -76,6 +77,7 @@ bool fillShutdownList(std::vector<ShutdownRow>& rows, int sortIndex);
 struct ExportResult {
     bool ok = false;
     QString message;
+    StickFailure failure = StickFailure::none; // what was wrong with the stick
 };
 ExportResult exportShutdownHistory();
 // The same from any store into any folder (tests, tools).

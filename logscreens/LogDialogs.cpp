@@ -161,8 +161,9 @@ private:
                    QMessageBox::Information) != QMessageBox::Yes)
             return;
         std::string shown;
-        if (logs::copyLongTermToStick(platform::localTime(), &shown) != logs::CopyResult::copied) {
-            askBox(this, QLatin1String(msg::copyFailed), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
+        logs::StickFailure why = logs::StickFailure::none;
+        if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
+            askBox(this, copyFailedText(why), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
                    QMessageBox::Critical);
             return;
         }
@@ -518,6 +519,14 @@ screen::DrawList qrCodeDrawing(const RemoteAccess& r, QSize area)
                 d.box(QRect(origin.x() + (x + 4) * module, origin.y() + (y + 4) * module, module, module),
                       screen::colour::black);
     return d;
+}
+
+QString copyFailedText(logs::StickFailure why)
+{
+    const QString meaning = screen::T(logs::stickFailureText(why));
+    if (why == logs::StickFailure::none || meaning.isEmpty())
+        return QLatin1String(msg::copyFailed);
+    return QLatin1String(msg::copyFailed) + QLatin1Char('\n') + meaning;
 }
 
 QStringList systemInformationLines()

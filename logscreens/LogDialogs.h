@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "UsbStick.h"
+
 namespace logscreens {
 
 namespace dialogId {
@@ -42,6 +44,10 @@ constexpr const char* deleteAfterCopy = "Copy successful.  Delete old data log f
 // A panel message box (frameless, captioned, modal); returns the button pressed.
 QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
+
+// The copy failure box's text: the system's own line, then what was wrong with the
+// stick (in the panel's language) when that is known.
+QString copyFailedText(logs::StickFailure why);
 
 void openDataLoggerDialog(QWidget* owner);
 void openSampleTimeDialog(QWidget* owner);

@@ -587,10 +587,10 @@ std::vector<State> states()
     };
     const std::pair<const char*, int> layouts[] = {{"one plenum", 0}, {"two plenums", 1}, {"three plenums", 2},
                                                    {"four plenums", 3}, {"six plenums", 4}};
-    for (const auto& [layout, count] : layouts)
+    for (const auto& layout : layouts)
         for (const Line& l : lines)
-            list.push_back({QStringLiteral("plenums: %1, %2").arg(QLatin1String(layout), QLatin1String(l.name)),
-                            [count, l] {
+            list.push_back({QStringLiteral("plenums: %1, %2").arg(QLatin1String(layout.first), QLatin1String(l.name)),
+                            [count = layout.second, l] {
                                 set(off::fanHeaterCount, static_cast<uint8_t>(count));
                                 set(off::dryerType225, l.type);
                                 everyFanHeater(off::fanHeaterInfo143, l.info143);

@@ -1,5 +1,7 @@
 // The export file on the stick: its format, its order, and a stick that cannot take it.
 #include "HistorySupport.h"
+#include "StickFaults.h"
+#include "UsbStick.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -155,6 +158,68 @@ TEST_F(Export, AStoreThatCannotBeOpenedGivesTheMountMessageAndNoFile)
     EXPECT_EQ(r.message, QStringLiteral("ERROR: CeMountDBVol failed (%1)").arg(SQLITE_CANTOPEN));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file())));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Every way a stick fails in the field, during the export or before it: the export
+// fails, the message names the error and what it means, the previous export is kept
+// (where the stick is still there) and the store is untouched.
+TEST_F(Export, EachFaultOfTheStickFailsTheExportSaysWhichAndLeavesTheStoreAlone)
+{
+    using logs::StickFailure;
+    using sticktest::Fault;
+    std::vector<ShutdownRecord> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(record(QString(100, QLatin1Char('W')), "MAIN I/O", at(2026, 7, 5, 8, i / 60 % 60, i % 60)));
+    ASSERT_TRUE(store_.append(many).ok());
+    const int count = store_.count();
+    struct Case {
+        Fault fault;
+        StickFailure told;
+    };
+    const Case cases[] = {
+        {Fault::pulledMidCopy, StickFailure::removed},
+        {Fault::fullMidCopy, StickFailure::full},
+        {Fault::readOnlyMidCopy, StickFailure::writeProtected},
+        {Fault::writeProtected, StickFailure::writeProtected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sticktest::faultName(c.fault));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick_)));
+        ASSERT_TRUE(writeAll(file(), kABC)); // an earlier export
+        sticktest::ReadOnlyFolder readOnly(stick_);
+        std::unique_ptr<sticktest::FileSizeLimit> limit;
+        bool applied = true;
+        int blocks = 0;
+        if (c.fault == Fault::writeProtected)
+            applied = readOnly.apply();
+        if (c.fault == Fault::fullMidCopy)
+            limit = std::make_unique<sticktest::FileSizeLimit>(2 * logs::kStickBlockBytes + 100);
+        logs::setStickBlockHook([&] {
+            if (++blocks != 2)
+                return;
+            if (c.fault == Fault::pulledMidCopy)
+                QDir(QString::fromStdString(stick_)).removeRecursively();
+            if (c.fault == Fault::readOnlyMidCopy)
+                applied = readOnly.apply();
+        });
+        const logs::ExportResult r = logs::exportShutdownHistory(store_, stick_);
+        logs::setStickBlockHook({});
+        limit.reset();
+        if (!applied)
+            GTEST_SKIP() << "cannot make the stick read-only here: " << readOnly.why();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, c.told);
+        EXPECT_TRUE(r.message.startsWith("ERROR: Could not ")) << r.message.toStdString();
+        if (c.fault != Fault::pulledMidCopy)
+            EXPECT_EQ(readAll(file()), QByteArray(kABC)) << "the previous export is kept";
+        EXPECT_EQ(store_.count(), count);
+        readOnly.undo();
+        QDir(QString::fromStdString(stick_)).removeRecursively();
+    }
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick_)));
+    const logs::ExportResult again = logs::exportShutdownHistory(store_, stick_);
+    EXPECT_TRUE(again.ok) << again.message.toStdString();
+    EXPECT_EQ(again.failure, StickFailure::none);
 }
 
 } // namespace

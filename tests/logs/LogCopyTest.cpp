@@ -1,6 +1,10 @@
 #include "LogCopy.h"
 #include "LongTermLog.h"
 #include "LogTestSupport.h"
+#include "StickFaults.h"
+#include "UsbStick.h"
+
+#include <memory>
 
 #include <csignal>
 
@@ -89,6 +93,90 @@ TEST_F(StickCopyFiles, AStickThatFillsUpHalfwayFailsAndLeavesNoHalfCopy)
     writeAll(stick() / ".copying-LongTermDataLog25_01_03_09_05_09.TXT", "half");
     EXPECT_EQ(logs::copyLongTermToStick(at(2025, 1, 3, 9, 5, 9), &shown), logs::CopyResult::copied);
     EXPECT_EQ(namesIn(stick()), std::vector<std::string>{shown});
+}
+
+// Every way a stick fails in the field, in the middle of a copy or before it: the copy
+// fails, says which it was, leaves no file under the copy's name, and the panel's log
+// is untouched.
+TEST_F(StickCopyFiles, EachFaultOfTheStickFailsTheCopySaysWhichAndLeavesThePanelsLogAlone)
+{
+    using sticktest::Fault;
+    using logs::StickFailure;
+    struct Case {
+        Fault fault;
+        StickFailure told;
+    };
+    const Case cases[] = {
+        {Fault::pulledMidCopy, StickFailure::removed},
+        {Fault::fullMidCopy, StickFailure::full},
+        {Fault::readOnlyMidCopy, StickFailure::writeProtected},
+        {Fault::writeProtected, StickFailure::writeProtected},
+    };
+    const std::string log = readAll(logPath());
+    ASSERT_GT(log.size(), 3 * logs::kStickBlockBytes) << "the copy must take several blocks";
+    int second = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sticktest::faultName(c.fault));
+        fs::create_directories(stick());
+        sticktest::ReadOnlyFolder readOnly(stick().string());
+        std::unique_ptr<sticktest::FileSizeLimit> limit;
+        bool applied = true;
+        int blocks = 0;
+        if (c.fault == Fault::writeProtected)
+            applied = readOnly.apply();
+        if (c.fault == Fault::fullMidCopy)
+            limit = std::make_unique<sticktest::FileSizeLimit>(2 * logs::kStickBlockBytes + 100);
+        logs::setStickBlockHook([&] {
+            if (++blocks != 2)
+                return;
+            if (c.fault == Fault::pulledMidCopy)
+                fs::remove_all(stick());
+            if (c.fault == Fault::readOnlyMidCopy)
+                applied = readOnly.apply();
+        });
+        std::string shown;
+        StickFailure why = StickFailure::none;
+        const logs::CopyResult result = logs::copyLongTermToStick(at(2025, 1, 3, 9, 6, second++), &shown, &why);
+        logs::setStickBlockHook({});
+        limit.reset();
+        if (!applied)
+            GTEST_SKIP() << "cannot make the stick read-only here: " << readOnly.why();
+        EXPECT_EQ(result, logs::CopyResult::failed);
+        EXPECT_EQ(why, c.told);
+        EXPECT_NE(logs::stickFailureText(why), 0);
+        EXPECT_FALSE(fs::exists(stick() / shown)) << "no copy that looks whole";
+        EXPECT_EQ(readAll(logPath()), log);
+        readOnly.undo();
+        fs::remove_all(stick());
+    }
+    // The stick back in place: the copy works.
+    fs::create_directories(stick());
+    std::string shown;
+    ASSERT_EQ(logs::copyLongTermToStick(at(2025, 1, 3, 9, 7, 0), &shown), logs::CopyResult::copied);
+    EXPECT_EQ(readAll(stick() / shown), log);
+}
+
+TEST(StickFailures, WhatAnErrorMeansForTheOperator)
+{
+    const std::string here = fs::temp_directory_path().string();
+    struct Case {
+        int err;
+        std::string folder;
+        logs::StickFailure told;
+    };
+    const Case cases[] = {
+        {ENOSPC, here, logs::StickFailure::full},          {EFBIG, here, logs::StickFailure::full},
+        {EROFS, here, logs::StickFailure::writeProtected}, {EACCES, here, logs::StickFailure::writeProtected},
+        {EEXIST, here, logs::StickFailure::nameTaken},     {EIO, here, logs::StickFailure::removed},
+        {EINVAL, here, logs::StickFailure::notWritten},
+        // A folder that is gone is a pulled stick, whatever the error said.
+        {ENOSPC, here + "/no-such-stick-folder", logs::StickFailure::removed},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(logs::stickFailureOf(c.err, c.folder), c.told) << std::strerror(c.err) << " " << c.folder;
+    EXPECT_EQ(logs::stickFailureText(logs::StickFailure::none), 0);
+    EXPECT_EQ(logs::stickFailureText(logs::StickFailure::removed), 519);
+    EXPECT_EQ(logs::stickFailureText(logs::StickFailure::notWritten), 523);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "StickFaults.h"
+#include "Helpers.h"
+
 namespace {
 
 using namespace logscreenstest;
@@ -247,6 +250,51 @@ TEST_F(LogDialogs, SystemInformationLines)
         press(w, 1244);
     });
     EXPECT_TRUE(screen::openDialog(logscreens::dialogId::systemInformation, &main_));
+}
+
+// A stick that fills up during SEND: the failure box says so, under the system's own
+// line, and the panel's log stays.
+TEST_F(LogDialogs, SendToAStickThatFillsUpSaysTheStickIsFull)
+{
+    std::string log;
+    for (int i = 0; i < 5000; ++i)
+        log += "2025-01-03,09:05:07AM,120,18.5,60.0,15.2,95.1,50," + std::to_string(i) + "\r\n";
+    writeLog(log);
+    fs::create_directories(stick());
+    std::vector<BoxSeen> seen;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen.push_back({box->text(), box->windowTitle()});
+        if (box->button(QMessageBox::Ok)) {
+            savePng(box, "copy-failed-stick-full");
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answers.start();
+    onNextModal([](QWidget* w) {
+        press(w, 5);
+        press(w, 1219);
+    });
+    {
+        sticktest::FileSizeLimit full(100000);
+        ASSERT_TRUE(full.ok());
+        logscreens::openDataLoggerDialog(&main_);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].caption, "FAILED TO COPY");
+    ASSERT_FALSE(screen::T(520).isEmpty());
+    EXPECT_EQ(seen[1].text, "Could not copy file to flashdrive.\n" + screen::T(520));
+    std::ifstream in(longTerm(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log);
+    EXPECT_TRUE(fs::is_empty(stick()));
+    // Without a reason the box keeps the system's own text alone.
+    EXPECT_EQ(logscreens::copyFailedText(logs::StickFailure::none), "Could not copy file to flashdrive.");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "CardInstall.h"
 #include "TextFixture.h"
 
+#include <QDirIterator>
+
 using namespace texttest;
 
 namespace {
@@ -61,6 +63,41 @@ TEST_F(CardInstall, MissingCardFolderDoesNothing)
     EXPECT_FALSE(text::installCardIfMissing(dir.path().toStdString() + "/no-such-card"));
     EXPECT_FALSE(text::installCardIfMissing(""));
     EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt")), QByteArray("<missing>"));
+}
+
+// A power cut in the middle of the first run's copy: the next start finishes the card
+// (a file whose data was lost with the power is copied again), and the start after it
+// finds a card that is there.
+TEST_F(CardInstall, AnInstallCutShortIsFinishedByTheNextStart)
+{
+    put(QStringLiteral("Hard Disk/Languages/EN/Bitmaps/A.BMP"), "a");
+    put(QStringLiteral("Hard Disk/Languages/FR/FrenchStrings.txt"), "french");
+    int files = 0;
+    text::setCardInstallFileHook([&files] { return ++files <= 2; });
+    EXPECT_FALSE(text::installCardIfMissing(card.path().toStdString())) << "the power went";
+    text::setCardInstallFileHook({});
+    ASSERT_TRUE(QDir(path(QStringLiteral("Hard Disk/Languages"))).exists()) << "a part of the card is there";
+    // One of the copied files lost its data with the power.
+    const QStringList copied = QDir(path(QStringLiteral("Hard Disk/Languages"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(copied.isEmpty());
+    for (const QString& lang : copied) {
+        QDirIterator it(path(QStringLiteral("Hard Disk/Languages/") + lang), QDir::Files, QDirIterator::Subdirectories);
+        if (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            break;
+        }
+    }
+
+    EXPECT_TRUE(text::installCardIfMissing(card.path().toStdString()));
+    EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/EN/EnglishStrings.txt")), QByteArray("card strings"));
+    EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/EN/Bitmaps/A.BMP")), QByteArray("a"));
+    EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/DE/Bitmaps/X.BMP")), QByteArray("card bitmap"));
+    EXPECT_EQ(readBytes(QStringLiteral("Hard Disk/Languages/FR/FrenchStrings.txt")), QByteArray("french"));
+    QDirIterator leftovers(dir.path(), {QStringLiteral("*.installing"), QStringLiteral(".card-installing")},
+                          QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(leftovers.hasNext()) << leftovers.next().toStdString();
+    EXPECT_FALSE(text::installCardIfMissing(card.path().toStdString())) << "the card is there now";
 }
 
 } // namespace
