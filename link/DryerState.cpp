@@ -1,5 +1,7 @@
 #include "DryerState.h"
 
+#include <chrono>
+
 namespace dryer {
 
 DryerState& dryerState()
@@ -47,6 +49,13 @@ void LinkState::reset()
     linkAliveCounter = 10;
     resyncRequest = 0;
     resyncHold = 0;
+    lastGoodFrameMs = 0;
+}
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace dryer

@@ -442,6 +442,8 @@ struct LinkState {
     std::atomic<uint32_t> linkAliveCounter{10};
     std::atomic<uint8_t> resyncRequest{0};
     std::atomic<uint32_t> resyncHold{0};
+    // The steady clock (steadyMs) when the last good status frame came; 0: none yet.
+    std::atomic<int64_t> lastGoodFrameMs{0};
 
     // Every value back to its start.
     void reset();
@@ -451,6 +453,9 @@ struct LinkState {
 DryerState& dryerState();
 DecoderState& decoderState();
 LinkState& linkState();
+
+// Milliseconds of the steady clock (never 0 once the machine has run a moment).
+int64_t steadyMs();
 
 // Fahrenheit to Celsius: (F - 32) * 5 / 9, truncated toward zero.
 constexpr int fahrenheitToCelsius(int f) { return (f - 32) * 5 / 9; }

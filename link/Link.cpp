@@ -84,6 +84,7 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
     // else (nothing, a fragment, a burst, a bad checksum) is dropped without a word.
     if (n == static_cast<long>(kStatusFrameSize) && crcMatches(rx, kStatusFrameSize - 2)) {
         link.linkAliveCounter.store(10, std::memory_order_relaxed);
+        link.lastGoodFrameMs.store(steadyMs(), std::memory_order_relaxed);
         const DecodeEffects effects = decodeStatusFrame(rx, state, decoder);
         result.accepted = true;
         if (sink && !effects.empty())

@@ -257,11 +257,27 @@ std::string exportLine(const ShutdownRecord& r)
     return line;
 }
 
-ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder)
+std::string shutdownExportText(const std::vector<ShutdownRecord>& records)
 {
     std::string content;
     for (const ShutdownRecord& r : records)
         content += exportLine(r);
+    return content;
+}
+
+ExportResult shutdownExportText(ShutdownStore& store, std::string* out)
+{
+    std::vector<ShutdownRecord> records;
+    const StoreError error = store.read(ShutdownSort::byDateTime, [&](const ShutdownRecord& r) { records.push_back(r); });
+    if (!error.ok())
+        return {false, storeErrorMessage(error)};
+    *out = shutdownExportText(records);
+    return {true, {}};
+}
+
+ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder)
+{
+    const std::string content = shutdownExportText(records);
     const std::string target = folder + "/" + kShutdownExportName;
     const std::string temporary = target + ".tmp";
     // The new export is complete on the stick before it takes the old one's name, so a

@@ -84,6 +84,9 @@ ExportResult exportShutdownHistory();
 ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& folder);
 // Writes the export file of records (oldest first) into a folder.
 ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder);
+// The whole export file's text, in memory (the remote view's download).
+std::string shutdownExportText(const std::vector<ShutdownRecord>& records);
+ExportResult shutdownExportText(ShutdownStore& store, std::string* out);
 // One line of the export file, as 8-bit (UTF-8) text.
 std::string exportLine(const ShutdownRecord& record);
 

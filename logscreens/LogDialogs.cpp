@@ -8,6 +8,8 @@
 #include "Draw.h"
 #include "Helpers.h"
 #include "PanelDialog.h"
+#include "Palette.h"
+#include "WindowMetrics.h"
 
 #include "DryerState.h"
 #include "LogCopy.h"
@@ -24,7 +26,10 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace logscreens {
 
@@ -387,12 +392,42 @@ const ControlDef kSystemInformation[] = {
     {1244, ControlKind::button, "EXIT", 83, 87, 58, 18},
 };
 
+// With the remote view on, the dialog grows by the address, the token and the QR code
+// that carries both to a phone; EXIT moves below them.
+const ControlDef kSystemInformationRemote[] = {
+    {1245, ControlKind::label, "software version", 8, 3, 208, 12},
+    {1246, ControlKind::label, "time", 8, 17, 208, 12},
+    {1247, ControlKind::label, "date", 8, 31, 208, 12},
+    {1248, ControlKind::label, "total ram", 8, 45, 208, 12},
+    {1249, ControlKind::label, "available ram", 8, 59, 208, 12},
+    {1250, ControlKind::label, "product", 8, 73, 208, 12},
+    {1251, ControlKind::label, "remote view", 86, 92, 135, 12},
+    {1252, ControlKind::label, "address", 86, 106, 135, 12},
+    {1253, ControlKind::label, "token", 86, 120, 135, 12},
+    {1254, ControlKind::label, "token", 86, 134, 135, 12},
+    {1244, ControlKind::button, "EXIT", 83, 163, 58, 18},
+};
+
+RemoteAccessProvider& remoteAccessProvider()
+{
+    static RemoteAccessProvider provider;
+    return provider;
+}
+
+// Where the QR code goes in the client area of the grown dialog.
+const QRect kQrArea = platform::dluRect(8, 89, 74, 72);
+
 class SystemInformationDialog : public LogDialog {
 public:
     explicit SystemInformationDialog(QWidget* owner)
-        : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32", QSize(225, 107),
-                    kSystemInformation, kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32",
+                    remoteAccessProvider() ? QSize(225, 183) : QSize(225, 107),
+                    remoteAccessProvider() ? std::span<const ControlDef>(kSystemInformationRemote)
+                                           : std::span<const ControlDef>(kSystemInformation),
+                    kRaiseAboveCentre)
     {
+        if (remoteAccessProvider())
+            remote_ = remoteAccessProvider()();
     }
 
     // The time and the memory are read again at every paint.
@@ -404,6 +439,11 @@ public:
         const QStringList lines = systemInformationLines();
         for (int i = 0; i < 6; ++i)
             v.plain(1245 + i, lines[i]);
+        if (remoteAccessProvider()) {
+            const QStringList r = remoteAccessLines(remote_);
+            for (int i = 0; i < 4; ++i)
+                v.plain(1251 + i, r[i]);
+        }
         v.text(1244, 145, "EXIT");
         return v;
     }
@@ -413,6 +453,20 @@ public:
         if (id == 1244)
             accept();
     }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        TemplateDialog::paintEvent(e);
+        if (!remoteAccessProvider())
+            return;
+        QPainter p(this);
+        screen::paint(p, qrCodeDrawing(remote_, kQrArea.size()),
+                      kQrArea.translated(0, platform::kCaptionBarHeight));
+    }
+
+private:
+    RemoteAccess remote_;
 };
 
 QWidget* mainWindowGuess()
@@ -432,6 +486,39 @@ QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const Q
     box.setWindowModality(Qt::ApplicationModal);
     platform::makePanelDialog(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void setRemoteAccessProvider(RemoteAccessProvider provider) { remoteAccessProvider() = std::move(provider); }
+
+QStringList remoteAccessLines(const RemoteAccess& r)
+{
+    if (r.token.isEmpty())
+        return {QStringLiteral("Remote view: %1").arg(r.address), QStringLiteral("No access token:"),
+                r.error.left(40), r.error.mid(40, 40)};
+    // The token in two halves, so that each line is easy to read out and type.
+    return {QStringLiteral("Remote view (read-only):"), r.address, QStringLiteral("Token: ") + r.token.left(16),
+            QStringLiteral("       ") + r.token.mid(16)};
+}
+
+screen::DrawList qrCodeDrawing(const RemoteAccess& r, QSize area)
+{
+    screen::DrawList d;
+    if (r.qrSize <= 0 || r.qrModules.size() != static_cast<size_t>(r.qrSize) * static_cast<size_t>(r.qrSize))
+        return d;
+    // Whole pixels per module, with the quiet zone of four modules the readers need.
+    const int span = r.qrSize + 8;
+    const int module = std::min(area.width(), area.height()) / span;
+    if (module < 1)
+        return d;
+    const int side = module * span;
+    const QPoint origin((area.width() - side) / 2, (area.height() - side) / 2);
+    d.box(QRect(origin, QSize(side, side)), screen::colour::white);
+    for (int y = 0; y < r.qrSize; ++y)
+        for (int x = 0; x < r.qrSize; ++x)
+            if (r.qrModules[static_cast<size_t>(y) * r.qrSize + x])
+                d.box(QRect(origin.x() + (x + 4) * module, origin.y() + (y + 4) * module, module, module),
+                      screen::colour::black);
+    return d;
 }
 
 QString copyFailedText(logs::StickFailure why)

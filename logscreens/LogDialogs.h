@@ -3,10 +3,15 @@
 // graph setup (196) and system information (440). Each is modal and opened by id
 // through screen::openDialog as well.
 #include "Dialogs.h"
+#include "Draw.h"
 
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "UsbStick.h"
 
@@ -55,6 +60,22 @@ QDialog* systemInformationDialog();
 
 // Registers the openers with screen::setDialogOpener.
 void registerLogDialogs();
+
+// What the system information dialog shows of the remote view while it is on: the
+// address a browser opens, the access token, and the QR code of both.
+struct RemoteAccess {
+    QString address;
+    QString token;               // empty when no token could be had
+    QString error;               // then why
+    int qrSize = 0;              // modules per side
+    std::vector<uint8_t> qrModules; // row by row, 1 dark
+};
+using RemoteAccessProvider = std::function<RemoteAccess()>;
+// Set by the remote view when it starts; the dialog stays as it is without one.
+void setRemoteAccessProvider(RemoteAccessProvider provider);
+// The four lines (1251 to 1254) and the QR code (in an area of that size).
+QStringList remoteAccessLines(const RemoteAccess& r);
+screen::DrawList qrCodeDrawing(const RemoteAccess& r, QSize area);
 
 // The system information lines (1245 to 1250) as shown now.
 QStringList systemInformationLines();

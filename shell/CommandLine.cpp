@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "VolumeRoot.h"
 
+#include "Server.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
@@ -20,6 +22,7 @@ const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
 const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
+const QCommandLineOption kRemote(QStringLiteral("remote"), QString(), QStringLiteral("ADDRESS:PORT"));
 const QCommandLineOption kLinkLog(QStringLiteral("link-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
@@ -45,6 +48,8 @@ QString usageText()
         "                  full screen, frameless and always on top)\n"
         "  --speed X       run the panel's clock X times faster (1 to 1000), so the data\n"
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
+        "  --remote ADDRESS:PORT  serve a read-only view of the panel to browsers (off by\n"
+        "                  default; PORT alone: 127.0.0.1); see the token in SYSTEM INFORMATION\n"
         "  --link-log FILE link monitor for service: every frame both ways, time-stamped\n"
         "                  and decoded, one line each (off by default); FILE rotates at\n"
         "                  4 MiB to FILE.1, FILE.2 ... FILE.4 (the oldest is deleted).\n"
@@ -131,7 +136,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kLinkLog, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kLinkLog, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -162,6 +167,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
             *message = QStringLiteral("--speed needs a number from 1 to 1000.");
             return ParseResult::error;
         }
+    }
+    if (parser.isSet(kRemote)) {
+        QHostAddress address;
+        quint16 port = 0;
+        if (!remote::parseListenAddress(parser.value(kRemote), &address, &port, message))
+            return ParseResult::error;
+        out->remote = parser.value(kRemote);
     }
     if (parser.isSet(kLinkLog)) {
         out->linkLog = parser.value(kLinkLog);

@@ -22,6 +22,8 @@
 #include "SerialPort.h"
 #include "VolumeRoot.h"
 
+#include "View.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +95,28 @@ QString cardDirectory()
     if (!configured.isEmpty())
         return configured;
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../card")).absolutePath();
+}
+
+// The read-only remote view when asked for; the terminal runs on without it when it
+// cannot start. The token is never printed: the panel shows it.
+std::unique_ptr<remote::RemoteView> startRemote(const QString& spec, QWidget* window, const QString& root)
+{
+    if (spec.isEmpty())
+        return nullptr;
+    QHostAddress address;
+    quint16 port = 0;
+    QString error;
+    std::unique_ptr<remote::RemoteView> view;
+    if (remote::parseListenAddress(spec, &address, &port, &error))
+        view = remote::startRemoteView(address, port, window, root.toStdString(), &error);
+    if (!view) {
+        printError(QStringLiteral("remote view not started: %1").arg(error));
+        return nullptr;
+    }
+    printError(QStringLiteral("remote view (read-only) on %1 (listening on %2 port %3)")
+                   .arg(view->address(), address.toString())
+                   .arg(view->port()));
+    return view;
 }
 
 } // namespace
@@ -218,6 +242,7 @@ int runTerminal(int argc, char** argv)
     });
     installTestHooks(window, terminal->ticks());
     window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
+    const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
 
     const int code = app.exec();
 

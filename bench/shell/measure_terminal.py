@@ -11,7 +11,12 @@ in a window of a private Xvfb server with --xvfb), then reports:
     reports its running count when TERVEL_REPORT_PAINTED_PIXELS is set; an older build
     that does not report it shows "not reported").
 
-Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb]
+With --watcher the terminal serves its remote view (--remote on loopback) and a
+watcher does what the page does in a browser: every second the values
+(/api/state) and the rendered screen (/api/screen.png). With --remote alone the view
+is served but nobody watches (the baseline for the watcher's cost).
+
+Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb] [--remote | --watcher]
        bench/shell/measure_terminal.py --build build --baseline OLD/build [--rounds 3] [--xvfb]
 With --baseline the two builds are measured in turn, round after round (the machine's
 other load falls on both alike), and the medians of CPU and painted pixels are compared.
@@ -24,7 +29,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 
 
 def wait_for(cond, timeout):
@@ -66,6 +73,22 @@ def knows_window_option(bindir):
     return "--window" in shown.stdout + shown.stderr
 
 
+def watch(port, token, stop, counts):
+    """Polls like the page: the values and the screen once a second."""
+    headers = {"Authorization": "Bearer " + token}
+    while not stop.is_set():
+        for path in ("/api/state", "/api/screen.png"):
+            try:
+                req = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), headers=headers)
+                with urllib.request.urlopen(req, timeout=5) as r:
+                    r.read()
+                    counts[path] = counts.get(path, 0) + 1
+            except Exception:
+                counts["failed"] = counts.get("failed", 0) + 1
+        stop.wait(1.0)
+
+
+
 def measure(build, args, quiet=False):
     """One run of `build`; prints its report unless quiet, returns (cpu %, pixels per second or None)."""
     bindir = os.path.join(build, "bin")
@@ -101,7 +124,8 @@ def measure(build, args, quiet=False):
         err_path = os.path.join(work, "terminal.err")
         err = open(err_path, "w")
         started = time.monotonic()
-        term = subprocess.Popen([os.path.join(bindir, "TervelDryer")] + platform_args +
+        remote_args = ["--remote", "127.0.0.1:0"] if args.remote or args.watcher else []
+        term = subprocess.Popen([os.path.join(bindir, "TervelDryer")] + platform_args + remote_args +
                                 ["--port", link, "--root", os.path.join(work, "root")],
                                 env=env, stdout=subprocess.DEVNULL, stderr=err)
         procs.append(term)
@@ -120,6 +144,19 @@ def measure(build, args, quiet=False):
             sys.exit("the terminal never painted its main screen:\n" + open(err_path).read())
         startup_ms = (first_paint - started) * 1000.0
 
+        stop = threading.Event()
+        counts = {}
+        watcher = None
+        if args.watcher:
+            m = None
+            if wait_for(lambda: re.search(r"listening on 127\.0\.0\.1 port (\d+)", open(err_path).read()), 5):
+                m = re.search(r"listening on 127\.0\.0\.1 port (\d+)", open(err_path).read())
+            if not m:
+                sys.exit("the terminal serves no remote view:\n" + open(err_path).read())
+            token = open(os.path.join(work, "root", "remote-token")).read().strip()
+            watcher = threading.Thread(target=watch, args=(int(m.group(1)), token, stop, counts), daemon=True)
+            watcher.start()
+
         time.sleep(args.warmup)
         if term.poll() is not None:
             sys.exit("the terminal ended:\n" + open(err_path).read())
@@ -128,6 +165,9 @@ def measure(build, args, quiet=False):
         time.sleep(args.seconds)
         cpu1, t1 = cpu_seconds(term.pid), time.monotonic()
         painted1 = painted_pixels(err_path)
+        stop.set()
+        if watcher:
+            watcher.join(10)
         mem = memory_kb(term.pid)
         frames = sum(1 for line in open(os.path.join(work, "frames.log")) if not line.startswith("#"))
 
@@ -143,6 +183,10 @@ def measure(build, args, quiet=False):
                   (mem.get("VmRSS", 0) / 1024.0, mem.get("VmHWM", 0) / 1024.0))
             print("pixels painted:          %s" % ("%.0f per second" % pixels if pixels is not None else "not reported"))
             print("frames the dryer got:    %d" % frames)
+            if args.watcher:
+                print("watcher's answers:       %s" % counts)
+            elif args.remote:
+                print("remote view:             served, nobody watching")
         return cpu, pixels
     finally:
         for p in reversed(procs):
@@ -192,6 +236,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=60.0)
     ap.add_argument("--warmup", type=float, default=5.0)
     ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
+    ap.add_argument("--remote", action="store_true", help="serve the remote view, nobody watching")
+    ap.add_argument("--watcher", action="store_true", help="serve the remote view and watch it as a page does")
     args = ap.parse_args()
     if args.baseline:
         compare(args)

@@ -83,6 +83,7 @@ TEST(CommandLineParse, DefaultsAndValues)
     EXPECT_TRUE(c.root.isEmpty());
     EXPECT_FALSE(c.simulate);
     EXPECT_FALSE(c.setSystemClock) << "the machine's clock moves only when asked";
+    EXPECT_TRUE(c.remote.isEmpty()) << "no port is opened unless asked";
 
     CommandLine d;
     ASSERT_EQ(parse({"--port", "/dev/ttyUSB0", "--root=/srv/panel"}, &d), ParseResult::run);
@@ -113,6 +114,10 @@ TEST(CommandLineParse, DefaultsAndValues)
     CommandLine i;
     ASSERT_EQ(parse({"--link-log", "/tmp/link.log"}, &i), ParseResult::run);
     EXPECT_EQ(i.linkLog, "/tmp/link.log");
+
+    CommandLine r;
+    ASSERT_EQ(parse({"--remote", "192.168.1.20:8080"}, &r), ParseResult::run);
+    EXPECT_EQ(r.remote, "192.168.1.20:8080");
 }
 
 TEST(CommandLineParse, Errors)
@@ -125,6 +130,7 @@ TEST(CommandLineParse, Errors)
                           Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
                           Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
                           Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"},
+                          Case{{"--remote", "dryer.lan:80"}, "--remote"}, Case{{"--remote", "1.2.3.4:99999"}, "--remote"},
                           Case{{"--link-log", ""}, "link-log"}, Case{{"--link-log"}, "link-log"}}) {
         CommandLine out;
         QString message;
@@ -152,7 +158,7 @@ TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
     for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window",
-                               "--speed X", "--link-log FILE", "--help", "-platform"})
+                               "--speed X", "--link-log FILE", "--remote ADDRESS:PORT", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
     EXPECT_TRUE(usage.contains("4 MiB") && usage.contains("FILE.4")) << "the rotation's limit and count";
 }

@@ -1,0 +1,62 @@
+#pragma once
+// The remote view's HTTP server: Qt's HTTP server module on a listener of our own that
+// bounds the open connections and drops idle or endless ones, handing every request
+// to the Service on the user-interface thread.
+#include "Service.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <chrono>
+
+namespace remote {
+
+struct Limits {
+    int maxConnections = 32;
+    std::chrono::milliseconds idleTimeout{10000};   // no byte in or out
+    std::chrono::milliseconds lifetime{300000};     // a browser reconnects after it
+};
+
+class Listener : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit Listener(Limits limits, QObject* parent = nullptr) : QTcpServer(parent), limits_(limits) {}
+    int openConnections() const { return open_; }
+    long refusedConnections() const { return refused_; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    Limits limits_;
+    int open_ = 0;
+    long refused_ = 0;
+};
+
+class Server : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    Server(Service& service, Limits limits = {}, QObject* parent = nullptr);
+
+    // Listens on one address; false (and *error says why) when it cannot.
+    bool listen(const QHostAddress& address, quint16 port, QString* error);
+    quint16 port() const;
+    Listener* listener() const { return listener_; }
+    long requests() const { return requests_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Service& service_;
+    Limits limits_;
+    Listener* listener_ = nullptr;
+    long requests_ = 0;
+};
+
+// "ADDRESS:PORT", "[IPv6]:PORT" or "PORT" alone (loopback). False when it is none.
+bool parseListenAddress(const QString& text, QHostAddress* address, quint16* port, QString* error);
+
+} // namespace remote

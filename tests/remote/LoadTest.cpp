@@ -1,0 +1,155 @@
+// The remote view under a bounded load on loopback (many connections, slow clients,
+// huge headers, a stream of ordinary requests) while the terminal runs on dryer-sim in
+// this process: nothing crashes, the 175 ms tick keeps its pace and the link keeps
+// exchanging frames.
+#include "HttpClient.h"
+#include "SimHarness.h"
+
+#include "MainWindow.h"
+#include "Startup.h"
+#include "Ticks.h"
+#include "View.h"
+
+#include "SerialPort.h"
+#include "VolumeRoot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using remotetest::httpExchange;
+using remotetest::getRequest;
+
+TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    std::string error;
+    auto port = platform::openSerialPort(sim.linkPath(), &error);
+    ASSERT_TRUE(port) << error;
+    const std::string root = platform::volumeRoot();
+    std::unique_ptr<shell::RunningTerminal> terminal = shell::startTerminal(std::move(port), false);
+    terminal->window()->show();
+    QString why;
+    std::unique_ptr<remote::RemoteView> view =
+        remote::startRemoteView(QHostAddress::LocalHost, 0, terminal->window(), root, &why);
+    ASSERT_TRUE(view) << why.toStdString();
+    const int httpPort = view->port();
+    std::string token;
+    {
+        QFile f(QString::fromStdString(root + "/remote-token"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        token = f.readAll().trimmed().toStdString();
+    }
+    const std::string auth = "Authorization: Bearer " + token + "\r\n";
+    testwait::waitUntil([&] { return sim.frames().size() >= 3; }, 5000);
+
+    std::vector<qint64> tickTimes;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&terminal->ticks().timer(shell::timerId::link), &QTimer::timeout, [&] { tickTimes.push_back(clock.elapsed()); });
+    const size_t framesBefore = sim.frames().size();
+
+    std::atomic<int> answered{0}, ok{0};
+    std::vector<std::thread> load;
+    // Ordinary requests: the values and the screen, four clients at once.
+    for (int t = 0; t < 4; ++t)
+        load.emplace_back([&, t] {
+            for (int i = 0; i < 60; ++i) {
+                // A refused connection (the bound is full) is tried again, as a page does
+                // at its next poll.
+                remotetest::HttpAnswer a;
+                for (int attempt = 0; attempt < 100 && a.status == 0; ++attempt) {
+                    a = httpExchange(httpPort, getRequest((i + t) % 2 ? "/api/state" : "/api/screen.png", auth));
+                    if (a.status == 0)
+                        std::this_thread::sleep_for(50ms);
+                }
+                ++answered;
+                ok += a.status == 200;
+            }
+        });
+    // Many connections that send nothing (more than the bound).
+    load.emplace_back([&] {
+        std::vector<int> fds;
+        for (int i = 0; i < 80; ++i)
+            fds.push_back(remotetest::connectLoopback(httpPort));
+        std::this_thread::sleep_for(2s);
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    });
+    // Slow clients: a header a byte every 20 ms.
+    for (int t = 0; t < 3; ++t)
+        load.emplace_back([&] {
+            const int fd = remotetest::connectLoopback(httpPort);
+            const std::string r = getRequest("/api/state", auth + "X-Slow: " + std::string(100, 's') + "\r\n");
+            for (char c : r) {
+                if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1)
+                    break;
+                std::this_thread::sleep_for(20ms);
+            }
+            ::close(fd);
+        });
+    // Huge headers. (Wrong tokens are left out: they would slow the ordinary clients
+    // down too, all being one address.)
+    load.emplace_back([&] {
+        for (int i = 0; i < 4; ++i)
+            httpExchange(httpPort, getRequest("/api/state", auth + "X-Huge: " + std::string(2 << 20, 'h') + "\r\n"), 3000ms);
+    });
+
+    const qint64 start = clock.elapsed();
+    std::atomic<int> done{0};
+    std::thread joiner([&] {
+        for (auto& t : load)
+            t.join();
+        done = 1;
+    });
+    testwait::waitUntil([&] { return done.load() == 1; }, 60000);
+    joiner.join();
+    const qint64 elapsed = clock.elapsed() - start;
+    const size_t frames = sim.frames().size() - framesBefore;
+
+    EXPECT_EQ(answered.load(), 240);
+    EXPECT_EQ(ok.load(), 240) << "every ordinary request gets through once the bound has room";
+    EXPECT_GT(view->server().listener()->refusedConnections(), 0) << "the bound was met";
+    ASSERT_GT(elapsed, 1000);
+    // The 175 ms tick: no gap much longer than a tick, and its count as expected.
+    qint64 longest = 0;
+    for (size_t i = 1; i < tickTimes.size(); ++i)
+        longest = std::max(longest, tickTimes[i] - tickTimes[i - 1]);
+    EXPECT_LT(longest, 350) << "ticks " << tickTimes.size() << " in " << elapsed << " ms";
+    EXPECT_GE(static_cast<double>(tickTimes.size()), 0.85 * static_cast<double>(elapsed) / 175.0);
+    // The link: a frame every 350 ms.
+    EXPECT_GE(static_cast<double>(frames), 0.8 * static_cast<double>(elapsed) / 350.0) << frames << " frames";
+    EXPECT_EQ(remotetest::fetch(httpPort, getRequest("/api/state", auth)).status, 200)
+        << view->server().listener()->openConnections() << " connections open";
+    view.reset();
+    terminal.reset();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string root = simtest::makeTempDir("remote-load-root");
+    if (root.empty())
+        return 1;
+    platform::setVolumeRoot(root);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int code = RUN_ALL_TESTS();
+    QDir(QString::fromStdString(root)).removeRecursively();
+    return code;
+}

@@ -1,0 +1,195 @@
+// TervelDryer --remote as its own process against dryer-sim: the interface's answers
+// are checked against the simulator's image, and requests without the token or off
+// the interface get nothing.
+#include "HttpClient.h"
+#include "SimHarness.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using remotetest::httpExchange;
+using remotetest::getRequest;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "ok 00 D5" -> the bytes.
+std::vector<int> bytesOf(const std::string& answer)
+{
+    std::vector<int> out;
+    std::istringstream in(answer.substr(answer.find(' ') + 1));
+    std::string h;
+    while (in >> h)
+        out.push_back(std::stoi(h, nullptr, 16));
+    return out;
+}
+
+class RemoteEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = simtest::makeTempDir("remote-e2e");
+        ASSERT_FALSE(dir_.empty());
+        ASSERT_TRUE(sim_.start()) << sim_.stderrText();
+        root_ = dir_ + "/root";
+        ASSERT_TRUE(terminal_.start(TERVEL_DRYER_BINARY,
+                                    {"--port", sim_.linkPath(), "--root", root_, "--remote", "127.0.0.1:0"},
+                                    dir_ + "/terminal.out", dir_ + "/terminal.err", {"QT_QPA_PLATFORM=offscreen"}));
+        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1 port (\\d+)"));
+        for (int i = 0; i < 100 && port_ == 0; ++i) {
+            const auto m = listening.match(QString::fromStdString(readFile(dir_ + "/terminal.err")));
+            if (m.hasMatch())
+                port_ = m.captured(1).toInt();
+            else
+                std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_NE(port_, 0) << readFile(dir_ + "/terminal.err");
+        token_ = readFile(root_ + "/remote-token");
+        while (!token_.empty() && token_.back() == '\n')
+            token_.pop_back();
+        ASSERT_EQ(token_.size(), 32u);
+        EXPECT_EQ(readFile(dir_ + "/terminal.err").find(token_), std::string::npos) << "the token is never printed";
+    }
+    void TearDown() override
+    {
+        terminal_.stop();
+        sim_.stop();
+        if (qEnvironmentVariableIsEmpty("DRYER_SIM_KEEP"))
+            QDir(QString::fromStdString(dir_)).removeRecursively();
+    }
+    std::string auth() const { return "Authorization: Bearer " + token_ + "\r\n"; }
+    QJsonObject state()
+    {
+        const auto a = httpExchange(port_, getRequest("/api/state", auth()));
+        EXPECT_EQ(a.status, 200);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(a.body)).object();
+    }
+    // Polls /api/state until the condition holds.
+    bool waitForState(const std::function<bool(const QJsonObject&)>& cond, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            if (cond(state()))
+                return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+
+    std::string dir_, root_, token_;
+    simtest::SimProcess sim_;
+    simtest::ChildProcess terminal_;
+    int port_ = 0;
+};
+
+TEST_F(RemoteEndToEnd, StateMatchesTheSimulatorsImage)
+{
+    ASSERT_EQ(sim_.command("setbe16 191 213").substr(0, 2), "ok");
+    ASSERT_EQ(sim_.command("setbe16 189 155").substr(0, 2), "ok");
+    ASSERT_EQ(sim_.command("set16 89 123").substr(0, 2), "ok");
+    ASSERT_TRUE(waitForState([](const QJsonObject& s) { return s["moisture"]["in"].toDouble() == 21.3; }, 5s));
+    const QJsonObject s = state();
+    const auto be = [&](int offset) {
+        const std::vector<int> b = bytesOf(sim_.command("get " + std::to_string(offset) + " 2"));
+        return b.size() == 2 ? (b[0] << 8 | b[1]) : -1;
+    };
+    const auto le = [&](int offset) {
+        const std::vector<int> b = bytesOf(sim_.command("get " + std::to_string(offset) + " 2"));
+        return b.size() == 2 ? static_cast<int16_t>(b[0] | b[1] << 8) : -1;
+    };
+    EXPECT_DOUBLE_EQ(s["moisture"]["in"].toDouble(), be(191) / 10.0);
+    EXPECT_DOUBLE_EQ(s["moisture"]["out"].toDouble(), be(189) / 10.0);
+    EXPECT_DOUBLE_EQ(s["moisture"]["setpoint"].toDouble(), be(199) / 10.0);
+    EXPECT_EQ(s["grainTemperatures"].toArray()[0].toInt(), le(89));
+    EXPECT_EQ(s["link"]["state"].toString(), "ok");
+    EXPECT_LT(s["link"]["secondsSinceLastGoodFrame"].toDouble(), 2.0);
+    // The plenums the simulated dryer has, each with its setpoint as the dryer holds it
+    // (pinned so the model does not move it between the two reads).
+    const std::vector<int> count = bytesOf(sim_.command("get 3 1"));
+    ASSERT_EQ(count.size(), 1u);
+    const int plenumsOfCode[] = {1, 2, 3, 4, 6};
+    ASSERT_LT(count[0], 5);
+    EXPECT_EQ(s["plenums"].toArray().size(), plenumsOfCode[count[0]]);
+    ASSERT_EQ(sim_.command("set16 69 185").substr(0, 2), "ok"); // fan/heater 1's setpoint
+    ASSERT_TRUE(waitForState([](const QJsonObject& s) {
+        const QJsonArray p = s["plenums"].toArray();
+        return !p.isEmpty() && p[0]["setpoint"].toInt() == 185;
+    }, 5s));
+
+    // A warning shows with its node and code.
+    ASSERT_EQ(sim_.command("warn 14 5").substr(0, 2), "ok");
+    EXPECT_TRUE(waitForState([](const QJsonObject& s) {
+        return s["alarm"].toBool() && s["warning"]["node"].toInt() == 14 && s["warning"]["code"].toInt() == 5 &&
+               !s["warning"]["text"].toString().isEmpty();
+    }, 3s));
+    ASSERT_EQ(sim_.command("clear").substr(0, 2), "ok");
+    EXPECT_TRUE(waitForState([](const QJsonObject& s) { return !s["alarm"].toBool(); }, 3s));
+
+    // The screen, the history, the chart and the downloads.
+    const auto png = httpExchange(port_, getRequest("/api/screen.png", auth()));
+    EXPECT_EQ(png.status, 200);
+    EXPECT_EQ(png.body.substr(0, 4), "\x89PNG");
+    for (const char* path : {"/api/history", "/api/chart", "/api/longterm.csv", "/api/history.txt", "/", "/remote.js"})
+        EXPECT_EQ(httpExchange(port_, getRequest(path, auth())).status, 200) << path;
+    const auto history = httpExchange(port_, getRequest("/api/history", auth()));
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(history.body)).object()["ok"].toBool());
+}
+
+TEST_F(RemoteEndToEnd, RefusesWithoutTheTokenAndOffTheInterfaceAndNeverSendsAFile)
+{
+    std::ofstream(root_ + "/Hard Disk/secret.txt") << "SECRET-FILE-CONTENT";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const std::string wrong(32, 'a');
+    const Case cases[] = {
+        {getRequest("/api/state"), 401},
+        {getRequest("/api/screen.png"), 401},
+        {getRequest("/api/longterm.csv", "Authorization: Bearer " + wrong + "\r\n"), 401},
+        {getRequest("/remote-token", auth()), 404},
+        {getRequest("/Hard%20Disk/secret.txt", auth()), 404},
+        {getRequest("/../Hard%20Disk/secret.txt", auth()), 404},
+        {getRequest("/api/state", auth(), "POST"), 405},
+        {getRequest("/api/state", auth(), "DELETE"), 405},
+    };
+    for (const Case& c : cases) {
+        const auto a = httpExchange(port_, c.request);
+        // A wrong token slows the next attempt: wait it out so each case is its own.
+        EXPECT_EQ(a.status, c.status) << c.request;
+        EXPECT_EQ(a.raw.find("SECRET-FILE-CONTENT"), std::string::npos);
+        EXPECT_EQ(a.raw.find(token_), std::string::npos) << c.request;
+        std::this_thread::sleep_for(600ms);
+    }
+    EXPECT_TRUE(terminal_.running());
+}
+
+TEST_F(RemoteEndToEnd, ALostLinkShowsAsLost)
+{
+    ASSERT_TRUE(waitForState([](const QJsonObject& s) { return s["link"]["lastGoodFrame"].isString(); }, 5s));
+    ASSERT_EQ(sim_.command("silence 20").substr(0, 2), "ok");
+    EXPECT_TRUE(waitForState([](const QJsonObject& s) { return s["link"]["state"].toString() == "lost" && s["alarm"].toBool(); },
+                             16s));
+    const QJsonObject s = state();
+    EXPECT_GE(s["link"]["secondsSinceLastGoodFrame"].toDouble(), 9.0);
+}
+
+} // namespace
