@@ -19,7 +19,7 @@ namespace shell {
 
 namespace {
 
-struct Hooks : QObject {
+struct TestHookState : QObject {
     using QObject::QObject;
     std::string input;
     int64_t lagMs = 0;
@@ -34,7 +34,7 @@ void emitLine(const std::string& line)
 
 bool linkLost() { return dryer::linkState().linkAliveCounter.load(std::memory_order_relaxed) == 0; }
 
-void printState(Hooks* h)
+void printState(TestHookState* h)
 {
     int pending = 0;
     for (int i = 0; i < dryer::kItemCount; ++i)
@@ -74,7 +74,7 @@ std::string queueCommand(const std::string& args)
     return "error no such item with that length";
 }
 
-void runCommand(Hooks* h, const std::string& line)
+void runCommand(TestHookState* h, const std::string& line)
 {
     if (line == "state")
         printState(h);
@@ -92,7 +92,7 @@ void installTestHooks(QObject* parent, Ticks& ticks)
     const int reportMs = qEnvironmentVariableIntValue("TERVEL_REPORT_STATE");
     if (!input && reportMs <= 0)
         return;
-    auto* h = new Hooks(parent);
+    auto* h = new TestHookState(parent);
 
     QObject::connect(&ticks, &Ticks::connectionLost, h,
                      [] { emitLine("link lost mono=" + std::to_string(dryer::monotonicMs())); });
