@@ -87,7 +87,8 @@ TokenResult loadOrCreateToken(const std::string& path)
     // Two tries: a file that appears between the failed open and the exclusive create
     // (another start on the same root) is read as it is.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        // Non-blocking, so that a FIFO put at the path cannot hold the start up.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
             TokenResult r = readExisting(fd, path);
             ::close(fd);

@@ -87,6 +87,9 @@ TEST(TokenFile, RefusesFilesItCannotTrustAndLeavesThemAlone)
          },
          "no token"},
         {"a folder", [](const std::string& p, const std::string&) { ::mkdir(p.c_str(), 0700); }, "not a regular file"},
+        // Opened as a plain read, a FIFO with no writer would hold the start for good.
+        {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
