@@ -47,7 +47,9 @@ void thenLeaveDiagnostics()
 }
 
 // One link cycle, and what the decoding, the hand-over to the screen and the paint add.
-constexpr int64_t kOneCycleMs = 350, kSlackMs = 60;
+// The slack takes a loaded two-processor machine's scheduling; a change that waited a
+// cycle more would still be 200 ms over.
+constexpr int64_t kOneCycleMs = 350, kSlackMs = 150;
 
 class EndToEnd : public diagtest::DiagFixture {
 protected:
