@@ -26,13 +26,15 @@ import argparse
 import os
 import random
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reliability as rel  # noqa: E402
 
 SHORT_CAPACITY = 144   # records in a full short-term file
 GRAPH_CAPACITY = 8640  # records in a full graph file
@@ -78,18 +80,7 @@ class Sim:
 
     def command(self, line):
         with self.lock:
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            s.settimeout(5)
-            s.connect(self.control)
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(256)
-                if not chunk:
-                    break
-                answer += chunk
-            s.close()
-            return answer.decode().strip()
+            return rel.sim_command(self.control, line, timeout=5)
 
     def stop(self):
         self.proc.terminate()

@@ -36,6 +36,21 @@ def parse_fields(line):
     return fields
 
 
+
+def sim_command(control, line, timeout=3.0):
+    """One command line to dryer-sim's control socket; its one answer line."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(timeout)
+        s.connect(control)
+        s.sendall((line + "\n").encode())
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+    return answer.decode().strip()
+
 class Rig:
     """dryer-sim and TervelDryer on one pseudo-terminal."""
 
@@ -124,17 +139,7 @@ class Rig:
 
     # ---- talking ----
     def sim_command(self, line, timeout=3.0):
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-            s.settimeout(timeout)
-            s.connect(self.path("control"))
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode().strip()
+        return sim_command(self.path("control"), line, timeout)
 
     def terminal_command(self, line, timeout=3.0):
         with self.lines_lock:

@@ -99,15 +99,15 @@ QString cardDirectory()
 
 // The read-only remote view when asked for; the terminal runs on without it when it
 // cannot start. The token is never printed: the panel shows it.
-std::unique_ptr<remote::RemoteView> startRemote(const QString& spec, QWidget* window, const QString& root)
+std::unique_ptr<remote::RemoteView> startRemote(const QString& listenAt, QWidget* window, const QString& root)
 {
-    if (spec.isEmpty())
+    if (listenAt.isEmpty())
         return nullptr;
     QHostAddress address;
     quint16 port = 0;
     QString error;
     std::unique_ptr<remote::RemoteView> view;
-    if (remote::parseListenAddress(spec, &address, &port, &error))
+    if (remote::parseListenAddress(listenAt, &address, &port, &error))
         view = remote::startRemoteView(address, port, window, root.toStdString(), &error);
     if (!view) {
         printError(QStringLiteral("remote view not started: %1").arg(error));

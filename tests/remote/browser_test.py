@@ -19,6 +19,9 @@ import tempfile
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from reliability import sim_command  # noqa: E402
+
 FAILURES = []
 
 
@@ -59,18 +62,6 @@ def wait_for(condition, timeout, step=0.1):
     return condition()
 
 
-def sim_command(control, line):
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-        s.settimeout(3)
-        s.connect(control)
-        s.sendall((line + '\n').encode())
-        answer = b''
-        while not answer.endswith(b'\n'):
-            chunk = s.recv(512)
-            if not chunk:
-                break
-            answer += chunk
-    return answer.decode().strip()
 
 
 class WebDriver:
