@@ -161,7 +161,9 @@ TEST(TerminalProgram, SendsTheClockOncePerSecondWithKeepAlivesBetween)
     ASSERT_TRUE(sim.start()) << sim.stderrText();
     Terminal terminal;
     ASSERT_TRUE(terminal.start(sim.linkPath()));
-    std::this_thread::sleep_for(4500ms);
+    // Counted in frames, not in time: an instrumented build on a busy machine can
+    // take a second or two before its first frame.
+    EXPECT_TRUE(waitUntil([&] { return sim.frames().size() >= 13; }, 20s)) << terminal.stderrText();
     EXPECT_TRUE(terminal.running()) << terminal.stderrText();
     EXPECT_TRUE(exitedCleanly(terminal.stop())) << terminal.stderrText();
 
