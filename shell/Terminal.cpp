@@ -230,7 +230,7 @@ int runTerminal(int argc, char** argv)
     }
     std::unique_ptr<PaintCounter> paintCounter;
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_PAINTED_PIXELS"))
-        paintCounter = std::make_unique<PaintCounter>();
+        paintCounter = std::make_unique<PaintCounter>(terminal->ticks().timer(timerId::second));
     // A technician at the console sees the link come and go as the operator does.
     QObject::connect(&terminal->ticks(), &Ticks::connectionLost, window,
                      [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });
