@@ -43,6 +43,15 @@ private:
     bool valid_ = false;
 };
 
+// A paint of a window of `size` that must draw `todo` and may show `asked` (its
+// paint event's region): `draw` paints into `scratch` (made that size) what a whole
+// paint gives there, and may spill around it; what of `todo` lies in `asked` is copied
+// straight onto the window's painter. The window keeps no image of its own: every
+// pixel asked for is drawn from the list. Returns the rest of `todo`, for the window
+// to ask for.
+QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QRegion& todo, const QRegion& asked,
+                     const std::function<void(QPainter&)>& draw);
+
 // Brings `image` up to date inside `region`: `draw` paints into `scratch` (made the
 // image's size and format) what a whole paint gives there, and may spill around it;
 // only the region is copied over.
