@@ -152,16 +152,18 @@ void Ticks::tick175()
 
 void Ticks::tick100()
 {
-    // Before the picture's refresh, so that a frame's changes and the animation step
-    // are drawn in one paint.
-    collectEffects();
-    if (in100_)
+    if (in100_) {
+        collectEffects();
         return;
+    }
     in100_ = true;
     if (hooks().updateWarningWindow)
         hooks().updateWarningWindow();
     if (hooks().stepPictureAnimation)
         hooks().stepPictureAnimation();
+    // After the animation step and before the picture's own refresh: a frame's changes
+    // and the step are worked out once and drawn in one paint.
+    collectEffects();
     // Only the moving parts (and what the 1 s tick's average changed) are drawn again.
     refreshWidgetArea(window(cls::dryerPicture), dryer::area::whole);
     autoRepeat();

@@ -110,6 +110,9 @@ void DryerPicWindow::refreshChanged()
 {
     noticeCheck();
     screen::DrawList next = drawing();
+    // A frame's effects and the animation step ask in the same tick.
+    if (hasPending_ && next == pending_)
+        return;
     const QRegion changed = shown_.changes(next);
     if (!changed.isEmpty()) {
         // The paint that follows draws this list: the picture is worked out once a tick.
