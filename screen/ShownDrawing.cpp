@@ -72,8 +72,13 @@ QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QReg
 
 void copyRegion(QPainter& p, const QImage& from, const QRegion& region)
 {
-    for (const QRect& r : region)
+    // Under a clip of many rectangles (a window's paint region) Qt blends an image
+    // span by span; clipped to the one rectangle it copies the rows.
+    for (const QRect& r : region) {
+        p.setClipRect(r);
         p.drawImage(r.topLeft(), from, r);
+    }
+    p.setClipping(false);
 }
 
 } // namespace screen

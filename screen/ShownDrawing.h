@@ -57,7 +57,8 @@ QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QReg
 // only the region is copied over.
 void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const std::function<void(QPainter&)>& draw);
 
-// Copies `region` of `from` onto a painter at the same coordinates.
+// Copies `region` of `from` onto a painter at the same coordinates (the painter's
+// own clip is set for each rectangle and off after).
 void copyRegion(QPainter& p, const QImage& from, const QRegion& region);
 
 } // namespace screen
