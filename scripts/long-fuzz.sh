@@ -9,7 +9,13 @@
 #   FUZZ_RUNS     stop a target once it has run this many inputs (default: no limit);
 #                 with FUZZ_RUNS=10000000 fast targets finish early and free their slot
 #   FUZZ_SECONDS_<target>  time for one target (slow targets need longer)
-#   JOBS          targets at a time (default 4)
+#   FUZZ_FORK     run each target with libFuzzer's -fork=N: N worker processes on one
+#                 target, their corpus merged (default: none, one process);
+#                 FUZZ_FORK_<target> for one target. Executions count over all workers.
+#   FUZZ_MAX_LEN_<target>  longest input for one target (default: the table below)
+#   FUZZ_UNTIL    a time (as `date -d` reads it, "21:10") by which every run ends: a
+#                 target started late gets what is left, none starts with under a minute
+#   JOBS          processes at a time (default 4); a forked target takes N of them
 #   BUILD         build folder (default build-fuzz)
 #   TARGETS       the targets to run (default: every fuzz target)
 # The corpus each target grows is kept in BUILD/corpus/<target>; the seeds beside the
@@ -58,49 +64,99 @@ if [ -n "${TARGETS:-}" ]; then read -ra targets <<< "$TARGETS"; else mapfile -t 
 [ ${#targets[@]} -eq 0 ] && { echo "no fuzz targets"; exit 1; }
 cmake --build "$BUILD" -j"$JOBS" --target "${targets[@]}" || { echo "fuzz build failed"; exit 1; }
 
+# The longest input worth trying: the status views read the 331-byte status image (and
+# one byte more), the service dialogs that image, a clock record and key presses; the
+# simulator's input is the terminal's frames (at most 112 bytes), the boot network's
+# the boot loader's requests (at most 261): a thousand or two bytes hold several. Longer
+# inputs only cost time (libFuzzer grows inputs towards the limit).
+max_len() { # target
+  local var="FUZZ_MAX_LEN_$1" len=4096
+  case $1 in
+    fuzz_moisture_views) len=331 ;;
+    fuzz_status_views) len=332 ;;
+    fuzz_diagnostics) len=640 ;;
+    fuzz_sim_frames) len=1024 ;;
+    fuzz_boot_requests) len=2048 ;;
+  esac
+  echo "${!var:-$len}"
+}
+forks() { # target
+  local var="FUZZ_FORK_$1"
+  echo "${!var:-${FUZZ_FORK:-0}}"
+}
+
 run_one() { # target
-  local f=$1 seconds var="FUZZ_SECONDS_$1"
+  local f=$1 seconds var="FUZZ_SECONDS_$1" fork=()
   seconds=${!var:-$FUZZ_SECONDS}
+  if [ -n "${FUZZ_UNTIL:-}" ]; then
+    local left=$(($(date -d "$FUZZ_UNTIL" +%s) - $(date +%s)))
+    [ "$left" -lt "$seconds" ] && seconds=$left
+    if [ "$seconds" -lt 60 ]; then echo "no time left" > "$BUILD/$f.log"; echo 1 > "$BUILD/$f.status"; return; fi
+  fi
+  [ "$(forks "$f")" -gt 0 ] && fork=(-fork="$(forks "$f")")
   local corpus="$BUILD/corpus/$f" src seeds=() runs=()
   mkdir -p "$corpus"
   src=$(source_dir "$f")
   [ -n "$src" ] && [ -d "$src/corpus" ] && seeds=("$src/corpus")
   [ -n "$FUZZ_RUNS" ] && runs=(-runs="$FUZZ_RUNS")
-  "$BUILD/bin/$f" -max_total_time="$seconds" "${runs[@]}" -max_len=4096 -print_final_stats=1 \
+  "$BUILD/bin/$f" -max_total_time="$seconds" "${runs[@]}" "${fork[@]}" -max_len="$(max_len "$f")" -print_final_stats=1 \
     -artifact_prefix="$BUILD/artifacts/$f-" "$corpus" "${seeds[@]}" > "$BUILD/$f.log" 2>&1
   echo $? > "$BUILD/$f.status"
 }
 
-echo "fuzzing ${#targets[@]} targets, $JOBS at a time, ${FUZZ_SECONDS} s each${FUZZ_RUNS:+ or $FUZZ_RUNS runs}"
-running=0
+echo "fuzzing ${#targets[@]} targets, $JOBS processes at a time, ${FUZZ_SECONDS} s each${FUZZ_RUNS:+ or $FUZZ_RUNS runs}"
+# Processes in use: a forked target's workers count, and the next target waits for room.
+declare -A slots=()
+used() {
+  local n=0 pid
+  for pid in "${!slots[@]}"; do
+    if kill -0 "$pid" 2> /dev/null; then n=$((n + slots[$pid])); else unset "slots[$pid]"; fi
+  done
+  echo $n
+}
 for f in "${targets[@]}"; do
+  need=$(forks "$f")
+  [ "$need" -lt 1 ] && need=1
+  [ "$need" -gt "$JOBS" ] && need=$JOBS
+  while [ $(($(used) + need)) -gt "$JOBS" ]; do wait -n; done
   rm -f "$BUILD/$f.status" "$BUILD/artifacts/$f-"*
   run_one "$f" &
-  running=$((running + 1))
-  if [ $running -ge "$JOBS" ]; then wait -n; running=$((running - 1)); fi
+  slots[$!]=$need
 done
 wait
 
 failed=0
-printf '%-28s %12s %9s %7s %8s %8s  %s\n' target executions exec/s seconds cov ft crashes
+printf '%-28s %12s %9s %7s %8s %8s %5s  %s\n' target executions exec/s seconds cov ft fork crashes
 for f in "${targets[@]}"; do
   log="$BUILD/$f.log"
   status=$(cat "$BUILD/$f.status" 2>/dev/null || echo 1)
-  execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
-  rate=$(grep -oE 'stat::average_exec_per_sec: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
   # The last status line that carries the coverage counters.
   last=$(grep -E '^#[0-9]+.*cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' <<< "$last" | grep -oE '[0-9]+')
   ft=$(grep -oE 'ft: [0-9]+' <<< "$last" | grep -oE '[0-9]+')
-  secs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE 'in [0-9]+' | grep -oE '[0-9]+')
-  if [ -z "$secs" ] && [ -n "$execs" ] && [ -n "$rate" ] && [ "$rate" -gt 0 ]; then secs=$((execs / rate)); fi
+  fork=$(forks "$f")
+  if [ "$fork" -gt 0 ]; then
+    # The fork driver's lines: "#executions: cov: .. ft: .. corp: .. exec/s .. time: Ns".
+    execs=$(grep -oE '^#[0-9]+' <<< "$last" | grep -oE '[0-9]+')
+    secs=$(grep -oE 'time: [0-9]+s' <<< "$last" | grep -oE '[0-9]+')
+    rate=
+    [ -n "$execs" ] && [ -n "$secs" ] && [ "$secs" -gt 0 ] && rate=$((execs / secs))
+  else
+    fork=-
+    execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
+    rate=$(grep -oE 'stat::average_exec_per_sec: *[0-9]+' "$log" | tail -1 | grep -oE '[0-9]+$')
+    secs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE 'in [0-9]+' | grep -oE '[0-9]+')
+    if [ -z "$secs" ] && [ -n "$execs" ] && [ -n "$rate" ] && [ "$rate" -gt 0 ]; then secs=$((execs / rate)); fi
+  fi
   crashes=$(find "$BUILD/artifacts" -name "$f-*" 2>/dev/null | wc -l)
   note=$crashes
-  if [ "$status" -ne 0 ]; then
+  if grep -q '^no time left$' "$log"; then
+    note="not run: no time left"
+  elif [ "$status" -ne 0 ]; then
     failed=1
     note="$crashes ($(grep -oE 'ERROR: [A-Za-z]+: [^ ]+|deadly signal|out-of-memory|timeout' "$log" | head -1))"
   fi
-  printf '%-28s %12s %9s %7s %8s %8s  %s\n' "$f" "${execs:-?}" "${rate:-?}" "${secs:-?}" "${cov:-?}" "${ft:-?}" "$note"
+  printf '%-28s %12s %9s %7s %8s %8s %5s  %s\n' "$f" "${execs:-?}" "${rate:-?}" "${secs:-?}" "${cov:-?}" "${ft:-?}" "$fork" "$note"
 done
 [ $failed -ne 0 ] && echo "logs: $BUILD/<target>.log, crash inputs: $BUILD/artifacts/"
 exit $failed

@@ -6,11 +6,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    bootsim::NetworkConfig config;
-    std::string error;
-    for (const char* text : {"di", "fh", "fh", "mi", "mc:gen=2"})
-        bootsim::parseNodeSpec(text, &config.nodes, &error);
-    bootsim::parseFaultSpec("3:drop-write=1", &config, &error);
+    // The same network every time: parsed once, a fresh network built from it per input.
+    static const bootsim::NetworkConfig config = [] {
+        bootsim::NetworkConfig c;
+        std::string error;
+        for (const char* text : {"di", "fh", "fh", "mi", "mc:gen=2"})
+            bootsim::parseNodeSpec(text, &c.nodes, &error);
+        bootsim::parseFaultSpec("3:drop-write=1", &c, &error);
+        return c;
+    }();
     bootsim::BootNetwork network(config, nullptr);
     size_t pos = 0;
     while (pos < size) {

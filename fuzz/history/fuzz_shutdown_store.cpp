@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,11 +38,25 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Every file of the folder goes (the store, its journal files, a file kept aside).
 void clean()
 {
-    QDir dir(folder().path());
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        dir.remove(name);
+    static const std::string path = folder().path().toStdString();
+    DIR* d = ::opendir(path.c_str());
+    if (!d)
+        std::abort();
+    while (const dirent* e = ::readdir(d))
+        if (e->d_type != DT_DIR)
+            ::unlinkat(::dirfd(d), e->d_name, 0);
+    ::closedir(d);
+}
+
+void writeFile(const std::string& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::abort();
+    ::close(fd);
 }
 
 const QByteArray& goodStore()
@@ -59,6 +78,13 @@ const QByteArray& goodStore()
 
 } // namespace
 
+// SQLite's memory statistics take a mutex on every allocation; nothing here reads them.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray good = goodStore();
@@ -79,14 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file[static_cast<qsizetype>(offset)] = static_cast<char>(data[i + 2]);
         }
     }
+    static const std::string path = storePath();
     clean();
-    {
-        QFile f(QString::fromStdString(storePath()));
-        if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
-            std::abort();
-    }
+    writeFile(path, file);
 
-    logs::ShutdownStore store(storePath());
+    logs::ShutdownStore store(path);
     const int count = store.open();
     const std::string aside = store.takeKeptAside();
     if (!aside.empty() && readFile(folder().path() + "/" + QString::fromStdString(aside)) != file)

@@ -14,10 +14,11 @@
 #include "Link.h"
 #include "SerialPort.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <vector>
 
 using namespace dryer;
@@ -27,7 +28,8 @@ namespace {
 class ScriptedPort final : public platform::SerialPort {
 public:
     std::vector<uint8_t> pendingRead;
-    std::vector<std::vector<uint8_t>> writes;
+    std::vector<uint8_t> written; // the last frame written
+    int writes = 0;
     int purges = 0;
 
     long read(uint8_t* buffer, size_t capacity) override
@@ -41,7 +43,8 @@ public:
     void purge() override { ++purges; }
     long write(const uint8_t* data, size_t length) override
     {
-        writes.emplace_back(data, data + length);
+        written.assign(data, data + length);
+        ++writes;
         return static_cast<long>(length);
     }
 };
@@ -82,10 +85,17 @@ void checkWrittenFrame(const std::vector<uint8_t>& f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto state = std::make_unique<DryerState>();
-    auto decoder = std::make_unique<DecoderState>();
-    auto link = std::make_unique<LinkState>();
-    ScriptedPort port;
+    // Fresh states per input, built where the last ones were: allocating them and the
+    // buffers below for every input and cycle cost as much as the cycle itself.
+    static std::optional<DryerState> state;
+    static std::optional<DecoderState> decoder;
+    static std::optional<LinkState> link;
+    static ScriptedPort port;
+    static std::vector<uint8_t> read;
+    state.emplace();
+    decoder.emplace();
+    link.emplace();
+    port.purges = 0;
     const EffectsSink sink = [](const DecodeEffects& fx) {
         fx.forEachRefresh([](WindowRefresh r) { check(static_cast<int>(r.window) < kWindowCount); });
     };
@@ -100,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             length = length * 2; // room for whole frames
         if (length > size - at)
             length = size - at;
-        std::vector<uint8_t> read(data + at, data + at + length);
+        read.assign(data + at, data + at + length);
         at += length;
 
         // A frame's worth of input with a good CRC reaches the decoder.
@@ -123,19 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       *state);
         decoder->meterRollScreenControl = (control >> 4) & 1;
 
-        std::vector<uint8_t> statusBefore(kImageSize);
+        std::array<uint8_t, kImageSize> statusBefore;
         for (size_t k = 0; k < kImageSize; ++k)
             statusBefore[k] = state->status[k].load();
         const bool wholeFrame = read.size() >= kStatusFrameSize && crcMatches(read.data(), kStatusFrameSize - 2);
 
-        port.pendingRead = read;
-        port.writes.clear();
+        port.pendingRead.assign(read.begin(), read.end());
+        port.writes = 0;
         const CycleResult result = runLinkCycle(port, *state, *decoder, *link, sink);
         ++cycles;
 
-        check(port.writes.size() == 1);
-        check(result.bytesWritten == port.writes[0].size());
-        checkWrittenFrame(port.writes[0]);
+        check(port.writes == 1);
+        check(result.bytesWritten == port.written.size());
+        checkWrittenFrame(port.written);
         check(result.accepted == wholeFrame);
         if (!result.accepted) {
             for (size_t k = 0; k < kImageSize; ++k)

@@ -13,10 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    logfuzz::freshDisk();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const auto dir = logfuzz::root() / "Hard Disk" / "ShortTermDataLog";
-    std::filesystem::create_directories(dir);
+    const auto dir = logfuzz::freshFolder("ShortTermDataLog");
     size_t at = 0;
     int files = 0;
     while (at < text.size() && files < 8) {

@@ -11,14 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    logfuzz::freshDisk();
     const int count = data[0] % 12;
     const int skip = data[1] * 2 - 40;
     const size_t split = size == 4 ? 0 : data[2] % (size - 3);
     const bool two = data[3] & 1;
     const uint8_t* body = data + 4;
     const size_t bodySize = size - 4;
-    const auto dir = logfuzz::root() / "Hard Disk" / "ShortTermDataLog";
+    const auto dir = logfuzz::freshFolder("ShortTermDataLog");
     logfuzz::writeFile(dir / "DATA_LOG_24HR24_03_07_00_00_00.DAT", body, two ? std::min(split, bodySize) : bodySize);
     if (two && split < bodySize)
         logfuzz::writeFile(dir / "DATA_LOG_24HR24_03_08_00_00_00.DAT", body + split, bodySize - split);

@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::vector<char>> words(1);
-    for (std::size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0)
-            words.emplace_back();
-        else
-            words.back().push_back(static_cast<char>(data[i]));
+    std::vector<std::vector<char>> words;
+    words.reserve(64);
+    for (std::size_t start = 0; start <= size && words.size() < 64;) {
+        const auto* end =
+            start < size ? static_cast<const std::uint8_t*>(std::memchr(data + start, 0, size - start)) : nullptr;
+        const std::size_t stop = end ? static_cast<std::size_t>(end - data) : size;
+        words.emplace_back(data + start, data + stop);
+        words.back().reserve(words.back().size() + 1);
+        start = stop + 1;
     }
     std::vector<char*> argv;
     static char program[] = "TervelDryer";

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    (void)text::loadButtonBitmap(1);
+    // The face loads the picture itself (text::loadButtonBitmap) and falls back to the
+    // plain face: one call covers both.
     if (text::loadButtonFace(1).isNull())
         std::abort();
     return 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,21 +17,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {text::kStringFileReadLimit, 0, text::kStringEntries, text::kStringEntries},
         {text::kWarningFileReadLimit, 0, text::kWarningLines, text::kWarningEntries},
     };
-    for (const Reader& r : readers) {
+    // The tables live for the whole run and are emptied after each input: made and
+    // freed per input they cost more than the parser.
+    static std::vector<QString> tables[] = {std::vector<QString>(text::kStringEntries),
+                                            std::vector<QString>(text::kWarningEntries)};
+    for (size_t k = 0; k < std::size(readers); ++k) {
+        const Reader& r = readers[k];
+        std::vector<QString>& table = tables[k];
         // The services read at most the limit; the parser gets what was read.
         const QByteArray bytes = all.left(static_cast<qsizetype>(r.limit));
-        std::vector<QString> table(static_cast<std::size_t>(r.entries));
         const int stored = text::parseTextLines(bytes, table.data(), r.first, r.lines);
         if (stored < 0 || stored > r.lines)
             std::abort();
         for (const QString& entry : table) {
-            if (entry.size() > text::kStoredLineLength || entry.contains(QLatin1Char('\n')) ||
-                entry.contains(QLatin1Char('\r')))
+            if (!entry.isEmpty() && (entry.size() > text::kStoredLineLength || entry.contains(QLatin1Char('\n')) ||
+                                     entry.contains(QLatin1Char('\r'))))
                 std::abort();
         }
         if (r.entries > r.lines && !table.back().isEmpty()) // entry 1000 of a warning table stays empty
             std::abort();
         (void)text::parseWarningCode(table.front());
+        for (QString& entry : table)
+            if (!entry.isNull())
+                entry = QString();
     }
     return 0;
 }

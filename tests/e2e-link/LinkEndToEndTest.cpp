@@ -201,7 +201,8 @@ TEST(TerminalProgram, BadChecksumsForTenSecondsLoseTheConnectionAndResync)
     ASSERT_TRUE(sim.start()) << sim.stderrText();
     Terminal terminal;
     ASSERT_TRUE(terminal.start(sim.linkPath()));
-    std::this_thread::sleep_for(1500ms);
+    // The dryer heard for a few cycles before the fault, however slow the start-up.
+    ASSERT_TRUE(waitUntil([&] { return sim.frames().size() >= 4; }, 20s)) << terminal.stderrText();
     const int64_t faultStart = simtest::steadyNowMs();
     ASSERT_EQ(sim.command("bad-crc 12s").rfind("ok", 0), 0u);
 
