@@ -257,16 +257,12 @@ void StatusChartWindow::paintEvent(QPaintEvent* event)
     const screen::DrawList list = chartView(input());
     const QRegion todo = shown_.take(list, event->region(), title);
     // Into an image first, so that a partial paint gives the pixels of a whole one.
-    if (buffer_.size() != size())
-        buffer_ = QImage(size(), QImage::Format_RGB32);
-    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+    QPainter p(this);
+    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(), [&](QPainter& sp) {
         screen::paint(sp, list, shown_.area(), todo & shown_.area());
         if (todo.intersects(shown_.captionRect()))
             screen::paintCaptionBar(sp, width(), title);
     });
-    QPainter p(this);
-    screen::copyRegion(p, buffer_, event->region());
-    const QRegion rest = todo - event->region();
     if (!rest.isEmpty())
         update(rest);
 }

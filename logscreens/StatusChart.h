@@ -74,7 +74,7 @@ private:
     QScrollBar* bar_;
     bool syncing_ = false;
     screen::ShownDrawing shown_;
-    QImage buffer_, scratch_;
+    QImage scratch_;
 };
 
 // The chart while it exists (the sample-time dialog renews its button).

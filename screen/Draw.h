@@ -115,6 +115,8 @@ struct DrawList {
     std::vector<LineItem> lines;
     std::vector<PolylineItem> polylines;
 
+    bool operator==(const DrawList&) const = default;
+
     TextItem& text(const QString& s, int stringNumber, const QRect& rect, const FontSpec& font,
                    const QColor& colour, Align align = Align::left);
     TextItem& textAt(const QString& s, int stringNumber, QPoint at, const FontSpec& font, const QColor& colour);

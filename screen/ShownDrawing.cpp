@@ -54,10 +54,31 @@ void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const s
     copyRegion(p, scratch, inside);
 }
 
+QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QRegion& todo, const QRegion& asked,
+                     const std::function<void(QPainter&)>& draw)
+{
+    const QRegion now = todo & asked & QRect(QPoint(0, 0), size);
+    if (!now.isEmpty()) {
+        if (scratch.size() != size || scratch.format() != QImage::Format_RGB32)
+            scratch = QImage(size, QImage::Format_RGB32);
+        {
+            QPainter sp(&scratch);
+            draw(sp);
+        }
+        copyRegion(p, scratch, now);
+    }
+    return todo - asked;
+}
+
 void copyRegion(QPainter& p, const QImage& from, const QRegion& region)
 {
-    for (const QRect& r : region)
+    // Under a clip of many rectangles (a window's paint region) Qt blends an image
+    // span by span; clipped to the one rectangle it copies the rows.
+    for (const QRect& r : region) {
+        p.setClipRect(r);
         p.drawImage(r.topLeft(), from, r);
+    }
+    p.setClipping(false);
 }
 
 } // namespace screen

@@ -43,12 +43,22 @@ private:
     bool valid_ = false;
 };
 
+// A paint of a window of `size` that must draw `todo` and may show `asked` (its
+// paint event's region): `draw` paints into `scratch` (made that size) what a whole
+// paint gives there, and may spill around it; what of `todo` lies in `asked` is copied
+// straight onto the window's painter. The window keeps no image of its own: every
+// pixel asked for is drawn from the list. Returns the rest of `todo`, for the window
+// to ask for.
+QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QRegion& todo, const QRegion& asked,
+                     const std::function<void(QPainter&)>& draw);
+
 // Brings `image` up to date inside `region`: `draw` paints into `scratch` (made the
 // image's size and format) what a whole paint gives there, and may spill around it;
 // only the region is copied over.
 void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const std::function<void(QPainter&)>& draw);
 
-// Copies `region` of `from` onto a painter at the same coordinates.
+// Copies `region` of `from` onto a painter at the same coordinates (the painter's
+// own clip is set for each rectangle and off after).
 void copyRegion(QPainter& p, const QImage& from, const QRegion& region);
 
 } // namespace screen

@@ -55,15 +55,16 @@ Tiles& tiles()
 // The smallest rectangle that holds every pixel with some coverage.
 QRect inkOf(const QImage& image)
 {
-    int top = -1, bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
         int first = 0;
-        while (first < image.width() && row[first] == 0)
+        while (first < width && row[first] == 0)
             ++first;
-        if (first == image.width())
+        if (first == width)
             continue;
-        int last = image.width() - 1;
+        int last = width - 1;
         while (row[last] == 0)
             --last;
         if (top < 0)

@@ -55,31 +55,76 @@ void refreshWidgetArea(QWidget* widget, int area)
 
 namespace {
 
-QWidget* findTarget(MainWindow* window, dryer::WindowId id)
-{
-    if (id == dryer::WindowId::MC_BUTTON)
-        return window->mainButton(moistureButton);
-    const QString name = QString::fromLatin1(dryer::objectName(id).data(), static_cast<int>(dryer::objectName(id).size()));
-    if (QWidget* w = window->child(name))
-        return w;
-    // Dialogs are usually children of the window that opened them; a dialog without a
-    // parent is a top-level widget of its own. A dialog may also carry its bare
-    // template number ("166" for DIALOG_166) as its name.
-    QStringList names{name};
-    if (name.startsWith(QLatin1String("DIALOG_")))
-        names << name.mid(7);
-    for (const QString& n : names) {
-        if (n != name) {
-            if (QWidget* w = window->findChild<QWidget*>(n))
+// The windows one frame's effects name, each looked up once. A dialog is found by a
+// walk over the main window's widgets and the top-level ones, done once per frame
+// however many dialogs the frame names.
+class Targets {
+public:
+    explicit Targets(MainWindow* window) : window_(window) {}
+
+    QWidget* of(dryer::WindowId id)
+    {
+        const int i = static_cast<int>(id);
+        if (!known_[i]) {
+            known_[i] = true;
+            found_[i] = find(id);
+        }
+        return found_[i];
+    }
+
+private:
+    QWidget* find(dryer::WindowId id)
+    {
+        if (id == dryer::WindowId::MC_BUTTON)
+            return window_->mainButton(moistureButton);
+        const QString name =
+            QString::fromLatin1(dryer::objectName(id).data(), static_cast<int>(dryer::objectName(id).size()));
+        bool listed = false;
+        QWidget* listedWindow = window_->listedChild(name, &listed);
+        if (listed)
+            return listedWindow;
+        // Dialogs are usually children of the window that opened them; a dialog without
+        // a parent is a top-level widget of its own. A dialog may also carry its bare
+        // template number ("166" for DIALOG_166) as its name.
+        walk();
+        if (QWidget* w = descendants_.value(name))
+            return w;
+        if (QWidget* w = topLevels_.value(name))
+            return w;
+        if (name.startsWith(QLatin1String("DIALOG_"))) {
+            const QString bare = name.mid(7);
+            if (QWidget* w = descendants_.value(bare))
+                return w;
+            if (QWidget* w = topLevels_.value(bare))
                 return w;
         }
+        return nullptr;
+    }
+
+    void walk()
+    {
+        if (walked_)
+            return;
+        walked_ = true;
+        for (QWidget* w : window_->findChildren<QWidget*>()) {
+            const QString n = w->objectName();
+            if (!n.isEmpty() && !descendants_.contains(n))
+                descendants_.insert(n, w);
+        }
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == n)
-                return top;
+            const QString n = top->objectName();
+            if (!n.isEmpty() && !topLevels_.contains(n))
+                topLevels_.insert(n, top);
         }
     }
-    return nullptr;
-}
+
+    MainWindow* window_;
+    bool known_[dryer::kWindowCount] = {};
+    // A refresh may take a widget away before a later one is reached.
+    QPointer<QWidget> found_[dryer::kWindowCount];
+    bool walked_ = false;
+    QHash<QString, QPointer<QWidget>> descendants_, topLevels_;
+};
 
 } // namespace
 
@@ -94,7 +139,8 @@ void EffectRouter::apply(const dryer::DecodeEffects& effects)
         window_->refreshRightPanel();
     if (effects.stageButtons && hooks().batchStageButtons)
         hooks().batchStageButtons();
-    effects.forEachRefresh([this](dryer::WindowRefresh r) { refreshWidgetArea(findTarget(window_, r.window), r.area); });
+    Targets targets(window_);
+    effects.forEachRefresh([&targets](dryer::WindowRefresh r) { refreshWidgetArea(targets.of(r.window), r.area); });
     if (effects.shutdown) {
         shutdowns_.fetch_add(1, std::memory_order_relaxed);
         if (hooks().recordShutdown)

@@ -4,6 +4,8 @@
 
 #include <QSocketNotifier>
 
+#include <chrono>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -21,6 +23,12 @@ void merge(dryer::DecodeEffects& into, const dryer::DecodeEffects& from)
     into.stageButtons |= from.stageButtons;
     into.requests |= from.requests;
 }
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 EffectsMailbox::EffectsMailbox(QObject* parent) : QObject(parent)
@@ -55,14 +63,30 @@ void EffectsMailbox::post(const dryer::DecodeEffects& effects)
         else
             queue_.push_back(effects);
     }
+    // The promise is read after the entry is queued: a collect that set it has either
+    // taken the entry already or will take it by then.
+    if (nowMs() < collectBy_.load(std::memory_order_acquire))
+        return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(eventFd_, &one, sizeof one);
+}
+
+void EffectsMailbox::collect(int withinMs)
+{
+    collectBy_.store(nowMs() + withinMs, std::memory_order_release);
+    // A wake-up already written is left to the notifier, which reads it.
+    take();
 }
 
 void EffectsMailbox::deliver()
 {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(eventFd_, &count, sizeof count);
+    take();
+}
+
+void EffectsMailbox::take()
+{
     std::deque<dryer::DecodeEffects> ready;
     {
         std::lock_guard lock(mutex_);

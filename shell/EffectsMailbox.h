@@ -3,10 +3,17 @@
 // user-interface thread: a locked queue and an event descriptor that wakes the Qt
 // event loop. No Qt object is touched from the link thread (Qt's own cross-thread
 // posting synchronises inside Qt, where ThreadSanitizer cannot follow it).
+//
+// The ticks wake the user-interface thread every 100 ms anyway: while they promise to
+// collect within a while, the link thread only queues, and saves the loop a wake-up
+// per frame; once a promise has lapsed (the ticks stopped or are held up), a post
+// wakes the loop as before.
 #include "Effects.h"
 
 #include <QObject>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -27,6 +34,9 @@ public:
 
     // User-interface thread: delivers what is queued now (the notifier does this).
     void deliver();
+    // User-interface thread: delivers what is queued and promises to look again
+    // within `withinMs`; posts until then do not wake the loop.
+    void collect(int withinMs);
 
 Q_SIGNALS:
     // On the user-interface thread, once per decoded frame, in the order decoded.
@@ -35,9 +45,14 @@ Q_SIGNALS:
 private:
     static constexpr size_t kMaxQueued = 64;
 
+    // Emits everything queued, in order.
+    void take();
+
     int eventFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     bool installed_ = false;
+    // The steady clock in ms until which the user-interface thread will collect; 0: no promise.
+    std::atomic<int64_t> collectBy_{0};
     std::mutex mutex_;
     std::deque<dryer::DecodeEffects> queue_;
 };

@@ -140,6 +140,13 @@ QWidget* MainWindow::child(const QString& className) const
     return findChild<QWidget*>(className);
 }
 
+QWidget* MainWindow::listedChild(const QString& className, bool* listed) const
+{
+    auto it = children_.constFind(className);
+    *listed = it != children_.constEnd();
+    return *listed ? it->data() : nullptr;
+}
+
 FaceButton* MainWindow::mainButton(int button) const
 {
     return button >= 0 && button < 6 ? buttons_[button] : nullptr;

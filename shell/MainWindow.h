@@ -47,6 +47,9 @@ public:
 
     // The child window of a class (also the graph's drawing child), or null.
     QWidget* child(const QString& className) const;
+    // The same from the table of child windows alone, without a search; *listed says
+    // whether the name is in it (its window may be gone).
+    QWidget* listedChild(const QString& className, bool* listed) const;
     FaceButton* mainButton(int button) const;
     QWidget* dialogOwner() const { return dialogOwner_; }
 

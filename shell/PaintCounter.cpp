@@ -8,12 +8,11 @@
 
 namespace shell {
 
-PaintCounter::PaintCounter(QObject* parent)
+PaintCounter::PaintCounter(const QTimer& everySecond, QObject* parent)
     : QObject(parent), byWindow_(qgetenv("TERVEL_REPORT_PAINTED_PIXELS") == "by-window")
 {
     QCoreApplication::instance()->installEventFilter(this);
-    connect(&timer_, &QTimer::timeout, this, &PaintCounter::report);
-    timer_.start(1000);
+    connect(&everySecond, &QTimer::timeout, this, &PaintCounter::report);
 }
 
 bool PaintCounter::eventFilter(QObject* watched, QEvent* event)

@@ -48,6 +48,7 @@ std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialP
         dryer::openLink(std::move(port));
 
     t->ticks_ = new Ticks(w);
+    t->ticks_->collectEffectsFrom(mailbox);
     t->ticks_->start();
 
     text::readLanguageConfiguration();

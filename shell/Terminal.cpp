@@ -153,6 +153,11 @@ int runTerminal(int argc, char** argv)
     }
     std::fputs(qPrintable(networkPlatformWarning(requestedPlatform(argc, argv, env))), stderr);
 
+    // Qt's plain Unix event loop rather than GLib's: nothing here needs GLib's, and it
+    // polls several times more at each of the animation's wake-ups. An empty
+    // QT_NO_GLIB in the environment chooses GLib's again.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
     pictures::registerFonts();
@@ -230,7 +235,7 @@ int runTerminal(int argc, char** argv)
     }
     std::unique_ptr<PaintCounter> paintCounter;
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_PAINTED_PIXELS"))
-        paintCounter = std::make_unique<PaintCounter>();
+        paintCounter = std::make_unique<PaintCounter>(terminal->ticks().timer(timerId::second));
     // A technician at the console sees the link come and go as the operator does.
     QObject::connect(&terminal->ticks(), &Ticks::connectionLost, window,
                      [] { printError(QStringLiteral("CONNECTION TO DRYER LOST!")); });

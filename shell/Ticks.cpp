@@ -3,6 +3,7 @@
 #include "ChildWindows.h"
 #include "Controls.h"
 #include "EffectRouter.h"
+#include "EffectsMailbox.h"
 #include "Hooks.h"
 #include "MainWindow.h"
 
@@ -64,6 +65,8 @@ Ticks::Ticks(MainWindow* window) : QObject(window), window_(window)
     timer100_.setObjectName(QString::number(timerId::fast));
     timer1s_.setObjectName(QString::number(timerId::second));
     timer175_.setTimerType(Qt::PreciseTimer);
+    timer100_.setTimerType(Qt::PreciseTimer);
+    timer1s_.setTimerType(Qt::PreciseTimer);
     timer175_.setInterval(175);
     timer100_.setInterval(100);
     timer1s_.setInterval(1000);
@@ -89,8 +92,21 @@ QWidget* Ticks::window(const char* className) const
     return window_ ? window_->child(QLatin1String(className)) : nullptr;
 }
 
+void Ticks::collectEffectsFrom(EffectsMailbox* mailbox)
+{
+    mailbox_ = mailbox;
+}
+
+void Ticks::collectEffects()
+{
+    // The next tick is at most 100 ms away; the rest is slack for a late one.
+    if (mailbox_)
+        mailbox_->collect(150);
+}
+
 void Ticks::tick175()
 {
+    collectEffects();
     if (in175_)
         return;
     in175_ = true;
@@ -136,13 +152,18 @@ void Ticks::tick175()
 
 void Ticks::tick100()
 {
-    if (in100_)
+    if (in100_) {
+        collectEffects();
         return;
+    }
     in100_ = true;
     if (hooks().updateWarningWindow)
         hooks().updateWarningWindow();
     if (hooks().stepPictureAnimation)
         hooks().stepPictureAnimation();
+    // After the animation step and before the picture's own refresh: a frame's changes
+    // and the step are worked out once and drawn in one paint.
+    collectEffects();
     // Only the moving parts (and what the 1 s tick's average changed) are drawn again.
     refreshWidgetArea(window(cls::dryerPicture), dryer::area::whole);
     autoRepeat();

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace shell {
 
+class EffectsMailbox;
 class MainWindow;
 
 namespace timerId {
@@ -51,8 +52,14 @@ class Ticks : public QObject {
 public:
     explicit Ticks(MainWindow* window);
 
-    // Starts the three timers (175 ms with a precise timer: it paces the link).
+    // Starts the three timers, precise and in the same instant: the 175 ms one paces
+    // the link, and the three share a wake-up wherever their periods meet (every
+    // 700 ms for the 100 and 175 ms ticks, every second for the 100 ms and 1 s ones).
     void start();
+
+    // The link's effects are collected at the start of every 100 and 175 ms tick, so
+    // that they need no wake-up of their own (within 150 ms of the frame).
+    void collectEffectsFrom(EffectsMailbox* mailbox);
 
     // One run of each tick, as its timer calls it.
     void tick175();
@@ -74,7 +81,10 @@ private:
     void batchStagePrompts();
     QWidget* window(const char* className) const;
 
+    void collectEffects();
+
     MainWindow* window_;
+    QPointer<EffectsMailbox> mailbox_;
     TickState state_;
     QTimer timer175_, timer100_, timer1s_;
     // A message box opened by a tick runs a nested loop in which the timers keep

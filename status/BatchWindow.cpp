@@ -339,17 +339,13 @@ void BatchWindow::paintEvent(QPaintEvent* event)
     const QRegion todo = shown_.take(next, event->region(), caption);
     // Into an image first: painted straight onto the screen, a partial paint would
     // be clipped, and Qt shades the edges of large text differently under a clip.
-    if (buffer_.size() != size())
-        buffer_ = QImage(size(), QImage::Format_RGB32);
-    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
+    QPainter p(this);
+    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(), [&](QPainter& sp) {
         screen::paint(sp, next, shown_.area(), todo & shown_.area());
         // The caption bar goes over whatever of the list reached above the client area.
         if (todo.intersects(shown_.captionRect()))
             screen::paintCaptionBar(sp, width(), caption);
     });
-    QPainter p(this);
-    screen::copyRegion(p, buffer_, event->region());
-    const QRegion rest = todo - event->region();
     if (!rest.isEmpty())
         update(rest);
 }

@@ -82,7 +82,7 @@ private:
     void syncGeometry();
 
     screen::ShownDrawing shown_;
-    QImage buffer_, scratch_;
+    QImage scratch_;
     std::array<QPushButton*, 5> buttons_{};
     QPointer<QObject> watchedWindow_;
     StageHoldCounters hold_;

@@ -110,6 +110,9 @@ void DryerPicWindow::refreshChanged()
 {
     noticeCheck();
     screen::DrawList next = drawing();
+    // A frame's effects and the animation step ask in the same tick.
+    if (hasPending_ && next == pending_)
+        return;
     const QRegion changed = shown_.changes(next);
     if (!changed.isEmpty()) {
         // The paint that follows draws this list: the picture is worked out once a tick.
@@ -132,16 +135,13 @@ void DryerPicWindow::paintEvent(QPaintEvent* event)
     const screen::DrawList next = hasPending_ ? std::move(pending_) : drawing();
     hasPending_ = false;
     const QRegion todo = shown_.take(next, event->region());
-    if (buffer_.size() != QSize(kWidth, kHeight))
-        buffer_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) {
-        sp.setRenderHint(QPainter::TextAntialiasing, true);
-        still_.paint(sp, next, buffer_.size(), todo);
-    });
+    const QSize size(kWidth, kHeight);
     QPainter p(this);
-    screen::copyRegion(p, buffer_, event->region());
-    // What changed outside this paint's region is in the image already; show it too.
-    const QRegion rest = todo - event->region();
+    // What changed outside this paint's region is drawn when it is asked for.
+    const QRegion rest = screen::paintThrough(p, scratch_, size, todo, event->region(), [&](QPainter& sp) {
+        sp.setRenderHint(QPainter::TextAntialiasing, true);
+        still_.paint(sp, next, size, todo);
+    });
     if (!rest.isEmpty())
         update(rest);
 }

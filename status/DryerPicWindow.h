@@ -63,7 +63,7 @@ private:
     void noticeCheck();
     void showNotice();
 
-    QImage buffer_, scratch_;
+    QImage scratch_;
     screen::ShownDrawing shown_;
     StillBackground still_;
     screen::DrawList pending_; // worked out by the last refresh, for its paint

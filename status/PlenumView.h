@@ -42,7 +42,7 @@ private:
     void syncGeometry();
 
     screen::ShownDrawing shown_;
-    QImage buffer_, scratch_;
+    QImage scratch_;
 };
 
 // The main window's factory: created hidden, with its class name as object name and

@@ -47,12 +47,9 @@ void RightStatusBar::paintEvent(QPaintEvent* event)
 {
     const screen::DrawList next = drawing();
     const QRegion todo = shown_.take(next, event->region());
-    if (buffer_.size() != QSize(kWidth, kHeight))
-        buffer_ = QImage(kWidth, kHeight, QImage::Format_RGB32);
-    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) { screen::paint(sp, next, buffer_.rect(), todo); });
     QPainter p(this);
-    screen::copyRegion(p, buffer_, event->region());
-    const QRegion rest = todo - event->region();
+    const QRegion rest = screen::paintThrough(p, scratch_, QSize(kWidth, kHeight), todo, event->region(),
+                                              [&](QPainter& sp) { screen::paint(sp, next, QRect(0, 0, kWidth, kHeight), todo); });
     if (!rest.isEmpty())
         update(rest);
 }

@@ -30,7 +30,7 @@ protected:
 private:
     screen::DrawList drawing() const;
 
-    QImage buffer_, scratch_;
+    QImage scratch_;
     screen::ShownDrawing shown_;
 };
 

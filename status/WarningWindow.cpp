@@ -130,12 +130,9 @@ void WarningWindow::paintEvent(QPaintEvent* event)
     const WarningView view = currentView(true);
     setWindowTitle(view.title);
     const QRegion todo = shown_.take(view.drawing, event->region(), view.title);
-    if (buffer_.size() != size())
-        buffer_ = QImage(size(), QImage::Format_RGB32);
-    screen::redrawRegion(buffer_, scratch_, todo, [&](QPainter& sp) { drawInto(sp, view, todo); });
     QPainter p(this);
-    screen::copyRegion(p, buffer_, event->region());
-    const QRegion rest = todo - event->region();
+    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(),
+                                              [&](QPainter& sp) { drawInto(sp, view, todo); });
     if (!rest.isEmpty())
         update(rest);
 }

@@ -70,7 +70,7 @@ private:
     void drawInto(QPainter& p, const WarningView& view, const QRegion& region) const;
 
     BitmapButton* help_;
-    QImage buffer_, scratch_;
+    QImage scratch_;
     screen::ShownDrawing shown_;
 };
 

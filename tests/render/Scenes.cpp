@@ -8,6 +8,7 @@
 #include "Diagnostics.h"
 #include "DryerState.h"
 #include "EffectRouter.h"
+#include "EffectsMailbox.h"
 #include "Effects.h"
 #include "FaceButton.h"
 #include "HardwareSetup.h"
@@ -322,21 +323,32 @@ void deliverPaints()
 // every screen, its three ticks in their real order (every 25 ms step the ticks that
 // are due), the changes with the decoder's refreshes, and the event loop after each
 // step, so that each refresh is painted as it is asked for. The image is what reached
-// the screen; lastFullRepaint() is the same window repainted whole afterwards.
-QImage livePanel(int ms, std::vector<Change> changes = {})
+// the screen; lastFullRepaint() is the same window repainted whole afterwards. With
+// `collected` the refreshes go as the link hands them over: into the effects mailbox,
+// which the ticks empty.
+QImage livePanel(int ms, std::vector<Change> changes = {}, bool collected = false)
 {
     shell::MainWindow w;
     w.createScreens();
     w.show();
     auto* ticks = new shell::Ticks(&w);
     auto* router = new shell::EffectRouter(&w, nullptr);
+    shell::EffectsMailbox* mailbox = nullptr;
+    if (collected) {
+        mailbox = new shell::EffectsMailbox(&w);
+        QObject::connect(mailbox, &shell::EffectsMailbox::effectsArrived, router, &shell::EffectRouter::apply);
+        ticks->collectEffectsFrom(mailbox);
+    }
     deliverPaints();
     for (int t = 0; t <= ms; t += 25) {
         for (const Change& c : changes) {
             if (c.ms == t) {
                 dryer::DecodeEffects fx;
                 c.change(fx);
-                router->apply(fx);
+                if (mailbox)
+                    mailbox->post(fx);
+                else
+                    router->apply(fx);
             }
         }
         if (t % 175 == 0)
@@ -771,6 +783,9 @@ std::vector<Scene> makeScenes()
         [] { return livePanel(2000, {moistureDrifts(900)}); });
     add("panel-live-two-module-running", [] { runningDryer(); plenums(3); set(off::setupByte4, 1); },
         [running] { return livePanel(3000, running()); });
+    // The same run with the refreshes collected by the ticks: the same screen.
+    add("panel-live-two-module-running-collected", [] { runningDryer(); plenums(3); set(off::setupByte4, 1); },
+        [running] { return livePanel(3000, running(), true); });
     add("panel-live-two-module-stopped", [] { stoppedDryer(); plenums(2); set(off::setupByte4, 1); },
         [] { return livePanel(2000, {outOfGrainCounts(700)}); });
     add("panel-live-three-module-running", [] { runningDryer(); plenums(4); set(off::setupByte4, 2); },

@@ -2,6 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Controls.h"
+#include "EffectsMailbox.h"
 #include "FaceButton.h"
 #include "Hooks.h"
 #include "Ticks.h"
@@ -54,6 +55,32 @@ TEST_F(TicksTest, TimersHaveTheirIdsAndPeriods)
     EXPECT_EQ(ticks().timer(timerId::link).objectName(), QString::number(0x9001));
     EXPECT_EQ(ticks().timer(timerId::second).objectName(), QString::number(0x9002));
     EXPECT_EQ(ticks().timer(timerId::fast).objectName(), QString::number(0x901E));
+}
+
+// The link's effects need no wake-up of their own: both ticks that run while the link
+// does take them, and in order.
+TEST_F(TicksTest, EveryFastAndLinkTickCollectsTheLinksEffects)
+{
+    EffectsMailbox mailbox;
+    ticks().collectEffectsFrom(&mailbox);
+    std::vector<int> got;
+    QObject::connect(&mailbox, &EffectsMailbox::effectsArrived,
+                     [&](const dryer::DecodeEffects& fx) { got.push_back(fx.shutdownCode); });
+    const auto post = [&](int code) {
+        dryer::DecodeEffects fx;
+        fx.shutdownCode = static_cast<uint8_t>(code);
+        fx.refresh(dryer::WindowId::DIALOG_612);
+        mailbox.post(fx);
+    };
+    post(1);
+    post(2);
+    ticks().tick100();
+    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+    post(3);
+    ticks().tick175();
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    ticks().tick100();
+    EXPECT_EQ(got.size(), 3u) << "delivered twice";
 }
 
 TEST_F(TicksTest, BlinkPhaseIsOnForFiveTicksOfEight)

@@ -253,6 +253,65 @@ TEST(EffectsMailbox, LinkThreadEffectsArriveOnTheUiThreadInOrder)
     EXPECT_EQ(areas, 0b111) << "no refresh lost by merging";
 }
 
+// The ticks collect the effects: while their promise holds, a post only queues (no
+// wake-up); a collect delivers all in order; once the promise lapses, posts wake the
+// loop again, and what was queued before comes first.
+TEST(EffectsMailbox, CollectedByTheTicksAndWokenOnlyWhenNoCollectIsDue)
+{
+    int argc = 1;
+    char name[] = "startup_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    shell::EffectsMailbox mailbox;
+    std::vector<int> got;
+    QObject::connect(&mailbox, &shell::EffectsMailbox::effectsArrived, [&](const dryer::DecodeEffects& fx) {
+        got.push_back(fx.shutdownCode);
+    });
+    const auto postFromThread = [&](std::initializer_list<int> codes) {
+        std::thread link([&] {
+            for (int code : codes) {
+                dryer::DecodeEffects fx;
+                fx.shutdownCode = static_cast<uint8_t>(code);
+                fx.refresh(dryer::WindowId::DIALOG_612);
+                mailbox.post(fx);
+            }
+        });
+        link.join();
+    };
+    const auto spin = [&](size_t until, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < until && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    mailbox.collect(60000);
+    postFromThread({1, 2, 3});
+    spin(1, 300);
+    EXPECT_TRUE(got.empty()) << "a post within the promise woke the loop";
+    mailbox.collect(60000);
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    mailbox.collect(60000);
+    EXPECT_EQ(got.size(), 3u) << "delivered twice";
+
+    // The promise lapses (the ticks stopped): queued ones, then the waking post.
+    got.clear();
+    mailbox.collect(40);
+    postFromThread({4});
+    std::this_thread::sleep_for(80ms);
+    postFromThread({5, 6});
+    spin(3, 3000);
+    EXPECT_EQ(got, (std::vector<int>{4, 5, 6}));
+
+    // A wake-up written before a collect took its entry delivers nothing again.
+    got.clear();
+    postFromThread({7});
+    mailbox.collect(60000);
+    EXPECT_EQ(got, (std::vector<int>{7}));
+    spin(2, 200);
+    EXPECT_EQ(got, (std::vector<int>{7}));
+}
+
 TEST(TerminalStart, HelpAndUnknownOption)
 {
     Program p;
