@@ -141,7 +141,8 @@ void paint(QPainter& p, const DrawList& list, const QRect& area);
 // What a whole paint draws inside `only` (painter coordinates): the fill there and
 // every item that reaches it, each drawn whole and unclipped (Qt shades the edges of
 // large text differently under a clip). Pixels around `only` are drawn too: paint into
-// a scratch image and copy `only` from it (redrawRegion in ShownDrawing.h).
+// a scratch image and copy `only` from it (paintThrough or redrawRegion in
+// ShownDrawing.h).
 void paint(QPainter& p, const DrawList& list, const QRect& area, const QRegion& only);
 
 // Where an item can change pixels, in its list's coordinates. Generous for texts: a

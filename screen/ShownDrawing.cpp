@@ -38,29 +38,17 @@ QRegion ShownDrawing::take(const DrawList& next, const QRegion& asked, const QSt
     return todo;
 }
 
-void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const std::function<void(QPainter&)>& draw)
-{
-    const QRegion inside = region & image.rect();
-    if (inside.isEmpty())
-        return;
-    if (scratch.size() != image.size() || scratch.format() != image.format())
-        scratch = QImage(image.size(), image.format());
-    {
-        QPainter sp(&scratch);
-        draw(sp);
-    }
-    QPainter p(&image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    copyRegion(p, scratch, inside);
-}
+namespace {
 
-QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QRegion& todo, const QRegion& asked,
-                     const std::function<void(QPainter&)>& draw)
+// Draws into `scratch` (made `size` and `format`) and copies what of `todo` lies in
+// `asked` onto `p`; returns the rest of `todo`.
+QRegion drawAndCopy(QPainter& p, QImage& scratch, const QSize& size, QImage::Format format, const QRegion& todo,
+                    const QRegion& asked, const std::function<void(QPainter&)>& draw)
 {
     const QRegion now = todo & asked & QRect(QPoint(0, 0), size);
     if (!now.isEmpty()) {
-        if (scratch.size() != size || scratch.format() != QImage::Format_RGB32)
-            scratch = QImage(size, QImage::Format_RGB32);
+        if (scratch.size() != size || scratch.format() != format)
+            scratch = QImage(size, format);
         {
             QPainter sp(&scratch);
             draw(sp);
@@ -68,6 +56,21 @@ QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QReg
         copyRegion(p, scratch, now);
     }
     return todo - asked;
+}
+
+} // namespace
+
+void redrawRegion(QImage& image, QImage& scratch, const QRegion& region, const std::function<void(QPainter&)>& draw)
+{
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    drawAndCopy(p, scratch, image.size(), image.format(), region, region, draw);
+}
+
+QRegion paintThrough(QPainter& p, QImage& scratch, const QSize& size, const QRegion& todo, const QRegion& asked,
+                     const std::function<void(QPainter&)>& draw)
+{
+    return drawAndCopy(p, scratch, size, QImage::Format_RGB32, todo, asked, draw);
 }
 
 void copyRegion(QPainter& p, const QImage& from, const QRegion& region)

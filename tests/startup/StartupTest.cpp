@@ -39,6 +39,15 @@ ParseResult parse(const QStringList& args, CommandLine* out, QString* message = 
     return shell::parseCommandLine(QStringList{"TervelDryer"} + args, out, message ? message : &ignored);
 }
 
+// The event loop a test of the user-interface thread's side runs; Qt keeps a
+// reference to argc, so it lives beside the application.
+struct TestApplication {
+    int argc = 1;
+    char name[14] = "startup_tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
 // TervelDryer as a child process with its output in files of a folder.
 struct Program {
     simtest::ChildProcess process;
@@ -165,10 +174,7 @@ TEST(CommandLineParse, UsageListsEveryOption)
 
 TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)
 {
-    int argc = 1;
-    char name[] = "startup_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const TestApplication app;
     QTemporaryDir root, other;
     shell::SingleInstance first(root.path());
     ASSERT_EQ(first.claim(), shell::SingleInstance::Claim::first);
@@ -197,10 +203,7 @@ TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)
 
 TEST(EffectsMailbox, LinkThreadEffectsArriveOnTheUiThreadInOrder)
 {
-    int argc = 1;
-    char name[] = "startup_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const TestApplication app;
     shell::EffectsMailbox mailbox;
     std::vector<dryer::DecodeEffects> got;
     std::vector<std::thread::id> threads;
@@ -258,10 +261,7 @@ TEST(EffectsMailbox, LinkThreadEffectsArriveOnTheUiThreadInOrder)
 // loop again, and what was queued before comes first.
 TEST(EffectsMailbox, CollectedByTheTicksAndWokenOnlyWhenNoCollectIsDue)
 {
-    int argc = 1;
-    char name[] = "startup_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const TestApplication app;
     shell::EffectsMailbox mailbox;
     std::vector<int> got;
     QObject::connect(&mailbox, &shell::EffectsMailbox::effectsArrived, [&](const dryer::DecodeEffects& fx) {
