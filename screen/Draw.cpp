@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace screen {
 
@@ -211,7 +212,19 @@ void paintItems(QPainter& p, const DrawList& list, const QRect& area, const QReg
     // Never clipped: Qt shades the edges of large text differently under a clip.
     p.translate(area.topLeft());
     const QRegion visible = only ? only->translated(-area.topLeft()) : QRegion();
-    auto shows = [&](const auto& item) { return !only || visible.intersects(extent(item)); };
+    const QRect bounds = visible.boundingRect();
+    auto shows = [&](const auto& item) {
+        if (!only)
+            return true;
+        // A text's exact extent is a lookup of its tile; most texts of a window lie
+        // far from a small region, which their reach alone tells (a tile is drawn
+        // inside the reach, its extent a pixel more).
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, TextItem>) {
+            if (!bounds.intersects(textReach(item).adjusted(-1, -1, 1, 1)))
+                return false;
+        }
+        return visible.intersects(extent(item));
+    };
     if (list.fill.isValid()) {
         const QRect all(QPoint(0, 0), area.size());
         p.fillRect(only ? all & visible.boundingRect() : all, list.fill);

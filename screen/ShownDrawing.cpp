@@ -38,6 +38,15 @@ QRegion ShownDrawing::take(const DrawList& next, const QRegion& asked, const QSt
     return todo;
 }
 
+QRegion ShownDrawing::take(const DrawList& next, const QRegion& asked, const QRegion& knownChanges)
+{
+    if (!valid_ || !title_.isEmpty())
+        return take(next, asked);
+    const QRegion todo = (asked & bounds_) + knownChanges;
+    shown_ = next;
+    return todo;
+}
+
 namespace {
 
 // Draws into `scratch` (made `size` and `format`) and copies what of `todo` lies in

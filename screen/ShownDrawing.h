@@ -32,6 +32,8 @@ public:
     // change), remembered as shown. The caller draws the caption band where the result
     // meets captionRect(), then the list with paint(p, next, area(), result).
     QRegion take(const DrawList& next, const QRegion& asked, const QString& title = {});
+    // The same, with the changes that changes(next) gave while this drawing was shown.
+    QRegion take(const DrawList& next, const QRegion& asked, const QRegion& knownChanges);
 
     const QRect& area() const { return area_; }
     const QRect& captionRect() const { return caption_; }

@@ -71,10 +71,20 @@ DryerPicWindow::DryerPicWindow(QWidget* parent)
     setGeometry(0, 0, kWidth, kHeight);
 }
 
-screen::DrawList DryerPicWindow::drawing() const
+screen::DrawList DryerPicWindow::drawing()
 {
-    return dryerPictureDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
-                               pictureState().animation, pictureState().average);
+    const dryer::DryerState& s = dryer::dryerState();
+    const PictureState& picture = pictureState();
+    const MoistureAverage& m = picture.average;
+    const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
+    const PictureVariant v = choosePictureVariant(s);
+    const AverageShown average{m.moistureAverage, m.sampleSum, m.averageWarmup, m.sampleCount, m.sampleIndex};
+    // As dryerPictureDrawing() builds it; only the moving parts are new each step.
+    screen::DrawList d = pictureBackground(v, s, picture.animation);
+    d.append(overlay_.get(average, [&] { return pictureOverlay(v, s, si, m); }));
+    d.fill = screen::colour::black;
+    d.layering = screen::Layering::linesUnderTexts;
+    return d;
 }
 
 void DryerPicWindow::noticeCheck()
@@ -113,10 +123,11 @@ void DryerPicWindow::refreshChanged()
     // A frame's effects and the animation step ask in the same tick.
     if (hasPending_ && next == pending_)
         return;
-    const QRegion changed = shown_.changes(next);
+    QRegion changed = shown_.changes(next);
     if (!changed.isEmpty()) {
         // The paint that follows draws this list: the picture is worked out once a tick.
         pending_ = std::move(next);
+        pendingChanges_ = changed;
         hasPending_ = true;
         update(changed);
     }
@@ -132,9 +143,11 @@ void DryerPicWindow::showEvent(QShowEvent* event)
 void DryerPicWindow::paintEvent(QPaintEvent* event)
 {
     noticeCheck();
-    const screen::DrawList next = hasPending_ ? std::move(pending_) : drawing();
+    // Nothing is shown between a refresh and its paint: the refresh's changes still hold.
+    const bool pending = hasPending_;
+    const screen::DrawList next = pending ? std::move(pending_) : drawing();
     hasPending_ = false;
-    const QRegion todo = shown_.take(next, event->region());
+    const QRegion todo = pending ? shown_.take(next, event->region(), pendingChanges_) : shown_.take(next, event->region());
     const QSize size(kWidth, kHeight);
     QPainter p(this);
     // What changed outside this paint's region is drawn when it is asked for.

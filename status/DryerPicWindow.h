@@ -1,11 +1,14 @@
 #pragma once
 // DRYER_PIC_WINDOW: the animated dryer picture with its values, the left column of
 // the main screen (0, 0, 240 x 420, no caption).
+#include "KeptView.h"
 #include "PictureOverlay.h"
 #include "ShownDrawing.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
+
 
 namespace status {
 
@@ -59,7 +62,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    screen::DrawList drawing() const;
+    // What the values over the picture show besides the status image and the texts.
+    struct AverageShown {
+        double average = 0.0;
+        double sum = 0.0;
+        int warmup = 0;
+        int count = 0;
+        int index = 0;
+        bool operator==(const AverageShown&) const = default;
+    };
+
+    screen::DrawList drawing();
     void noticeCheck();
     void showNotice();
 
@@ -67,7 +80,9 @@ private:
     screen::ShownDrawing shown_;
     StillBackground still_;
     screen::DrawList pending_; // worked out by the last refresh, for its paint
+    QRegion pendingChanges_;   // where pending_ differs from what is shown
     bool hasPending_ = false;
+    KeptView<AverageShown> overlay_; // the values over the picture, built on a change
 };
 
 } // namespace status

@@ -272,11 +272,15 @@ void PlenumView::syncGeometry()
                        QRect(0, 0, width(), platform::kCaptionBarHeight));
 }
 
+const DrawList& PlenumView::drawing()
+{
+    return view_.get({}, [] { return plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0); });
+}
+
 void PlenumView::refreshChanged()
 {
     syncGeometry();
-    const QRegion changed = shown_.changes(plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0),
-                                           screen::textOr(328, " PLENUM(S)"));
+    const QRegion changed = shown_.changes(drawing(), screen::textOr(328, " PLENUM(S)"));
     if (!changed.isEmpty())
         update(changed);
 }
@@ -286,7 +290,7 @@ void PlenumView::paintEvent(QPaintEvent* event)
     const QString caption = screen::textOr(328, " PLENUM(S)");
     setWindowTitle(caption);
     syncGeometry();
-    const DrawList next = plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0);
+    const DrawList& next = drawing();
     const QRegion todo = shown_.take(next, event->region(), caption);
     // Into an image first: painted straight onto the screen, a partial paint would
     // be clipped, and Qt shades the edges of large text differently under a clip.

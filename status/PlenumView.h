@@ -3,11 +3,14 @@
 // fan/heater the plenum temperature, its setpoint and a state line.
 #include "Draw.h"
 #include "DryerState.h"
+#include "KeptView.h"
 #include "ShownDrawing.h"
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+
+#include <variant>
 
 namespace screens {
 
@@ -40,7 +43,9 @@ protected:
 
 private:
     void syncGeometry();
+    const screen::DrawList& drawing();
 
+    status::KeptView<std::monostate> view_;
     screen::ShownDrawing shown_;
     QImage scratch_;
 };

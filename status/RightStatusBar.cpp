@@ -21,18 +21,24 @@ RightStatusBar::RightStatusBar(QWidget* parent)
     setGeometry(240, 0, kWidth, kHeight);
 }
 
-screen::DrawList RightStatusBar::drawing() const
+const screen::DrawList& RightStatusBar::drawing()
 {
-    return statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
-                         blinkPhase())
-        .drawing;
+    const bool blink = blinkPhase();
+    return view_.get(blink, [&] {
+        return statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0, blink)
+            .drawing;
+    });
 }
 
 QImage RightStatusBar::render() const
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter p(&image);
-    screen::paint(p, drawing(), image.rect());
+    screen::paint(p,
+                  statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
+                                blinkPhase())
+                      .drawing,
+                  image.rect());
     return image;
 }
 
@@ -45,7 +51,7 @@ void RightStatusBar::refreshChanged()
 
 void RightStatusBar::paintEvent(QPaintEvent* event)
 {
-    const screen::DrawList next = drawing();
+    const screen::DrawList& next = drawing();
     const QRegion todo = shown_.take(next, event->region());
     QPainter p(this);
     const QRegion rest = screen::paintThrough(p, scratch_, QSize(kWidth, kHeight), todo, event->region(),

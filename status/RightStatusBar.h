@@ -1,6 +1,7 @@
 #pragma once
 // DRYER_RIGHT_STATUS_BAR_WINDOW: the status bar across the top of the right half
 // (240, 0, 400 x 40, no caption).
+#include "KeptView.h"
 #include "ShownDrawing.h"
 #include "StatusBarView.h"
 
@@ -28,8 +29,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    screen::DrawList drawing() const;
+    const screen::DrawList& drawing();
 
+    KeptView<bool> view_; // with the blink phase
     QImage scratch_;
     screen::ShownDrawing shown_;
 };

@@ -38,6 +38,8 @@ std::shared_ptr<const Tables> publishedTables = std::make_shared<const Tables>()
 std::atomic<bool> textsLoaded{false};
 std::atomic<int> languageIndex{0};
 
+std::atomic<uint64_t> tablesRevision{1};
+
 std::shared_ptr<const Tables> tables()
 {
     std::lock_guard lock(tablesMutex);
@@ -48,6 +50,21 @@ void publish(std::shared_ptr<const Tables> next)
 {
     std::lock_guard lock(tablesMutex);
     publishedTables = std::move(next);
+    tablesRevision.fetch_add(1, std::memory_order_release);
+}
+
+// The screens fetch dozens of texts for every drawing: each thread keeps the set it
+// last took while no other has been published, instead of locking for every text.
+const Tables& currentTables()
+{
+    thread_local std::shared_ptr<const Tables> held;
+    thread_local uint64_t heldRevision = 0;
+    const uint64_t now = tablesRevision.load(std::memory_order_acquire);
+    if (now != heldRevision || !held) {
+        held = tables();
+        heldRevision = now;
+    }
+    return *held;
 }
 
 std::string languageFolder(int index)
@@ -193,7 +210,7 @@ QString fetchText(int number)
     ensureLoaded();
     if (number < 1 || number > kStringEntries)
         return {};
-    return tables()->strings[number].left(kFetchedTextLength);
+    return currentTables().strings[number].left(kFetchedTextLength);
 }
 
 std::string storagePath(const std::string& relativePath)
@@ -225,6 +242,12 @@ void writeLanguageConfiguration(const std::string& name)
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
+}
+
+uint64_t textsRevision()
+{
+    ensureLoaded();
+    return tablesRevision.load(std::memory_order_acquire);
 }
 
 int currentLanguage()
@@ -295,7 +318,7 @@ QString fetchWarningText(int node, int warningId)
     const int table = warningTableOfNode(node);
     if (table < 0 || warningId < 1 || warningId >= kWarningEntries)
         return {};
-    return tables()->warnings[table][warningId].left(kFetchedWarningLength);
+    return currentTables().warnings[table][warningId].left(kFetchedWarningLength);
 }
 
 void splitWarningText(const QString& textIn, QString* firstLine, QString* secondLine, int limit)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -22,6 +23,9 @@ std::string storagePath(const std::string& relativePath);
 void readLanguageConfiguration();
 void writeLanguageConfiguration(const std::string& name);
 int currentLanguage();
+// Changes whenever another set of texts is loaded (a language switch, a new card):
+// what was built from texts before is out of date.
+uint64_t textsRevision();
 // Switches the language and reloads the string and warning tables and the button faces.
 void setLanguage(int index);
 

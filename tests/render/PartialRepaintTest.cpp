@@ -9,6 +9,7 @@
 #include "RightStatusBar.h"
 #include "ShownDrawing.h"
 #include "StatusScreens.h"
+#include "Text.h"
 #include "TextTiles.h"
 #include "WarningWindow.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -248,6 +250,58 @@ TEST_F(PartialRepaint, RefreshAreasOutsideEmptyOrCoveringTheWindowPaintClippedNo
             deliverPaints();
             EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << " refresh " << step;
         }
+    }
+}
+
+// The picture, the status bar and the plenum view build their drawings again only
+// when what they are made of changes: each change shows on the next refresh, as a
+// whole repaint shows it.
+TEST_F(PartialRepaint, KeptViewsShowEveryChangeOfTheirValuesTextsUnitsBlinkAndAverage)
+{
+    auto& s = dryerState();
+    status::MoistureAverage& average = status::pictureState().average;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a value", [&] { s.status[dryer::off::moistureOut + 1].store(static_cast<uint8_t>(s.u8(dryer::off::moistureOut + 1) + 7)); }},
+        {"a temperature", [&] { s.status[93].store(static_cast<uint8_t>(s.u8(93) + 5)); }},
+        {"a plenum temperature",
+         [&] { s.status[dryer::off::fanHeaterEntry(dryer::off::plenumTemp, 1, 2)].store(static_cast<uint8_t>(s.u8(dryer::off::fanHeaterEntry(dryer::off::plenumTemp, 1, 2)) + 9)); }},
+        {"the dryer's state", [&] { s.status[dryer::off::dryerStatus188].store(s.u8(dryer::off::dryerStatus188) ^ 0x40); }},
+        {"the dryer's status bits", [&] { s.status[dryer::off::dryerStatus171].store(s.u8(dryer::off::dryerStatus171) ^ 0xA0); }},
+        {"the units", [] { dryer::decoderState().siUnits.store(dryer::decoderState().siUnits.load() ? 0 : 1); }},
+        {"a blinking line", [&] {
+             const int at = dryer::off::fanHeaterEntry(dryer::off::fanHeaterInfo113, 1, 1);
+             s.status[at].store(s.u8(at) | 0x20);
+         }},
+        {"the blink phase", [] { status::setBlinkPhase(!status::blinkPhase()); }},
+        {"the blink phase back", [] { status::setBlinkPhase(!status::blinkPhase()); }},
+        {"the average", [&] { average.moistureAverage += 13.0; }},
+        {"the average's warm-up", [&] { average.averageWarmup = average.averageWarmup > 0 ? 0 : 5; }},
+        {"the language", [] { text::setLanguage(6); }},
+        {"the language back", [] { text::setLanguage(0); }},
+    };
+    for (const char* cls : {shell::cls::dryerPicture, shell::cls::rightStatusBar, shell::cls::customView}) {
+        prepare("panel-live-one-module-running");
+        std::unique_ptr<QWidget> w = showWindow(cls);
+        deliverPaints();
+        int shown = 0;
+        for (const auto& c : changes) {
+            const QImage before = onScreen(*w);
+            c.change();
+            // A new window has kept nothing: it builds its drawing from the state now.
+            std::unique_ptr<QWidget> fresh = showWindow(cls);
+            repaintedWhole(*fresh);
+            const QImage want = repaintedWhole(*fresh);
+            QMetaObject::invokeMethod(w.get(), "refreshChanged");
+            deliverPaints();
+            shown += want != before;
+            EXPECT_EQ(renders::imageDifference(want, onScreen(*w)).toStdString(), "") << cls << ": " << c.what;
+        }
+        // Values, the language and its way back show in each window at least.
+        EXPECT_GE(shown, 4) << cls;
+        text::setLanguage(0);
     }
 }
 
