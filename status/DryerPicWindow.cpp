@@ -123,7 +123,7 @@ void DryerPicWindow::refreshChanged()
     // A frame's effects and the animation step ask in the same tick.
     if (hasPending_ && next == pending_)
         return;
-    QRegion changed = shown_.changes(next);
+    const QRegion changed = shown_.changes(next);
     if (!changed.isEmpty()) {
         // The paint that follows draws this list: the picture is worked out once a tick.
         pending_ = std::move(next);

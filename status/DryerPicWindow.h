@@ -9,7 +9,6 @@
 #include <QRegion>
 #include <QWidget>
 
-
 namespace status {
 
 // Everything the picture window shows: background and overlay of the chosen variant

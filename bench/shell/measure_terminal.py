@@ -17,9 +17,12 @@ watcher does what the page does in a browser: every second the values
 is served but nobody watches (the baseline for the watcher's cost).
 
 Usage: bench/shell/measure_terminal.py [--build build] [--seconds 60] [--xvfb] [--remote | --watcher]
-       bench/shell/measure_terminal.py --build build --baseline OLD/build [--rounds 3] [--xvfb]
+       bench/shell/measure_terminal.py --build build --baseline OLD/build [--rounds 3] [--xvfb] [--floor]
 With --baseline the two builds are measured in turn, round after round (the machine's
 other load falls on both alike), and the medians of CPU and painted pixels are compared.
+With --floor each round also measures build/bin/wakeup_floor: a bare Qt program with
+the terminal's three timers and a tiny repaint on each fast tick, the least any build
+can use for those wake-ups on this machine.
 """
 import argparse
 import os
@@ -199,6 +202,41 @@ def measure(build, args, quiet=False):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def measure_floor(build, args):
+    """CPU % of the bare timer program of `build` on the chosen platform."""
+    procs = []
+    try:
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        platform_args = ["-platform", "offscreen"]
+        if args.xvfb:
+            display = ":%d" % (90 + os.getpid() % 9)
+            xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            procs.append(xvfb)
+            env["DISPLAY"] = display
+            platform_args = []
+            time.sleep(1.0)
+        floor = subprocess.Popen([os.path.join(build, "bin", "wakeup_floor")] + platform_args, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(floor)
+        time.sleep(args.warmup)
+        if floor.poll() is not None:
+            sys.exit("wakeup_floor ended")
+        cpu0, t0 = cpu_seconds(floor.pid), time.monotonic()
+        time.sleep(args.seconds)
+        cpu1, t1 = cpu_seconds(floor.pid), time.monotonic()
+        return 100.0 * (cpu1 - cpu0) / (t1 - t0)
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
 def median(values):
     values = sorted(values)
     n = len(values)
@@ -207,12 +245,16 @@ def median(values):
 
 def compare(args):
     runs = {args.baseline: [], args.build: []}
+    floors = []
     for r in range(args.rounds):
         for build in (args.baseline, args.build):
             cpu, pixels = measure(build, args, quiet=True)
             runs[build].append((cpu, pixels))
             print("round %d  %-34s CPU %.2f %%  pixels %s per second" %
                   (r + 1, build, cpu, "%.0f" % pixels if pixels is not None else "not reported"), flush=True)
+        if args.floor:
+            floors.append(measure_floor(args.build, args))
+            print("round %d  %-34s CPU %.2f %%" % (r + 1, "wakeup_floor", floors[-1]), flush=True)
     print("platform: %s, %d rounds of %.0f s, medians:" % ("xcb on Xvfb" if args.xvfb else "offscreen", args.rounds, args.seconds))
     medians = {}
     for build, results in runs.items():
@@ -222,6 +264,8 @@ def compare(args):
         medians[build] = (cpu, pixels)
         print("  %-34s CPU %.2f %%  pixels %s per second" %
               (build, cpu, "%.0f" % pixels if pixels is not None else "not reported"))
+    if floors:
+        print("  %-34s CPU %.2f %%  (the timers and a tiny repaint alone)" % ("wakeup_floor", median(floors)))
     old, new = medians[args.baseline], medians[args.build]
     if old[0] > 0:
         print("  CPU: %.0f %% of the baseline's (target at most a third, and under 0.6 %% of one core)" %
@@ -238,6 +282,7 @@ def main():
     ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
     ap.add_argument("--remote", action="store_true", help="serve the remote view, nobody watching")
     ap.add_argument("--watcher", action="store_true", help="serve the remote view and watch it as a page does")
+    ap.add_argument("--floor", action="store_true", help="with --baseline, also the bare timer program")
     args = ap.parse_args()
     if args.baseline:
         compare(args)
