@@ -91,6 +91,30 @@ def watch(port, token, stop, counts):
         stop.wait(1.0)
 
 
+def platform_env(args, procs):
+    """The environment for a program under test: offscreen, or on a private Xvfb (started
+    and added to procs). Returns (env, whether on Xvfb)."""
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    if args.xvfb:
+        display = ":%d" % (90 + os.getpid() % 9)
+        xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(xvfb)
+        env["DISPLAY"] = display
+        time.sleep(1.0)
+    return env
+
+
+def stop_all(procs):
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
 
 def measure(build, args, quiet=False):
     """One run of `build`; prints its report unless quiet, returns (cpu %, pixels per second or None)."""
@@ -98,19 +122,11 @@ def measure(build, args, quiet=False):
     work = tempfile.mkdtemp(prefix="measure-terminal-")
     procs = []
     try:
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        platform_args = []
+        env = platform_env(args, procs)
         if args.xvfb:
-            display = ":%d" % (90 + os.getpid() % 9)
-            xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            procs.append(xvfb)
-            env["DISPLAY"] = display
             # The desktop's 640 x 480 window, as measured before (a build from before
             # the full-screen default shows that window without being asked).
             platform_args = ["--window"] if knows_window_option(bindir) else []
-            time.sleep(1.0)
         else:
             platform_args = ["-platform", "offscreen"]
 
@@ -192,13 +208,7 @@ def measure(build, args, quiet=False):
                 print("remote view:             served, nobody watching")
         return cpu, pixels
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop_all(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 
@@ -206,19 +216,9 @@ def measure_floor(build, args):
     """CPU % of the bare timer program of `build` on the chosen platform."""
     procs = []
     try:
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        platform_args = ["-platform", "offscreen"]
-        if args.xvfb:
-            display = ":%d" % (90 + os.getpid() % 9)
-            xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            procs.append(xvfb)
-            env["DISPLAY"] = display
-            platform_args = []
-            time.sleep(1.0)
-        floor = subprocess.Popen([os.path.join(build, "bin", "wakeup_floor")] + platform_args, env=env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = platform_env(args, procs)
+        floor = subprocess.Popen([os.path.join(build, "bin", "wakeup_floor")] + ([] if args.xvfb else ["-platform", "offscreen"]),
+                                 env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(floor)
         time.sleep(args.warmup)
         if floor.poll() is not None:
@@ -228,13 +228,7 @@ def measure_floor(build, args):
         cpu1, t1 = cpu_seconds(floor.pid), time.monotonic()
         return 100.0 * (cpu1 - cpu0) / (t1 - t0)
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop_all(procs)
 
 
 def median(values):
