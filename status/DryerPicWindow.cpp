@@ -12,15 +12,26 @@
 
 namespace status {
 
+namespace {
+
+// The picture of a variant: its background with the moving parts, the values over it.
+screen::DrawList composePicture(PictureVariant v, const dryer::DryerState& s, const PictureAnimation& a,
+                                const screen::DrawList& overlay)
+{
+    screen::DrawList d = pictureBackground(v, s, a);
+    d.append(overlay);
+    d.fill = screen::colour::black;
+    d.layering = screen::Layering::linesUnderTexts;
+    return d;
+}
+
+} // namespace
+
 screen::DrawList dryerPictureDrawing(const dryer::DryerState& s, bool si, const PictureAnimation& a,
                                      const MoistureAverage& average)
 {
     const PictureVariant v = choosePictureVariant(s);
-    screen::DrawList d = pictureBackground(v, s, a);
-    d.append(pictureOverlay(v, s, si, average));
-    d.fill = screen::colour::black;
-    d.layering = screen::Layering::linesUnderTexts;
-    return d;
+    return composePicture(v, s, a, pictureOverlay(v, s, si, average));
 }
 
 void paintDryerPicture(QPainter& p, const dryer::DryerState& s, bool si, const PictureAnimation& a,
@@ -79,12 +90,8 @@ screen::DrawList DryerPicWindow::drawing()
     const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
     const PictureVariant v = choosePictureVariant(s);
     const AverageShown average{m.moistureAverage, m.sampleSum, m.averageWarmup, m.sampleCount, m.sampleIndex};
-    // As dryerPictureDrawing() builds it; only the moving parts are new each step.
-    screen::DrawList d = pictureBackground(v, s, picture.animation);
-    d.append(overlay_.get(average, [&] { return pictureOverlay(v, s, si, m); }));
-    d.fill = screen::colour::black;
-    d.layering = screen::Layering::linesUnderTexts;
-    return d;
+    // Only the moving parts are new each step; the values are built on a change.
+    return composePicture(v, s, picture.animation, overlay_.get(average, [&] { return pictureOverlay(v, s, si, m); }));
 }
 
 void DryerPicWindow::noticeCheck()

@@ -21,24 +21,27 @@ RightStatusBar::RightStatusBar(QWidget* parent)
     setGeometry(240, 0, kWidth, kHeight);
 }
 
+namespace {
+
+screen::DrawList statusBarNow(bool blink)
+{
+    return statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0, blink)
+        .drawing;
+}
+
+} // namespace
+
 const screen::DrawList& RightStatusBar::drawing()
 {
     const bool blink = blinkPhase();
-    return view_.get(blink, [&] {
-        return statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0, blink)
-            .drawing;
-    });
+    return view_.get(blink, [blink] { return statusBarNow(blink); });
 }
 
 QImage RightStatusBar::render() const
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter p(&image);
-    screen::paint(p,
-                  statusBarView(dryer::dryerState(), dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0,
-                                blinkPhase())
-                      .drawing,
-                  image.rect());
+    screen::paint(p, statusBarNow(blinkPhase()), image.rect());
     return image;
 }
 

@@ -4,6 +4,7 @@
 //
 // The input is either the file itself (first byte 'R') or edits to a good store of a
 // few records: pairs of a two-byte offset and a byte, with an optional cut-off length.
+#include "FuzzFiles.h"
 #include "ShutdownStore.h"
 
 #include <QByteArray>
@@ -11,10 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,21 +40,7 @@ QByteArray readFile(const QString& path)
 void clean()
 {
     static const std::string path = folder().path().toStdString();
-    DIR* d = ::opendir(path.c_str());
-    if (!d)
-        std::abort();
-    while (const dirent* e = ::readdir(d))
-        if (e->d_type != DT_DIR)
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-    ::closedir(d);
-}
-
-void writeFile(const std::string& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
-        std::abort();
-    ::close(fd);
+    fuzzfiles::emptyFolder(path);
 }
 
 const QByteArray& goodStore()
@@ -107,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const std::string path = storePath();
     clean();
-    writeFile(path, file);
+    fuzzfiles::writeFile(path, file.constData(), static_cast<size_t>(file.size()));
 
     logs::ShutdownStore store(path);
     const int count = store.open();
