@@ -22,7 +22,8 @@ With --baseline the two builds are measured in turn, round after round (the mach
 other load falls on both alike), and the medians of CPU and painted pixels are compared.
 With --floor each round also measures build/bin/wakeup_floor: a bare Qt program with
 the terminal's three timers and a tiny repaint on each fast tick, the least any build
-can use for those wake-ups on this machine.
+can use for those wake-ups on this machine; and the same with --fast-only, painting on
+the 100 ms tick alone (the fan frames) while the 175 ms tick only wakes.
 """
 import argparse
 import os
@@ -212,12 +213,14 @@ def measure(build, args, quiet=False):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def measure_floor(build, args):
-    """CPU % of the bare timer program of `build` on the chosen platform."""
+def measure_floor(build, args, fast_only=False):
+    """CPU % of the bare timer program of `build` on the chosen platform; with fast_only
+    only its 100 ms tick repaints."""
     procs = []
     try:
         env = platform_env(args, procs)
-        floor = subprocess.Popen([os.path.join(build, "bin", "wakeup_floor")] + ([] if args.xvfb else ["-platform", "offscreen"]),
+        floor = subprocess.Popen([os.path.join(build, "bin", "wakeup_floor")] + ([] if args.xvfb else ["-platform", "offscreen"]) +
+                                 (["--fast-only"] if fast_only else []),
                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(floor)
         time.sleep(args.warmup)
@@ -239,7 +242,7 @@ def median(values):
 
 def compare(args):
     runs = {args.baseline: [], args.build: []}
-    floors = []
+    floors, fast_floors = [], []
     for r in range(args.rounds):
         for build in (args.baseline, args.build):
             cpu, pixels = measure(build, args, quiet=True)
@@ -249,6 +252,8 @@ def compare(args):
         if args.floor:
             floors.append(measure_floor(args.build, args))
             print("round %d  %-34s CPU %.2f %%" % (r + 1, "wakeup_floor", floors[-1]), flush=True)
+            fast_floors.append(measure_floor(args.build, args, fast_only=True))
+            print("round %d  %-34s CPU %.2f %%" % (r + 1, "wakeup_floor --fast-only", fast_floors[-1]), flush=True)
     print("platform: %s, %d rounds of %.0f s, medians:" % ("xcb on Xvfb" if args.xvfb else "offscreen", args.rounds, args.seconds))
     medians = {}
     for build, results in runs.items():
@@ -260,6 +265,8 @@ def compare(args):
               (build, cpu, "%.0f" % pixels if pixels is not None else "not reported"))
     if floors:
         print("  %-34s CPU %.2f %%  (the timers and a tiny repaint alone)" % ("wakeup_floor", median(floors)))
+        print("  %-34s CPU %.2f %%  (the same, painting on the 100 ms tick only)" %
+              ("wakeup_floor --fast-only", median(fast_floors)))
     old, new = medians[args.baseline], medians[args.build]
     if old[0] > 0:
         print("  CPU: %.0f %% of the baseline's (target at most a third, and under 0.6 %% of one core)" %
