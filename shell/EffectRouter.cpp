@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <string_view>
+
 
 namespace shell {
 
@@ -55,9 +58,37 @@ void refreshWidgetArea(QWidget* widget, int area)
 
 namespace {
 
+// The name each window carries, and every name a refresh can find a window by: the
+// full one, and for a dialog also its bare template number ("166" for DIALOG_166).
+struct WindowNames {
+    QString full[dryer::kWindowCount];
+    struct Named {
+        int window;
+        bool bare;
+    };
+    QHash<QString, Named> known;
+};
+
+const WindowNames& windowNames()
+{
+    static const WindowNames names = [] {
+        WindowNames n;
+        for (int i = 0; i < dryer::kWindowCount; ++i) {
+            const std::string_view name = dryer::objectName(static_cast<dryer::WindowId>(i));
+            n.full[i] = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+            n.known.insert(n.full[i], {i, false});
+            if (n.full[i].startsWith(QLatin1String("DIALOG_")))
+                n.known.insert(n.full[i].mid(7), {i, true});
+        }
+        return n;
+    }();
+    return names;
+}
+
 // The windows one frame's effects name, each looked up once. A dialog is found by a
 // walk over the main window's widgets and the top-level ones, done once per frame
-// however many dialogs the frame names.
+// however many dialogs the frame names; the walk keeps only widgets that carry a
+// window's name.
 class Targets {
 public:
     explicit Targets(MainWindow* window) : window_(window) {}
@@ -77,28 +108,36 @@ private:
     {
         if (id == dryer::WindowId::MC_BUTTON)
             return window_->mainButton(moistureButton);
-        const QString name =
-            QString::fromLatin1(dryer::objectName(id).data(), static_cast<int>(dryer::objectName(id).size()));
+        const int i = static_cast<int>(id);
         bool listed = false;
-        QWidget* listedWindow = window_->listedChild(name, &listed);
+        QWidget* listedWindow = window_->listedChild(windowNames().full[i], &listed);
         if (listed)
             return listedWindow;
         // Dialogs are usually children of the window that opened them; a dialog without
         // a parent is a top-level widget of its own. A dialog may also carry its bare
-        // template number ("166" for DIALOG_166) as its name.
+        // template number as its name.
         walk();
-        if (QWidget* w = descendants_.value(name))
-            return w;
-        if (QWidget* w = topLevels_.value(name))
-            return w;
-        if (name.startsWith(QLatin1String("DIALOG_"))) {
-            const QString bare = name.mid(7);
-            if (QWidget* w = descendants_.value(bare))
+        for (const Found* found : {&descendants_, &topLevels_})
+            if (QWidget* w = (*found)[i][0])
                 return w;
-            if (QWidget* w = topLevels_.value(bare))
+        for (const Found* found : {&descendants_, &topLevels_})
+            if (QWidget* w = (*found)[i][1])
                 return w;
-        }
         return nullptr;
+    }
+
+    // By window, the first widget with its full name and the first with its bare one.
+    using Found = std::array<std::array<QPointer<QWidget>, 2>, dryer::kWindowCount>;
+
+    static void note(QWidget* w, Found& found)
+    {
+        const auto& known = windowNames().known;
+        const auto it = known.constFind(w->objectName());
+        if (it == known.constEnd())
+            return;
+        QPointer<QWidget>& slot = found[it->window][it->bare ? 1 : 0];
+        if (!slot)
+            slot = w;
     }
 
     void walk()
@@ -106,16 +145,10 @@ private:
         if (walked_)
             return;
         walked_ = true;
-        for (QWidget* w : window_->findChildren<QWidget*>()) {
-            const QString n = w->objectName();
-            if (!n.isEmpty() && !descendants_.contains(n))
-                descendants_.insert(n, w);
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            const QString n = top->objectName();
-            if (!n.isEmpty() && !topLevels_.contains(n))
-                topLevels_.insert(n, top);
-        }
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            note(w, descendants_);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            note(top, topLevels_);
     }
 
     MainWindow* window_;
@@ -123,7 +156,7 @@ private:
     // A refresh may take a widget away before a later one is reached.
     QPointer<QWidget> found_[dryer::kWindowCount];
     bool walked_ = false;
-    QHash<QString, QPointer<QWidget>> descendants_, topLevels_;
+    Found descendants_, topLevels_;
 };
 
 } // namespace

@@ -192,6 +192,38 @@ TEST_F(RequestsTest, EffectsReachTheirWindowsFromTheLinkThread)
     EXPECT_EQ(router.shutdownsRecorded(), 1u);
 }
 
+TEST_F(RequestsTest, AFullWindowNameIsFoundBeforeABareTemplateNumberWhereverEachIs)
+{
+    window();
+    EffectRouter router(&window(), requests_.get());
+    // A child of the main window with the bare number, a top-level one with the full name.
+    auto* bare = new AreaWidget(&window());
+    bare->setObjectName("435");
+    AreaWidget full;
+    full.setObjectName("DIALOG_435");
+    // Only a bare number anywhere: that one is refreshed.
+    AreaWidget onlyBare;
+    onlyBare.setObjectName("516");
+    // Found by an earlier frame, then gone: nothing is left to refresh.
+    auto* gone = new AreaWidget(&window());
+    gone->setObjectName("DIALOG_515");
+
+    dryer::DecodeEffects e;
+    e.refresh(dryer::WindowId::DIALOG_435, 3);
+    e.refresh(dryer::WindowId::DIALOG_516, 4);
+    e.refresh(dryer::WindowId::DIALOG_515, 5);
+    router.apply(e);
+    EXPECT_EQ(full.areas, std::vector<int>{3});
+    EXPECT_TRUE(bare->areas.empty());
+    EXPECT_EQ(onlyBare.areas, std::vector<int>{4});
+    EXPECT_EQ(gone->areas, std::vector<int>{5});
+
+    delete gone;
+    router.apply(e); // must not reach the deleted widget
+    EXPECT_EQ(full.areas, (std::vector<int>{3, 3}));
+    EXPECT_EQ(onlyBare.areas, (std::vector<int>{4, 4}));
+}
+
 TEST_F(RequestsTest, RightPanelEffectShowsTheBatchWindow)
 {
     window();
