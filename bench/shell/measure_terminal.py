@@ -94,7 +94,7 @@ def watch(port, token, stop, counts):
 
 def platform_env(args, procs):
     """The environment for a program under test: offscreen, or on a private Xvfb (started
-    and added to procs). Returns (env, whether on Xvfb)."""
+    and added to procs)."""
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     if args.xvfb:
