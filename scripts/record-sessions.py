@@ -3,7 +3,9 @@
 preset and fault mode and TervelDryer -platform offscreen --link-log on its
 pseudo-terminal, for the session's length; the link log is kept gzip-compressed as
 tests/recorded/NAME.log.gz, and its expectation is written beside it by
-tests/recorded/expect.py (a decoder of the frame layout of its own, not the terminal's).
+tests/recorded/expect.py (a decoder of the frame layout of its own, not the terminal's),
+and the status bar at the moments expect.py names is drawn into tests/recorded/golden/
+by recorded_tests (build it first).
 
   scripts/record-sessions.py [--build build] [NAME ...]
 
@@ -71,6 +73,14 @@ def record(name, build, seconds, sim_args, inputs):
             with gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0, compresslevel=9) as out:
                 out.write(src.read())
         subprocess.check_call([sys.executable, os.path.join(RECORDED, "expect.py"), target])
+        # The status bar at the named moments, drawn by the terminal: its golden images.
+        tests = os.path.join(build, "bin", "recorded_tests")
+        if os.path.exists(tests):
+            subprocess.check_call([tests, "--gtest_filter=*/" + name.replace("-", "_")],
+                                  env=dict(os.environ, RECORDED_RENEW="1", QT_QPA_PLATFORM="offscreen"),
+                                  stdout=subprocess.DEVNULL)
+        else:
+            print(f"{name}: no {tests}: its golden images are not renewed")
         print(f"{name}: {os.path.getsize(target)} bytes")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -103,7 +103,7 @@ void Replayer::onFrame(const std::vector<uint8_t>& bytes, int64_t nowMs)
         return;
     }
     // Behind the replay's clock: go on with the latest cycle that is due.
-    while (cursor_ + 1 < log_.cycles.size() && dueMs(cursor_ + 1) <= nowMs) {
+    while (speed_ > 0.0 && cursor_ + 1 < log_.cycles.size() && dueMs(cursor_ + 1) <= nowMs) {
         ++cursor_;
         ++skipped_;
     }

@@ -18,12 +18,17 @@
 #include "LongTermLog.h"
 #include "SerialPort.h"
 #include "ShutdownHistory.h"
+#include "Fonts.h"
+#include "RightStatusBar.h"
 #include "StatusBarView.h"
 #include "VolumeRoot.h"
 
 #include "SimHarness.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,7 @@ struct Expectation {
     std::multimap<size_t, std::pair<unsigned, std::vector<uint8_t>>> queues;
     std::vector<Event> events; // bar and shutdown lines, in cycle order
     std::vector<std::string> longTerm;
+    std::map<size_t, std::string> images; // cycle: moment name
     size_t cycles = 0;
 };
 
@@ -91,6 +97,11 @@ bool readExpectation(const std::string& path, Expectation* e)
             std::string fields;
             f >> tick >> fields;
             e->longTerm.push_back(fields);
+        } else if (kind == "image") {
+            size_t k = 0;
+            std::string name;
+            f >> k >> name;
+            e->images[k] = name;
         } else if (kind == "end") {
             f >> e->cycles;
         }
@@ -124,6 +135,7 @@ struct Replay {
     std::vector<std::string> longTerm;   // fields 3 to 9 of every record written
     std::vector<size_t> longTermCycle;   // the cycle before which each was written
     std::vector<std::string> walls;      // time of every recorded cycle, from the replay's answers
+    std::map<std::string, QImage> images; // the status bar at the named moments
     std::string report;                  // the replay's own summary
     int simStatus = -1;
     std::string error;
@@ -213,6 +225,13 @@ Replay replay(const std::string& log, const Expectation& e)
         if (text != lastBar) {
             r.events.push_back({k, "", "status bar", text});
             lastBar = text;
+        }
+        if (const auto moment = e.images.find(k); moment != e.images.end()) {
+            QImage image(status::RightStatusBar::kWidth, status::RightStatusBar::kHeight, QImage::Format_RGB32);
+            QPainter p(&image);
+            status::paintStatusBar(p, bar);
+            p.end();
+            r.images[moment->second] = image;
         }
     }
     for (const std::string& line : readLines(longTermFile))
@@ -315,8 +334,40 @@ TEST_P(Recorded, ReplaysAsExpected)
     ASSERT_TRUE(r.error.empty()) << r.error;
     const std::string difference = firstDifference(e, r);
     EXPECT_TRUE(difference.empty()) << "first difference " << difference;
-    // The replay compares what this terminal sent with what that night's sent.
-    EXPECT_NE(r.report.find(" 0 different"), std::string::npos) << r.report;
+    // The replay compares what this terminal sent with what that night's sent: the same
+    // items in the same cycles. Only a lost link's resync may come a cycle apart (the
+    // warning window asks for it when it next paints, up to 100 ms after the tick),
+    // and the replay must say so.
+    std::istringstream report(r.report);
+    int differences = 0;
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind("difference ", 0) != 0)
+            continue;
+        ++differences;
+        EXPECT_NE(line.find(": the lost link's resync in another cycle"), std::string::npos) << line;
+    }
+    EXPECT_NE(r.report.find(" " + std::to_string(differences) + " different;"), std::string::npos) << r.report;
+
+    // The named moments as the panel drew them. RECORDED_RENEW=1 (the record script)
+    // writes them anew.
+    const QString golden = QStringLiteral(RECORDED_DIR "/golden/");
+    ASSERT_EQ(r.images.size(), e.images.size());
+    const bool renew = qEnvironmentVariableIsSet("RECORDED_RENEW");
+    const bool tahoma = pictures::tahomaFont(16, 400).family().contains(QLatin1String("Tahoma"), Qt::CaseInsensitive);
+    for (const auto& [name, image] : r.images) {
+        const QString file = golden + QString::fromStdString(GetParam() + "-" + name) + QStringLiteral(".png");
+        if (renew) {
+            QDir().mkpath(golden);
+            EXPECT_TRUE(image.save(file)) << file.toStdString();
+            continue;
+        }
+        if (!tahoma)
+            continue; // drawn with another face, the images cannot match
+        const QImage expected(file);
+        ASSERT_FALSE(expected.isNull()) << "no golden image " << file.toStdString();
+        EXPECT_TRUE(expected.convertToFormat(QImage::Format_RGB32) == image)
+            << "the status bar at " << name << " differs from " << file.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Recorded, ::testing::ValuesIn(recordedSessions()),
@@ -377,7 +428,8 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    pictures::registerFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

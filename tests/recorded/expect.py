@@ -8,12 +8,17 @@ terminal's own decoder, so a misreading common to the terminal and the simulator
 
 The cycles are the link log's reads in order (a write with no read before it is a
 silent read). Lines of NAME.expect:
-  ticks K N            N one-second ticks are due before cycle K is read
+  ticks K N            N one-second ticks are due before cycle K is read (where the
+                       recorded terminal's tick was: the cycle whose frame carried its
+                       clock item)
   queue K ADDR HEX     the operator's setting, queued before cycle K (first sent there)
   bar K WALL ROW TEXT  the status bar after cycle K, when it changed (blink phase on)
   shutdown K WALL NODE CODE NAME   a shutdown record made by cycle K
   longterm N F3,...,F9 the long-term record of tick N (fields 3 to 9; the date and time
                        are the terminal's own clock)
+  image K NAME         a named moment: the status bar as drawn after cycle K is
+                       golden/SESSION-NAME.png (the first cycle of each new row, a
+                       shutdown, the end; at most six)
   end K                the number of cycles
 """
 import gzip
@@ -176,12 +181,19 @@ def expect(path):
     holdoff = 0
     long_counter, logging_active, tick, last_grain = 12, False, 0, 0
     previous_items = set()
-    t0 = cycles[0][0]
+    rows_shown, moments = set(), []
+    last_tick = cycles[0][0]
     for k, (mono, wall, rx, tx) in enumerate(cycles):
+        # The recorded terminal's one-second tick queued the clock item that this
+        # cycle's frame carries; while a resync holds frames back the clock is not
+        # sent, and the ticks are counted by the time.
         due = 0
-        while t0 + (tick + 1) * 1000 <= mono:
+        clock = any(a == CLOCK_ITEM for a, _ in items_of(tx or b""))
+        if clock or mono - last_tick >= 1500:
+            due = 1
+            last_tick = mono if clock else last_tick + 1000
+        for _ in range(due):
             tick += 1
-            due += 1
             if holdoff > 0:
                 holdoff -= 1
             if long_counter < 11:
@@ -204,6 +216,7 @@ def expect(path):
             # is what the operator did.
             out.append(f"queue {k} {a:03X} {v.hex().upper()}")
         previous_items = items
+        shut_here = False
         if good_status(rx):
             old_warning = (s[185], s[186])
             new = bytearray(rx)
@@ -218,12 +231,24 @@ def expect(path):
                 if code != 0 and ((code, node) != last_warning or holdoff == 0):
                     holdoff = 100
                     out.append(f"shutdown {k} {wall} {node} {code} {NODE_NAMES.get(node, '')}")
+                    shut_here = True
             if s[185] != 0:
                 last_warning = (s[185], s[186])
         bar = status_bar(s, t)
         if bar != last_bar:
             out.append(f"bar {k} {wall} {bar[0]} {bar[1]}")
+            if k > 0 and (last_bar is None or bar[0] != last_bar[0]) and bar[0] not in rows_shown:
+                rows_shown.add(bar[0])
+                moments.append((k, f"row{bar[0]:02d}"))
             last_bar = bar
+        if shut_here:
+            moments.append((k, f"shutdown{k}"))
+    moments = moments[:5] + [(len(cycles) - 1, "end")]
+    taken = set()
+    for k, name in moments:
+        if k not in taken:  # one picture a cycle
+            taken.add(k)
+            out.append(f"image {k} {name}")
     out.append(f"end {len(cycles)}")
     target = path[:-len(".log.gz")] + ".expect"
     with open(target, "w", encoding="utf-8") as f:
