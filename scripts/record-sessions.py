@@ -37,6 +37,24 @@ SESSIONS = {
                         "--at", "18", "fragment 4", "--at", "22", "burst 4 600", "--at", "25", "split 3"], []),
     "setpoint-echo": (22, ["--dryer", "tower1", "--speed", "4", "--exec", "set 289 1"], [(8, "queue 045 C800"), (14, "queue 095 AA00")]),
     "staged-batch": (34, ["--dryer", "tower2", "--speed", "40", "--exec", "set 289 1"], [(4, "queue 008 01")]),
+    # Walks the status bar through its rows with raw status bytes (the model keeps off them).
+    "status-bar-rows": (30, ["--dryer", "tower2", "--exec", "set 289 1"] + [
+        a for at, cmd in [
+            (2, "set 118 0x20"),
+            (4, "set 118 0"), (4, "set 171 0xA0"), (4, "set 279 1"), (4, "set 280 2"), (4, "set16 320 125"),
+            (5, "set 280 4"), (6, "set 280 0"),
+            (7, "set 279 0"), (7, "set 172 0"), (7, "set 188 0x40"),
+            (8, "set 257 1"), (8, "set 8 1"),
+            (10, "set 257 0"), (10, "set 8 0"), (10, "set 224 0x08"),
+            (12, "set 266 0x80"),
+            (14, "set 266 0"), (14, "set 224 0x80"), (14, "set 187 4"), (14, "set16 290 3500"),
+            (16, "set16 290 0"), (16, "set 187 3"), (16, "set 52 6"), (16, "set 179 0x04"), (16, "set 171 0xA8"),
+            (18, "set 52 3"),
+            (20, "set 52 0"), (20, "set 188 0"), (20, "set 271 1"),
+            (22, "set 271 0"),
+            (24, "set 172 1"), (24, "set 43 1"), (24, "set 39 2"), (24, "set 40 5"),
+            (26, "unpin all"),
+        ] for a in ("--at", str(at), cmd)], []),
     "roundbin": (22, ["--dryer", "roundbin", "--speed", "4", "--exec", "set 289 1", "--at", "10", "warn 2 7"], []),
 }
 

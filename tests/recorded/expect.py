@@ -18,7 +18,7 @@ silent read). Lines of NAME.expect:
                        are the terminal's own clock)
   image K NAME         a named moment: the status bar as drawn after cycle K is
                        golden/SESSION-NAME.png (the first cycle of each new row, a
-                       shutdown, the end; at most six)
+                       shutdown, the end; at most twelve)
   end K                the number of cycles
 """
 import gzip
@@ -243,7 +243,7 @@ def expect(path):
             last_bar = bar
         if shut_here:
             moments.append((k, f"shutdown{k}"))
-    moments = moments[:5] + [(len(cycles) - 1, "end")]
+    moments = moments[:11] + [(len(cycles) - 1, "end")]
     taken = set()
     for k, name in moments:
         if k not in taken:  # one picture a cycle
