@@ -5,6 +5,7 @@
 #include "FrameText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -127,7 +128,19 @@ public:
     // A rotated part that is not there: the next cycle comes after a gap.
     bool missing(const std::string& name, std::string* error)
     {
-        return bad(name, "missing from the rotated set", error) && (gap_ = true);
+        if (!bad(name, "missing from the rotated set", error))
+            return false;
+        gap_ = true;
+        return true;
+    }
+
+    // The file ends before its last line does (a compressed file cut short).
+    bool cutShort(const std::string& where, const std::string& why, std::string* error)
+    {
+        if (!bad(where, why, error))
+            return false;
+        gap_ = true;
+        return true;
     }
 
     bool line(const std::string& text, size_t number, std::string* error)
@@ -243,7 +256,7 @@ private:
     std::string lastWallText_;
 };
 
-bool feedText(Builder& b, const std::string& text, std::string* error)
+bool feedText(Builder& b, const std::string& text, std::string* error, size_t* lines = nullptr)
 {
     size_t number = 0;
     size_t pos = 0;
@@ -259,11 +272,16 @@ bool feedText(Builder& b, const std::string& text, std::string* error)
             return false;
         pos = end + 1;
     }
+    if (lines)
+        *lines = number;
     return true;
 }
 
-bool readWhole(const std::string& path, std::string* text, std::string* error)
+// The whole file; a compressed file that is cut short or damaged gives what could be
+// read up to its last whole line, and *damage says what is wrong.
+bool readWhole(const std::string& path, std::string* text, std::string* error, std::string* damage)
 {
+    damage->clear();
     gzFile f = ::gzopen(path.c_str(), "rb");
     if (!f) {
         *error = path + ": cannot be opened: " + std::strerror(errno);
@@ -273,13 +291,7 @@ bool readWhole(const std::string& path, std::string* text, std::string* error)
     char buffer[65536];
     for (;;) {
         const int n = ::gzread(f, buffer, sizeof buffer);
-        if (n < 0) {
-            int code = 0;
-            *error = path + ": cannot be read: " + ::gzerror(f, &code);
-            ::gzclose(f);
-            return false;
-        }
-        if (n == 0)
+        if (n <= 0)
             break;
         text->append(buffer, static_cast<size_t>(n));
         if (text->size() > (256u << 20)) {
@@ -288,14 +300,13 @@ bool readWhole(const std::string& path, std::string* text, std::string* error)
             return false;
         }
     }
-    // A compressed file cut short reads as far as it goes and says so here.
     int code = 0;
     const char* message = ::gzerror(f, &code);
-    ::gzclose(f);
     if (code != Z_OK && code != Z_STREAM_END) {
-        *error = path + ": " + message;
-        return false;
+        *damage = std::string("the compressed file is damaged or cut short here (") + message + ")";
+        text->resize(text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n') + 1);
     }
+    ::gzclose(f);
     return true;
 }
 
@@ -438,17 +449,14 @@ bool loadReplayLog(const std::string& path, const ReplayLoadOptions& options, Re
                 return false;
             continue;
         }
-        if (!readWhole(name, &text, error)) {
-            if (!options.skipBad)
-                return false;
-            log->skipped.push_back({name, *error});
-            error->clear();
-            if (!b.missing(name, error))
-                return false;
-            continue;
-        }
+        std::string damage;
+        if (!readWhole(name, &text, error, &damage))
+            return false;
         b.part(name);
-        if (!feedText(b, text, error))
+        size_t lines = 0;
+        if (!feedText(b, text, error, &lines))
+            return false;
+        if (!damage.empty() && !b.cutShort(name + ":" + std::to_string(lines + 1), damage, error))
             return false;
     }
     return b.finish(error);

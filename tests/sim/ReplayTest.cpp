@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <zlib.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -325,4 +327,34 @@ TEST_F(ReplayerTest, KeepsTheRecordedPaceAndSkipsForASlowTerminal)
         EXPECT_EQ(second[dryer::off::plenumTemp], 100 + 10) << "cycle 10 is due 325 ms after the start";
         EXPECT_NE(r.report().find("skipped 9 (the terminal cycled slower than the replay)"), std::string::npos) << r.report();
     }
+}
+
+// A compressed log cut short: the replay names the line where it ends, and with skip
+// plays what came before.
+TEST(ReplayLog, ACompressedLogCutShortIsNamedAtItsEnd)
+{
+    const std::string dir = simtest::makeTempDir("replay-gz");
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/night.log.gz";
+    const std::string text = join(goodLog(200));
+    gzFile f = ::gzopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::gzwrite(f, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ::gzclose(f);
+    sim::ReplayLog log;
+    std::string error;
+    ASSERT_TRUE(sim::loadReplayLog(path, {}, &log, &error)) << error;
+    EXPECT_EQ(log.cycles.size(), 200u) << "whole, it plays whole";
+
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    EXPECT_FALSE(sim::loadReplayLog(path, {}, &log, &error));
+    EXPECT_EQ(error.rfind(path + ":", 0), 0u) << error;
+    EXPECT_NE(error.find("cut short"), std::string::npos) << error;
+    const size_t line = std::stoul(error.substr(path.size() + 1));
+    EXPECT_GT(line, 10u);
+    EXPECT_LT(line, 400u);
+    ASSERT_TRUE(sim::loadReplayLog(path, {true, "", ""}, &log, &error)) << error;
+    EXPECT_EQ(log.cycles.size(), (line - 1 + 1) / 2) << "every whole line before the cut";
+    ASSERT_EQ(log.skipped.size(), 1u);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
