@@ -21,6 +21,9 @@
 #include "Fonts.h"
 #include "RightStatusBar.h"
 #include "StatusBarView.h"
+#include "WarningView.h"
+#include "WarningWindow.h"
+#include "WindowMetrics.h"
 #include "VolumeRoot.h"
 
 #include "SimHarness.h"
@@ -84,13 +87,13 @@ bool readExpectation(const std::string& path, Expectation* e)
             for (size_t i = 0; i + 1 < hex.size(); i += 2)
                 bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
             e->queues.emplace(k, std::make_pair(static_cast<unsigned>(std::stoul(address, nullptr, 16)), bytes));
-        } else if (kind == "bar" || kind == "shutdown") {
+        } else if (kind == "bar" || kind == "shutdown" || kind == "window") {
             Event ev;
             f >> ev.cycle >> ev.wall;
             std::getline(f, ev.value);
             if (!ev.value.empty() && ev.value[0] == ' ')
                 ev.value.erase(0, 1);
-            ev.field = kind == "bar" ? "status bar" : "shutdown record";
+            ev.field = kind == "bar" ? "status bar" : kind == "window" ? "warning window" : "shutdown record";
             e->events.push_back(ev);
         } else if (kind == "longterm") {
             int tick = 0;
@@ -177,7 +180,7 @@ Replay replay(const std::string& log, const Expectation& e)
     auto& decoder = dryer::decoderState();
     auto& link = dryer::linkState();
     const std::string longTermFile = logs::longTermPath();
-    std::string lastBar;
+    std::string lastBar, lastWindow = "hidden";
     size_t longTermLines = 0;
 
     // Iteration i reads the answer to the terminal's frame i - 1: recorded cycle i - 1.
@@ -226,12 +229,26 @@ Replay replay(const std::string& log, const Expectation& e)
             r.events.push_back({k, "", "status bar", text});
             lastBar = text;
         }
+        const bool lost = status::linkLost(link);
+        const std::string window = lost ? "lost" : status::warningPresent(state) ? "warning" : "hidden";
+        if (window != lastWindow) {
+            r.events.push_back({k, "", "warning window", window});
+            lastWindow = window;
+        }
         if (const auto moment = e.images.find(k); moment != e.images.end()) {
             QImage image(status::RightStatusBar::kWidth, status::RightStatusBar::kHeight, QImage::Format_RGB32);
             QPainter p(&image);
             status::paintStatusBar(p, bar);
             p.end();
             r.images[moment->second] = image;
+            if (status::warningWindowVisible(state, lost)) {
+                QImage picture(status::WarningWindow::kWidth, status::WarningWindow::kHeight - platform::kCaptionBarHeight,
+                               QImage::Format_RGB32);
+                QPainter w(&picture);
+                status::paintWarning(w, status::warningView(state, lost, true, 0));
+                w.end();
+                r.images[moment->second + "-window"] = picture;
+            }
         }
     }
     for (const std::string& line : readLines(longTermFile))
@@ -254,7 +271,8 @@ std::string firstDifference(const Expectation& e, const Replay& r)
     // Events in cycle order; a shutdown of a cycle comes before its bar line in both.
     auto order = [](std::vector<Event> v) {
         std::stable_sort(v.begin(), v.end(), [](const Event& a, const Event& b) {
-            return a.cycle != b.cycle ? a.cycle < b.cycle : (a.field == "shutdown record") > (b.field == "shutdown record");
+            auto rank = [](const Event& x) { return x.field == "shutdown record" ? 0 : x.field == "status bar" ? 1 : 2; };
+            return a.cycle != b.cycle ? a.cycle < b.cycle : rank(a) < rank(b);
         });
         return v;
     };
@@ -351,9 +369,11 @@ TEST_P(Recorded, ReplaysAsExpected)
     // The named moments as the panel drew them. RECORDED_RENEW=1 (the record script)
     // writes them anew.
     const QString golden = QStringLiteral(RECORDED_DIR "/golden/");
-    ASSERT_EQ(r.images.size(), e.images.size());
+    for (const auto& [cycle, name] : e.images)
+        ASSERT_EQ(r.images.count(name), 1u) << "no picture at " << name;
     const bool renew = qEnvironmentVariableIsSet("RECORDED_RENEW");
     const bool tahoma = pictures::tahomaFont(16, 400).family().contains(QLatin1String("Tahoma"), Qt::CaseInsensitive);
+    int compared = 0;
     for (const auto& [name, image] : r.images) {
         const QString file = golden + QString::fromStdString(GetParam() + "-" + name) + QStringLiteral(".png");
         if (renew) {
@@ -365,8 +385,15 @@ TEST_P(Recorded, ReplaysAsExpected)
             continue; // drawn with another face, the images cannot match
         const QImage expected(file);
         ASSERT_FALSE(expected.isNull()) << "no golden image " << file.toStdString();
+        ++compared;
         EXPECT_TRUE(expected.convertToFormat(QImage::Format_RGB32) == image)
-            << "the status bar at " << name << " differs from " << file.toStdString();
+            << "the screen at " << name << " differs from " << file.toStdString();
+    }
+    // An image kept for a moment that no longer draws it is stale.
+    if (tahoma && !renew) {
+        const QStringList kept =
+            QDir(golden).entryList({QString::fromStdString(GetParam()) + QStringLiteral("-*.png")}, QDir::Files);
+        EXPECT_EQ(kept.size(), compared) << "golden images of " << GetParam() << " without a moment: " << kept.join(' ').toStdString();
     }
 }
 

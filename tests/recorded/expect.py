@@ -16,9 +16,14 @@ silent read). Lines of NAME.expect:
   shutdown K WALL NODE CODE NAME   a shutdown record made by cycle K
   longterm N F3,...,F9 the long-term record of tick N (fields 3 to 9; the date and time
                        are the terminal's own clock)
+  window K WALL STATE  the warning window after cycle K, when it changed: hidden,
+                       warning (a warning in the frame) or lost (ten ticks without a
+                       good frame)
   image K NAME         a named moment: the status bar as drawn after cycle K is
-                       golden/SESSION-NAME.png (the first cycle of each new row, a
-                       shutdown, the end; at most twelve)
+                       golden/SESSION-NAME.png, and the warning window, when it
+                       shows, golden/SESSION-NAME-window.png (the first cycle of each
+                       new row, a shutdown, the first warning window, the lost link,
+                       the end; at most twelve)
   end K                the number of cycles
 """
 import gzip
@@ -182,6 +187,7 @@ def expect(path):
     long_counter, logging_active, tick, last_grain = 12, False, 0, 0
     previous_items = set()
     rows_shown, moments = set(), []
+    alive, last_window, windows_shown = 10, "hidden", set()
     last_tick = cycles[0][0]
     for k, (mono, wall, rx, tx) in enumerate(cycles):
         # The recorded terminal's one-second tick queued the clock item that this
@@ -196,6 +202,8 @@ def expect(path):
             tick += 1
             if holdoff > 0:
                 holdoff -= 1
+            if alive > 0:
+                alive -= 1
             if long_counter < 11:
                 long_counter += 1
             else:
@@ -218,6 +226,7 @@ def expect(path):
         previous_items = items
         shut_here = False
         if good_status(rx):
+            alive = 10
             old_warning = (s[185], s[186])
             new = bytearray(rx)
             if bit(new[279], 0):
@@ -243,6 +252,13 @@ def expect(path):
             last_bar = bar
         if shut_here:
             moments.append((k, f"shutdown{k}"))
+        window = "lost" if alive == 0 else "warning" if (s[185], s[186]) != (0, 0) else "hidden"
+        if window != last_window:
+            out.append(f"window {k} {wall} {window}")
+            if window != "hidden" and window not in windows_shown:
+                windows_shown.add(window)
+                moments.append((k, window))
+            last_window = window
     moments = moments[:11] + [(len(cycles) - 1, "end")]
     taken = set()
     for k, name in moments:
