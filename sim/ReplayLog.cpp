@@ -449,6 +449,11 @@ bool loadReplayLog(const std::string& path, const ReplayLoadOptions& options, Re
                 return false;
             continue;
         }
+        struct stat st{};
+        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            *error = name + ": a folder, not a link log";
+            return false;
+        }
         std::string damage;
         if (!readWhole(name, &text, error, &damage))
             return false;
@@ -459,7 +464,11 @@ bool loadReplayLog(const std::string& path, const ReplayLoadOptions& options, Re
         if (!damage.empty() && !b.cutShort(name + ":" + std::to_string(lines + 1), damage, error))
             return false;
     }
-    return b.finish(error);
+    if (!b.finish(error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
 }
 
 } // namespace sim
