@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using simtest::Bytes;
 
@@ -356,5 +358,44 @@ TEST(ReplayLog, ACompressedLogCutShortIsNamedAtItsEnd)
     ASSERT_TRUE(sim::loadReplayLog(path, {true, "", ""}, &log, &error)) << error;
     EXPECT_EQ(log.cycles.size(), (line - 1 + 1) / 2) << "every whole line before the cut";
     ASSERT_EQ(log.skipped.size(), 1u);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The program itself: a bad line stops dryer-sim --replay before it opens the line,
+// naming file and line; with --on-error skip it says what it leaves out and plays.
+TEST(ReplayProcess, ABadLineStopsOrIsLeftOutAsAsked)
+{
+    const std::string dir = simtest::makeTempDir("replay-process");
+    ASSERT_FALSE(dir.empty());
+    std::vector<std::string> lines = goodLog(4);
+    lines[4] = lines[4].substr(0, lines[4].size() - 40); // cut short
+    std::ofstream(dir + "/night.log") << join(lines);
+    auto readAll = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        simtest::ChildProcess sim;
+        ASSERT_TRUE(sim.start(simtest::SimProcess::binaryPath(), {"--link", dir + "/tty", "--replay", dir + "/night.log"},
+                              dir + "/out1", dir + "/err1"));
+        const int status = sim.wait(std::chrono::milliseconds(5000));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(readAll(dir + "/err1").find(dir + "/night.log:5: "), std::string::npos) << readAll(dir + "/err1");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/tty")) << "no line opened";
+    }
+    {
+        simtest::ChildProcess sim;
+        ASSERT_TRUE(sim.start(simtest::SimProcess::binaryPath(),
+                              {"--link", dir + "/tty", "--replay", dir + "/night.log", "--on-error", "skip"}, dir + "/out2",
+                              dir + "/err2"));
+        for (int i = 0; i < 100 && !std::filesystem::is_symlink(dir + "/tty"); ++i)
+            ::usleep(20000);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/tty")) << readAll(dir + "/err2");
+        sim.stop();
+        EXPECT_NE(readAll(dir + "/err2").find("left out " + dir + "/night.log:5: "), std::string::npos) << readAll(dir + "/err2");
+        EXPECT_NE(readAll(dir + "/out2").find("replay: left out " + dir + "/night.log:5"), std::string::npos)
+            << "and the summary says so: " << readAll(dir + "/out2");
+    }
     std::system(("rm -rf '" + dir + "'").c_str());
 }
