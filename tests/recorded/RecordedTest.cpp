@@ -26,6 +26,7 @@
 #include "WindowMetrics.h"
 #include "VolumeRoot.h"
 
+#include "ReplayLog.h"
 #include "SimHarness.h"
 
 #include <QApplication>
@@ -154,6 +155,12 @@ Replay replay(const std::string& log, const Expectation& e)
     // As the terminal's start-up leaves it before the first frame.
     dryer::dryerState().status[dryer::off::dryerStatus171].store(0xA0, std::memory_order_relaxed);
 
+    // The recorded time of each cycle, for the report.
+    sim::ReplayLog recording;
+    std::string unreadable;
+    if (sim::loadReplayLog(log, {}, &recording, &unreadable))
+        for (const sim::ReplayCycle& c : recording.cycles)
+            r.walls.push_back(c.wall);
     const std::string root = simtest::makeTempDir("recorded-root");
     platform::setVolumeRoot(root);
     if (!text::installCardIfMissing(RECORDED_CARD_DIR)) {
@@ -277,13 +284,8 @@ std::string firstDifference(const Expectation& e, const Replay& r)
         return v;
     };
     const std::vector<Event> want = order(e.events), got = order(r.events);
-    std::map<size_t, std::string> wallOf;
-    for (const Event& ev : want)
-        wallOf[ev.cycle] = ev.wall;
     auto timeOf = [&](size_t cycle) {
-        auto it = wallOf.upper_bound(cycle);
-        const std::string near = it == wallOf.begin() ? "" : std::prev(it)->second;
-        return "cycle " + std::to_string(cycle) + (near.empty() ? "" : " (at or after " + near + ")");
+        return (cycle < r.walls.size() ? r.walls[cycle] + " " : std::string()) + "cycle " + std::to_string(cycle);
     };
     std::string first;
     size_t firstCycle = SIZE_MAX;
@@ -445,8 +447,8 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
     const Replay r = replay(path, e);
     ASSERT_TRUE(r.error.empty()) << r.error;
     const std::string difference = firstDifference(e, r);
-    EXPECT_EQ(difference.rfind("(cycle " + std::to_string(editedCycle) + " ", 0), 0u) << difference;
-    EXPECT_NE(difference.find(", status bar, expected \""), std::string::npos) << difference;
+    EXPECT_NE(difference.find(" cycle " + std::to_string(editedCycle) + ", status bar, expected \""), std::string::npos)
+        << difference;
     EXPECT_NE(difference.find("got \"1 AIR SWITCH TEST OFF\")"), std::string::npos) << difference;
     std::error_code ec;
     fs::remove_all(dir, ec);
