@@ -432,9 +432,19 @@ bool loadReplayLog(const std::string& path, const ReplayLoadOptions& options, Re
     *log = ReplayLog();
     // FILE.1 is the newest of the old parts; a number missing below the highest one
     // is a hole in the night.
+    // Parts compressed one by one: link.log.gz beside link.log.1.gz ...
+    const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+    auto partName = [&](int k) {
+        if (k == 0)
+            return path;
+        const std::string plain = path + "." + std::to_string(k);
+        if (gz && !exists(plain))
+            return path.substr(0, path.size() - 3) + "." + std::to_string(k) + ".gz";
+        return plain;
+    };
     int highest = 0;
     for (int k = 1; k <= kMaxParts; ++k)
-        if (exists(path + "." + std::to_string(k)))
+        if (exists(partName(k)))
             highest = k;
     if (!exists(path) && highest == 0) {
         *error = path + ": cannot be opened: " + std::strerror(ENOENT);
@@ -443,7 +453,7 @@ bool loadReplayLog(const std::string& path, const ReplayLoadOptions& options, Re
     Builder b(options, log);
     std::string text;
     for (int k = highest; k >= 0; --k) {
-        const std::string name = k == 0 ? path : path + "." + std::to_string(k);
+        const std::string name = partName(k);
         if (!exists(name)) {
             if (!b.missing(name, error))
                 return false;

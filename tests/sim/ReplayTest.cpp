@@ -247,6 +247,12 @@ TEST(ReplayLog, ARotatedSetWithAPartMissingIsNamed)
     EXPECT_EQ(log.cycles.size(), 8u);
     for (const sim::ReplayCycle& c : log.cycles)
         EXPECT_FALSE(c.afterGap);
+    // Each part compressed on its own: link.log.gz, link.log.1.gz ...
+    for (const char* part : {"", ".1", ".2", ".3"})
+        ASSERT_EQ(std::system(("gzip -q '" + base + part + "'").c_str()), 0);
+    ASSERT_TRUE(sim::loadReplayLog(base + ".gz", {}, &log, &error)) << error;
+    EXPECT_EQ(log.cycles.size(), 8u);
+    EXPECT_EQ(log.parts.front(), base + ".3.gz");
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
