@@ -188,6 +188,7 @@ Replay replay(const std::string& log, const Expectation& e)
     auto& link = dryer::linkState();
     const std::string longTermFile = logs::longTermPath();
     std::string lastBar, lastWindow = "hidden";
+    QImage lastWindowPicture;
     size_t longTermLines = 0;
 
     // Iteration i reads the answer to the terminal's frame i - 1: recorded cycle i - 1.
@@ -254,7 +255,10 @@ Replay replay(const std::string& log, const Expectation& e)
                 QPainter w(&picture);
                 status::paintWarning(w, status::warningView(state, lost, true, 0));
                 w.end();
-                r.images[moment->second + "-window"] = picture;
+                // The same window again (a shutdown that stays to the end) is kept once.
+                if (picture != lastWindowPicture)
+                    r.images[moment->second + "-window"] = picture;
+                lastWindowPicture = picture;
             }
         }
     }
