@@ -1,12 +1,14 @@
 // Six seconds of a recorded night played at the recorded pace to TervelDryer itself,
 // as a technician would: the program's own link log must show it read what the
-// recorded terminal read (the status frames with the warning among them), and the
-// replay must find its frames as recorded.
+// recorded terminal read (the status frames with the warning among them; the noise
+// and the cut frames byte for byte), and the replay must find its frames as recorded.
+#include "Crc16.h"
 #include "ReplayLog.h"
 #include "SimHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -28,19 +30,31 @@ std::string readFile(const std::string& path)
 
 } // namespace
 
-TEST(RecordedReplay, TheProgramReadsWhatTheRecordedTerminalRead)
+bool isGood(const std::vector<uint8_t>& rx) { return rx.size() == 331 && dryer::crcMatches(rx.data(), 329); }
+bool isWarning(const std::vector<uint8_t>& rx) { return isGood(rx) && rx[185] != 0; }
+// Noise, a cut frame or a bad checksum.
+bool isGarbled(const std::vector<uint8_t>& rx) { return !rx.empty() && !isGood(rx); }
+
+struct Window {
+    const char* session;
+    bool (*centre)(const std::vector<uint8_t>& rx); // the cycle the six seconds are around
+};
+
+class RecordedReplay : public ::testing::TestWithParam<Window> {};
+
+TEST_P(RecordedReplay, TheProgramReadsWhatTheRecordedTerminalRead)
 {
-    const std::string recording = std::string(RECORDED_DIR) + "/warning-and-clear.log.gz";
+    const std::string recording = std::string(RECORDED_DIR) + "/" + GetParam().session + ".log.gz";
     sim::ReplayLog all;
     std::string error;
     ASSERT_TRUE(sim::loadReplayLog(recording, {}, &all, &error)) << error;
-    // From two seconds before the warning to four after it.
-    size_t warning = 0;
-    while (warning < all.cycles.size() && !(all.cycles[warning].rx.size() == 331 && all.cycles[warning].rx[185] != 0))
-        ++warning;
-    ASSERT_LT(warning, all.cycles.size());
-    const std::string from = all.cycles[warning - 6].wall.substr(11, 8);
-    const std::string until = all.cycles[warning + 11].wall.substr(11, 8);
+    // From two seconds before the cycle to four after it.
+    size_t centre = 6;
+    while (centre < all.cycles.size() && !GetParam().centre(all.cycles[centre].rx))
+        ++centre;
+    ASSERT_LT(centre + 11, all.cycles.size());
+    const std::string from = all.cycles[centre - 6].wall.substr(11, 8);
+    const std::string until = all.cycles[centre + 11].wall.substr(11, 8);
     sim::ReplayLog window;
     ASSERT_TRUE(sim::loadReplayLog(recording, {false, from, until}, &window, &error)) << error;
 
@@ -89,8 +103,25 @@ TEST(RecordedReplay, TheProgramReadsWhatTheRecordedTerminalRead)
     }
     // A loaded machine may make the program late for a cycle or two, never for most.
     EXPECT_GE(matched * 4, recorded.size() * 3) << report;
-    bool sawWarning = false;
-    for (const std::string& g : got)
-        sawWarning = sawWarning || g.substr(185 * 2, 4) == "050E";
-    EXPECT_TRUE(sawWarning) << "warning 5 of node 14 reached the program";
+    bool sawCentre = false;
+    for (const sim::ReplayCycle& c : window.cycles) {
+        if (!GetParam().centre(c.rx))
+            continue;
+        std::string hex;
+        static constexpr char digits[] = "0123456789ABCDEF";
+        for (uint8_t b : c.rx) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        sawCentre = sawCentre || std::find(got.begin(), got.end(), hex) != got.end();
+    }
+    EXPECT_TRUE(sawCentre) << "the program read the cycle the window is around";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, RecordedReplay,
+                         ::testing::Values(Window{"warning-and-clear", isWarning}, Window{"line-noise", isGarbled}),
+                         [](const ::testing::TestParamInfo<Window>& info) {
+                             std::string name = info.param.session;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
