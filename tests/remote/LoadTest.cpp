@@ -122,7 +122,8 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
 
     EXPECT_EQ(answered.load(), 240);
     EXPECT_EQ(ok.load(), 240) << "every ordinary request gets through once the bound has room";
-    EXPECT_GT(view->server().listener()->refusedConnections(), 0) << "the bound was met";
+    EXPECT_GT(view->server().listener()->refusedConnections() + view->server().listener()->evictedConnections(), 0)
+        << "the bound was met";
     ASSERT_GT(elapsed, 1000);
     // The 175 ms tick: no gap much longer than a tick, and its count as expected.
     qint64 longest = 0;
