@@ -2,6 +2,8 @@
 
 #include "Token.h"
 
+#include "SafeFile.h"
+
 #include "Helpers.h"
 #include "LogDialogs.h"
 #include "StatusChart.h"
@@ -168,33 +170,13 @@ QJsonObject chartJson(bool si)
 
 bool longTermCsv(QByteArray* out)
 {
-    // The log's own fixed path; nothing of a request takes part in it.
-    const std::string path = logs::longTermPath();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        out->clear();
-        return errno == ENOENT; // no log yet: an empty file
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // The writer cuts the log at its limit; a longer file is read up to it.
-    const qint64 size = std::min<qint64>(st.st_size, static_cast<qint64>(logs::kLongTermLimit) + 4096);
-    out->resize(size);
-    qint64 got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, out->data() + got, static_cast<size_t>(size - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += r;
-    }
-    ::close(fd);
-    out->resize(got);
-    return true;
+    // The log's own fixed path; nothing of a request takes part in it. The writer cuts
+    // the log at its limit; a longer file is read up to it. A pipe or a link there is
+    // refused without waiting for it.
+    const platform::FileRead r =
+        platform::readRegularFileReporting(logs::longTermPath(), logs::kLongTermLimit + 4096);
+    *out = QByteArray::fromStdString(r.bytes);
+    return r.ok() || r.status == platform::FileRead::Status::missing; // no log yet: an empty file
 }
 
 bool historyExportText(QByteArray* out)

@@ -278,11 +278,12 @@ QImage loadButtonBitmap(int entry)
         return {};
     const std::string name = "Bitmaps\\" + std::string(kButtonBitmapNames[entry]);
     const int index = languageIndex.load();
-    QImage image;
-    image.load(QString::fromStdString(storagePath(languageFolder(index) + name)), "BMP");
-    if (image.isNull() && languageOf(index).code != kLanguages[0].code &&
-        image.load(QString::fromStdString(storagePath(languageFolder(0) + name)), "BMP"))
-        noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    QImage image = loadBitmapFile(storagePath(languageFolder(index) + name));
+    if (image.isNull() && languageOf(index).code != kLanguages[0].code) {
+        image = loadBitmapFile(storagePath(languageFolder(0) + name));
+        if (!image.isNull())
+            noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    }
     return image;
 }
 
