@@ -74,7 +74,7 @@ protected:
     }
     void expectOutsideUntouched()
     {
-        EXPECT_EQ(slurp(outside_ / "victim"), "outside");
+        EXPECT_TRUE(slurp(outside_ / "victim") == "outside") << "the file outside was written";
         EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1)
             << "nothing made outside the root";
     }
@@ -176,6 +176,59 @@ TEST_F(PlantedFiles, PipesInPlaceOfTheFilesReadAtStartHangNeitherTheStartNorTheL
     EXPECT_EQ(codeOf(t.process.stop()), 0) << "SIGTERM is heard";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     expectOutsideUntouched();
+}
+
+TEST_F(PlantedFiles, LinksAtThePathsItWritesLeadNothingOutsideTheRoot)
+{
+    const fs::path victim = outside_ / "victim";
+    const fs::path made = outside_ / "made-through-link";
+    // A root as a first run leaves it: the card installed.
+    const auto installed = [&](const std::string& name) {
+        const fs::path root = fs::path(dir_) / name;
+        Terminal first;
+        EXPECT_TRUE(first.start(root, "/dev/no-such-tty", fs::path(dir_) / (name + "-first.err")));
+        EXPECT_TRUE(pollUntil([&] { return first.errText().find("no-such-tty") != std::string::npos; }, 15s));
+        EXPECT_EQ(codeOf(first.process.stop()), 0);
+        return root;
+    };
+    // The language choice file a dangling link, the preferences a link to a file outside.
+    const fs::path a = installed("a");
+    fs::remove(a / "Hard Disk" / "TervelLangConfig.txt");
+    fs::create_symlink(made, a / "Hard Disk" / "TervelLangConfig.txt");
+    fs::create_directories(a / "Registry");
+    fs::create_symlink(victim, a / "Registry" / "HKEY_CURRENT_USER.ini");
+    // A new root whose install marker is a dangling link.
+    const fs::path b = fs::path(dir_) / "b";
+    fs::create_directories(b);
+    fs::create_symlink(made, b / ".card-installing");
+    // An install cut short: the marker, a missing file and links at its temporary names.
+    const fs::path c = installed("c");
+    const fs::path en = c / "Hard Disk" / "Languages" / "EN";
+    const std::string strings = slurp(en / "EnglishStrings.txt");
+    std::ofstream(c / ".card-installing");
+    fs::remove(en / "EnglishStrings.txt");
+    fs::create_symlink(victim, en / "EnglishStrings.txt.installing");
+    fs::resize_file(en / "WarningsDIO.txt", 3);
+    fs::create_symlink(made, en / "WarningsDIO.txt.installing");
+
+    std::vector<std::unique_ptr<Terminal>> terminals;
+    for (const fs::path& root : {a, b, c}) {
+        terminals.push_back(std::make_unique<Terminal>());
+        ASSERT_TRUE(terminals.back()->start(root, "/dev/no-such-tty", root.string() + ".err"));
+    }
+    for (auto& t : terminals) {
+        EXPECT_TRUE(pollUntil([&] { return t->errText().find("no-such-tty") != std::string::npos; }, 15s)) << t->errText();
+        EXPECT_EQ(codeOf(t->process.stop()), 0);
+    }
+    expectOutsideUntouched();
+    // What the links stood for is a file of the root now.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(a / "Hard Disk" / "TervelLangConfig.txt")));
+    EXPECT_EQ(slurp(a / "Hard Disk" / "TervelLangConfig.txt"), "English");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(b / "Hard Disk" / "Languages" / "EN" / "EnglishStrings.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b / ".card-installing"))) << "the install finished";
+    EXPECT_EQ(slurp(en / "EnglishStrings.txt"), strings);
+    EXPECT_GT(fs::file_size(en / "WarningsDIO.txt"), 3u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(en / "EnglishStrings.txt.installing")));
 }
 
 } // namespace
