@@ -406,6 +406,37 @@ TEST(BootSession, DamagedFirmwareFileIsNotFlashedAndTheNodeKeepsItsProgram)
     }
 }
 
+TEST(BootSession, AFirmwareFileRewrittenWhileItIsReadIsNotFlashed)
+{
+    // Two versions of the same layout (same length, every record in the same place):
+    // rewritten in place after the first piece, the read would hold half of each.
+    const std::string first = boottest::hexFile(boottest::randomBytes(40000, 21));
+    const std::string second = boottest::hexFile(boottest::randomBytes(40000, 22));
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_GT(first.size(), 65536u);
+    Harness h({"di"});
+    const std::string path = h.folder + "/DI.HEX";
+    boottest::writeFile(path, first);
+    int rewrites = 0;
+    boot::setFirmwareReadHook([&](size_t read) {
+        if (read != 65536 || rewrites++ > 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a later file time
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+        ::close(fd);
+    });
+    h.scanNow();
+    h.upload();
+    boot::setFirmwareReadHook({});
+    EXPECT_EQ(rewrites, 1);
+    const auto section = h.status.section("***** UPLOADING PROGRAM TO DISPLAY I/O NODE *****");
+    ASSERT_EQ(section.size(), 5u);
+    EXPECT_EQ(section[3], " ** DI.HEX NOT USED: the file changed while it was read.");
+    EXPECT_TRUE(h.network->image(1).empty()) << "nothing flashed";
+}
+
 TEST(BootSession, ProgramFilesAreCopiedAndAFailureIsShown)
 {
     Harness h({"di"});
