@@ -242,8 +242,12 @@ Response Service::answer(Route route)
     case Route::longTermLog:
     case Route::historyExport: {
         const bool log = route == Route::longTermLog;
-        if (!(log ? sources_.longTermCsv : sources_.historyExport)(&r.body))
-            return plain(503, log ? "The long-term log cannot be read now." : "The history cannot be read now.");
+        if (!(log ? sources_.longTermCsv : sources_.historyExport)(&r.body)) {
+            Response u = plain(503, log ? "The long-term log cannot be read now." : "The history cannot be read now.");
+            if (!r.body.isEmpty())
+                u.body = u.body.trimmed() + ' ' + r.body + ".\n";
+            return u;
+        }
         r.contentType = log ? "text/csv; charset=utf-8" : "text/plain; charset=utf-8";
         r.headers.emplace_back("Content-Disposition", log ? "attachment; filename=\"LongTermDataLog.csv\""
                                                           : "attachment; filename=\"DryerShutdownHistory.txt\"");

@@ -146,6 +146,13 @@ QJsonObject historyJson()
                                 {QStringLiteral("date"), r.date},
                                 {QStringLiteral("time"), r.time}});
     o[QStringLiteral("records")] = list;
+    // What is wrong with the store, or was found wrong beside it, as the screen says it.
+    const std::string problem = logs::shutdownStore().problem();
+    const std::string notice = logs::shutdownStore().notice();
+    if (!problem.empty())
+        o[QStringLiteral("problem")] = QString::fromStdString(problem);
+    if (!notice.empty())
+        o[QStringLiteral("notice")] = QString::fromStdString(notice);
     return o;
 }
 
@@ -175,15 +182,22 @@ bool longTermCsv(QByteArray* out)
     // refused without waiting for it.
     const platform::FileRead r =
         platform::readRegularFileReporting(logs::longTermPath(), logs::kLongTermLimit + 4096);
-    *out = QByteArray::fromStdString(r.bytes);
-    return r.ok() || r.status == platform::FileRead::Status::missing; // no log yet: an empty file
+    if (r.ok() || r.status == platform::FileRead::Status::missing) {
+        *out = QByteArray::fromStdString(r.bytes); // no log yet: an empty file
+        return true;
+    }
+    *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(r.why);
+    return false;
 }
 
 bool historyExportText(QByteArray* out)
 {
     std::string text;
-    if (!logs::shutdownExportText(logs::shutdownStore(), &text).ok)
+    if (!logs::shutdownExportText(logs::shutdownStore(), &text).ok) {
+        // The reason goes into the answer.
+        *out = QByteArray::fromStdString(logs::shutdownStore().problem());
         return false;
+    }
     *out = QByteArray::fromStdString(text);
     return true;
 }
