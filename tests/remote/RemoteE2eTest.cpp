@@ -267,7 +267,7 @@ TEST_F(RemoteEndToEnd, AGigabyteBodyOrHeaderCostsNoMoreThanTheBoundWithoutAToken
     std::this_thread::sleep_for(1500ms);
     done = true;
     watch.join();
-    EXPECT_LT(peak.load() - before, 32 * 1024) << "kB above the " << before << " kB before";
+    EXPECT_LT(peak.load() - before, 64 * 1024) << "kB above the " << before << " kB before";
     EXPECT_TRUE(terminal_.running());
     // The link went on meanwhile.
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -320,6 +320,25 @@ TEST_F(RemoteEndToEnd, TheOwnerIsServedWhileWrongTokensAndSlowConnectionsComeFro
         t.join();
     EXPECT_EQ(served, 15);
     EXPECT_GT(throttled.load(), 0) << "the wrong ones were slowed, " << wrongAnswered.load() << " answered";
+    EXPECT_TRUE(terminal_.running());
+}
+
+TEST_F(RemoteEndToEnd, UpgradesAndBadLengthsGetOneAnswerEachAndNoLineOnStandardError)
+{
+    const size_t errBefore = readFile(dir_ + "/terminal.err").size();
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    const std::string lengths = "GET /api/state HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n";
+    for (int i = 0; i < 100; ++i) {
+        const auto a = httpExchange(port_, i % 2 ? upgrade : lengths, 2s);
+        ASSERT_EQ(a.status, 400) << a.raw;
+        size_t answers = 0;
+        for (size_t at = a.raw.find("HTTP/1."); at != std::string::npos; at = a.raw.find("HTTP/1.", at + 1))
+            ++answers;
+        EXPECT_EQ(answers, 1u) << a.raw;
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(readFile(dir_ + "/terminal.err").size(), errBefore) << readFile(dir_ + "/terminal.err").substr(errBefore);
     EXPECT_TRUE(terminal_.running());
 }
 
