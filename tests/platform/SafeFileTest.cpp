@@ -86,9 +86,10 @@ const char* const kPlanted[] = {"fifo", "fifo with writer", "link to outside", "
 
 TEST_F(SafeFile, ReadingRefusesEverythingButARegularFileWithoutBlocking)
 {
+    int n = 0;
     for (const char* kind : kPlanted) {
         SCOPED_TRACE(kind);
-        const std::string name = std::string("r-") + std::to_string(keep_.size()) + kind[0] + kind[5];
+        const std::string name = "read-" + std::to_string(n++);
         plant(kind, name);
         const FileRead r = platform::readRegularFile((root_ / name).string(), 4096);
         EXPECT_EQ(r.status, FileRead::Status::notRegular) << r.why;
