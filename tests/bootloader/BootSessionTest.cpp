@@ -4,6 +4,7 @@
 #include "BootTestSupport.h"
 #include "NodeMessages.h"
 #include "ProgramFiles.h"
+#include "VolumeRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -521,6 +522,25 @@ TEST(ProgramFiles, CopyCreatesItsOwnTemporaryAndWritesThroughNoPlantedLink)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(to))
         ++entries;
     EXPECT_EQ(entries, 5u) << "the copy and the four planted links; no temporary left behind";
+}
+
+TEST(ProgramFiles, AStorageFolderLinkedOutsideTheRootIsNotWrittenThrough)
+{
+    TempDir dir;
+    const std::string root = dir.path + "/root", outside = dir.path + "/outside", from = dir.path + "/CAN_DRYER_P001";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(from);
+    boottest::writeFile(from + "/Dryer.exe", "new dryer");
+    ASSERT_EQ(::symlink(outside.c_str(), (root + "/Hard Disk").c_str()), 0);
+    const std::string previous = platform::volumeRoot();
+    platform::setVolumeRoot(root);
+    EXPECT_FALSE(copyProgramFile(from, root + "/Hard Disk", "Dryer.exe"));
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing copied outside the root";
+    // The root itself, and a real folder under it, take the copy.
+    EXPECT_TRUE(copyProgramFile(from, root, "Dryer.exe"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(root + "/Dryer.exe"));
+    platform::setVolumeRoot(previous);
 }
 
 TEST(BootSession, WithoutAPortEveryStepTimesOut)
