@@ -335,8 +335,9 @@ bool clearShutdownHistory()
 QString takeStoreReplacedNotice()
 {
     const std::string aside = shutdownStore().takeKeptAside();
+    const std::string planted = shutdownStore().takeNotice();
     if (aside.empty())
-        return {};
+        return planted.empty() ? QString() : QString::fromStdString(planted) + QLatin1Char('.');
     return QStringLiteral("The shutdown history file could not be read (damaged, or not a shutdown history). "
                           "It was kept as \"%1\" and a new, empty history was started.")
         .arg(QString::fromStdString(aside));

@@ -309,10 +309,62 @@ bool ShutdownStore::keepAsideLocked()
     return true;
 }
 
+bool ShutdownStore::clearPlantedCompanionsLocked()
+{
+    // SQLite makes its log, index and journal as plain files; anything else under their
+    // names (a link to elsewhere, a pipe, a folder) was put there, and SQLite would
+    // write through it or fail without a word. It goes, and the operator is told.
+    for (const std::string& companion : storeCompanionFiles(path_)) {
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        const std::string name = companion.substr(companion.rfind('/') + 1);
+        const char* kind = S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISDIR(st.st_mode) ? "a folder"
+                                                : S_ISFIFO(st.st_mode) ? "a named pipe" : "not a file";
+        const bool folder = S_ISDIR(st.st_mode);
+        const bool cleared = folder ? ::rename(companion.c_str(), datedAsideName(companion).c_str()) == 0
+                                    : ::unlink(companion.c_str()) == 0;
+        if (!cleared) {
+            problem_ = name + " beside the shutdown history is " + kind + " and cannot be removed";
+            return false;
+        }
+        notice_ = name + " beside the shutdown history was " + kind + ", not a file of the history; it was " +
+                  (folder ? "moved aside" : "removed") + " and the history kept";
+        noticePending_ = true;
+    }
+    problem_.clear();
+    return true;
+}
+
+std::string ShutdownStore::problem() const
+{
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+std::string ShutdownStore::notice() const
+{
+    std::lock_guard lock(mutex_);
+    return notice_;
+}
+
+std::string ShutdownStore::takeNotice()
+{
+    std::lock_guard lock(mutex_);
+    if (!noticePending_)
+        return {};
+    noticePending_ = false;
+    return notice_;
+}
+
 bool ShutdownStore::connectLocked(Connection& c, bool checkWhole, StoreError* error)
 {
     *error = {};
     if (path_.empty()) {
+        *error = {StoreError::Stage::open, SQLITE_CANTOPEN};
+        return false;
+    }
+    if (!clearPlantedCompanionsLocked()) {
         *error = {StoreError::Stage::open, SQLITE_CANTOPEN};
         return false;
     }

@@ -80,6 +80,14 @@ public:
     // Closes the kept connection: the log is folded into the file and removed.
     void release();
 
+    // What keeps the store from being used now (a planted object beside it that cannot
+    // be removed), empty when nothing known.
+    std::string problem() const;
+    // The last object found planted beside the store and removed ("ShutdownHistoryDB-wal
+    // was a symbolic link, ..."), empty when none; takeNotice() gives each event once.
+    std::string notice() const;
+    std::string takeNotice();
+
 private:
     struct Connection;
     struct FileId {
@@ -89,6 +97,7 @@ private:
     };
     bool connectLocked(Connection& c, bool checkWhole, StoreError* error);
     bool keepAsideLocked();
+    bool clearPlantedCompanionsLocked();
     Connection* acquireLocked(bool checkWhole, StoreError* error);
     void releaseLocked();
     FileId fileIdLocked() const;
@@ -99,6 +108,8 @@ private:
     mutable std::mutex mutex_; // one lock around every use of the store
     std::string path_;
     std::string keptAside_;
+    std::string problem_, notice_;
+    bool noticePending_ = false;
     std::unique_ptr<Connection> kept_;
     FileId keptFile_;
 };

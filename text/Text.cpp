@@ -3,6 +3,7 @@
 #include "ButtonFaces.h"
 #include "TextFiles.h"
 #include "TextServicesInternal.h"
+#include "SafeFile.h"
 #include "VolumeRoot.h"
 
 #include <QPainter>
@@ -231,17 +232,12 @@ void writeLanguageConfiguration(const std::string& name)
     const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
                                  ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
                                  : platform::hostPath("TervelLangConfig.txt");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    std::size_t done = 0;
-    while (done < name.size()) {
-        ssize_t n = ::write(fd, name.data() + done, name.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // Replaced whole beside itself: a link or pipe planted at the name is replaced, never
+    // followed, and no folder is entered through a link. A failure is ignored.
+    const std::string& root = platform::volumeRoot();
+    std::string why;
+    if (path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0)
+        platform::replaceFileUnderRoot(root, path.substr(root.size() + 1), name, &why);
 }
 
 uint64_t textsRevision()
@@ -278,11 +274,12 @@ QImage loadButtonBitmap(int entry)
         return {};
     const std::string name = "Bitmaps\\" + std::string(kButtonBitmapNames[entry]);
     const int index = languageIndex.load();
-    QImage image;
-    image.load(QString::fromStdString(storagePath(languageFolder(index) + name)), "BMP");
-    if (image.isNull() && languageOf(index).code != kLanguages[0].code &&
-        image.load(QString::fromStdString(storagePath(languageFolder(0) + name)), "BMP"))
-        noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    QImage image = loadBitmapFile(storagePath(languageFolder(index) + name));
+    if (image.isNull() && languageOf(index).code != kLanguages[0].code) {
+        image = loadBitmapFile(storagePath(languageFolder(0) + name));
+        if (!image.isNull())
+            noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    }
     return image;
 }
 
