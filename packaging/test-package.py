@@ -270,6 +270,7 @@ def steps(args, work):
     check("systemd-analyze verify accepts the units", r.returncode == 0 and not said, said[-600:])
 
     udev_checks()
+    stick_checks(work)
     bad_input(work)
     installed_run(work)
 
@@ -305,6 +306,60 @@ def udev_checks():
     check("udevadm test: the first serial port is /dev/dryer-link, group dialout",
           "60-tervel-dryer.rules:" in out and "LINK 'dryer-link'" in out and "DEVLINKS=" in out
           and any("60-tervel-dryer.rules" in l and " GROUP 20" in l for l in out.splitlines()))
+
+
+def stick_checks(work):
+    """The stick's mount helper on a vfat image through a loop device, in a mount
+    namespace of its own so that nothing stays mounted."""
+    if not shutil.which("losetup") or not shutil.which("mkfs.vfat") or not os.path.exists("/dev/loop-control"):
+        check("stick helper: no loop devices or mkfs.vfat here to try it on", True)
+        return
+    images = []
+    for name, make in (("vfat", ["mkfs.vfat"]), ("blank", None)):
+        image = os.path.join(work, f"stick-{name}.img")
+        with open(image, "wb") as f:
+            f.truncate(8 * 1024 * 1024)
+        if make:
+            run(make + [image])
+        images.append(image)
+    loops = []
+    try:
+        for image in images:
+            r = run(["losetup", "-f", "--show", image])
+            if r.returncode != 0:
+                check("stick helper: cannot attach a loop device here", True, r.stderr.strip())
+                return
+            loops.append(r.stdout.strip())
+        folder = os.path.join(STATE, "Hard Disk2")
+        script = f"""
+set -u
+helper=/usr/lib/tervel-dryer/stick
+$helper mount {loops[1]}; echo "blank=$?"; [ -e "{folder}" ] && echo blank-folder
+$helper mount {loops[0]}; echo "mount=$?"
+runuser -u {USER} -- sh -c 'echo copied > "{folder}/DryerShutdownHistory.txt"' && echo user-wrote
+stat -c 'owner=%U mode=%a' "{folder}/DryerShutdownHistory.txt"
+$helper mount {loops[0]}; echo "again=$?"
+$helper unmount {loops[1]}; mountpoint -q "{folder}" && echo still-mounted-after-other
+$helper unmount {loops[0]}; echo "unmount=$?"; [ -e "{folder}" ] && echo folder-left
+"""
+        r = run(["unshare", "-m", "--propagation", "private", "--", "sh", "-c", script])
+        out = r.stdout + r.stderr
+        check("stick helper: a blank stick is not mounted", "blank=0" in out and "blank-folder" not in out
+              and "no known file system" in out, out[-400:])
+        with open("/proc/filesystems") as f:
+            vfat = any(line.split()[-1] == "vfat" for line in f if line.strip())
+        if not vfat:
+            print("  stick helper: this kernel has no vfat; mounting a stick is not tried here")
+            return
+        check("stick helper: a vfat stick becomes the stick folder, writable by the service user only",
+              "mount=0" in out and "user-wrote" in out and f"owner={USER} mode=600" in out, out[-400:])
+        check("stick helper: one stick at a time, and only its own is unmounted",
+              "again=0" in out and "already mounted" in out and "still-mounted-after-other" in out, out[-400:])
+        check("stick helper: unmounting takes the folder away", "unmount=0" in out and "folder-left" not in out,
+              out[-400:])
+    finally:
+        for loop in loops:
+            run(["losetup", "-d", loop])
 
 
 def bad_input(work):
