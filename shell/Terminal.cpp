@@ -248,7 +248,12 @@ int runTerminal(int argc, char** argv)
     MainWindow* window = terminal->window();
     // Under systemd: ready once the screen shows, alive while the 1 s tick runs.
     auto* notifier = new ServiceNotifier(window, terminal->ticks().timer(timerId::second));
-    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier] { notifier->ready(); });
+    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device] {
+        notifier->ready();
+        // The watch tells the status when the line goes or comes; this is the start.
+        if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
+            notifier->status(QStringLiteral("running on %1").arg(device));
+    });
     new PanelWatch(window, terminal->ticks().timer(timerId::second), device, portState, root, printError,
                    [notifier](const QString& text) { notifier->status(text); });
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {

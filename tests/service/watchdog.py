@@ -86,6 +86,8 @@ def main():
             failures.append(f"READY=1 at {ready[0][0]:.0f} ms before the first paint at {painted[0]} ms")
         if len(ready) > 1:
             failures.append(f"READY=1 sent {len(ready)} times")
+        if not any(m.startswith("STATUS=running on ") for _, m in messages):
+            failures.append("no STATUS= naming the line the terminal runs on")
 
         def gaps(msgs, start, end):
             times = [t for t, m in msgs if m == "WATCHDOG=1" and start <= t <= end]
