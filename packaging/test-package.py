@@ -62,7 +62,7 @@ def purge():
 class Terminal:
     """The installed start script as the service user, with its own settings file."""
 
-    def __init__(self, work, settings_text, env_extra=None, wrap=None, name="run"):
+    def __init__(self, work, settings_text, env_extra=None, wrap=None, name="run", args=()):
         self.work = work
         user = pwd.getpwnam(USER)
         self.tmp = os.path.join(work, f"{name}-tmp")
@@ -78,7 +78,7 @@ class Terminal:
         env = ["HOME=" + STATE, "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "STATE_DIRECTORY=" + STATE,
                "TERVEL_DRYER_SETTINGS=" + settings, "TMPDIR=" + self.tmp, "XDG_RUNTIME_DIR=" + self.runtime,
                "TERVEL_REPORT_STATE=500"] + (env_extra or [])
-        cmd = ["runuser", "-u", USER, "--", "env", "-i"] + env + ["/usr/lib/tervel-dryer/start"]
+        cmd = ["runuser", "-u", USER, "--", "env", "-i"] + env + ["/usr/lib/tervel-dryer/start"] + list(args)
         if wrap:
             cmd = wrap + cmd
         self.err_path = os.path.join(work, f"{name}.stderr")
@@ -436,6 +436,27 @@ def installed_run(work):
         code = t.stop()
         sim.stop()
     check("SIGTERM ends it cleanly", code == 0, f"exit code {code}")
+    # --simulate finds the installed dryer-sim beside the installed terminal.
+    t = Terminal(work, "DRYER_PLATFORM=offscreen\nDRYER_OPTIONS=--simulate\n", name="simulate")
+    try:
+        up = t.wait_for(Terminal.link_up, 30)
+    finally:
+        code = t.stop()
+    check("with --simulate it starts the installed dryer-sim and links", up and code == 0, t.stderr()[-300:])
+
+    # The boot loader's service: the same start script, the same line and root.
+    sim = Simulator(work)
+    t = Terminal(work, f"DRYER_PORT={sim.link}\nDRYER_PLATFORM=offscreen\n", name="bootloader", args=["bootloader"])
+    try:
+        started = t.wait_for(lambda t: "starting the boot loader on " + sim.link in t.stderr(), 20)
+        time.sleep(3)
+        alive = t.proc.poll() is None
+    finally:
+        t.stop()
+        sim.stop()
+    check("start bootloader runs the installed boot loader on the same line and root", started and alive,
+          t.stderr()[-300:])
+
     check("the card was installed from /usr/share/tervel-dryer/card",
           os.path.isdir(os.path.join(STATE, "Hard Disk/Languages/EN")))
     outside = owned_outside(test_folders)
