@@ -467,7 +467,7 @@ def installed_run(work):
     sim = Simulator(work)
     script = (f"mount --bind {STATE} {STATE} && mount -o remount,bind,ro {STATE} && exec \"$@\"")
     t = Terminal(work, f"DRYER_PORT={sim.link}\nDRYER_PLATFORM=offscreen\n", name="readonly",
-                 wrap=["unshare", "-m", "--", "sh", "-c", script, "sh"])
+                 wrap=["unshare", "-m", "--propagation", "private", "--", "sh", "-c", script, "sh"])
     try:
         up = t.wait_for(lambda t: t.link_up() and "READ-ONLY" in t.stderr(), 30)
         time.sleep(1)
@@ -478,6 +478,27 @@ def installed_run(work):
     err = t.stderr()
     check("a read-only state directory: the terminal runs with the link and says so",
           up and alive and "THE PANEL'S STORAGE IS READ-ONLY" in err and code == 0, err[-400:])
+
+    # A full state directory: a small tmpfs over it holding a copy of it and a filler.
+    copy = os.path.join(work, "state-copy")
+    run(["cp", "-a", STATE, copy])  # owners kept
+    user = pwd.getpwnam(USER)
+    sim = Simulator(work)
+    script = (f"mount -t tmpfs -o size=64m,mode=0750,uid={user.pw_uid},gid={user.pw_gid} full {STATE} && "
+              f"cp -a {copy}/. {STATE}/ && (dd if=/dev/zero of={STATE}/filler bs=1M 2>/dev/null; true) && "
+              f"exec \"$@\"")
+    t = Terminal(work, f"DRYER_PORT={sim.link}\nDRYER_PLATFORM=offscreen\n", name="full",
+                 wrap=["unshare", "-m", "--propagation", "private", "--", "sh", "-c", script, "sh"])
+    try:
+        up = t.wait_for(lambda t: t.link_up() and "FULL" in t.stderr(), 30)
+        time.sleep(1)
+        alive = t.proc.poll() is None
+    finally:
+        code = t.stop()
+        sim.stop()
+    err = t.stderr()
+    check("a full state directory: the terminal runs with the link and says so",
+          up and alive and "THE PANEL'S STORAGE IS FULL" in err and code == 0, err[-400:])
 
 
 if __name__ == "__main__":
