@@ -35,6 +35,12 @@ for program in TervelDryer Bootloader dryer-sim; do
   [ -x "$build/bin/$program" ] || { echo "package.sh: $build/bin/$program is missing: build first" >&2; exit 1; }
 done
 [ -d "$build/card/Hard Disk" ] || { echo "package.sh: no built card in $build/card" >&2; exit 1; }
+# A package of one architecture never carries another's programs.
+machine=$(LC_ALL=C readelf -h "$build/bin/TervelDryer" | sed -n 's/^ *Machine: *//p')
+case $arch:$machine in
+  amd64:*X86-64*|arm64:*AArch64*|armhf:ARM|i386:*80386*|riscv64:*RISC-V*) ;;
+  *) echo "package.sh: $build/bin/TervelDryer is built for $machine, not for $arch" >&2; exit 1 ;;
+esac
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tervel-dryer-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
