@@ -285,6 +285,11 @@ def steps(args, work):
 
 
 def udev_checks():
+    # udevadm verify came with systemd 253; Debian 12's udev has only udevadm test.
+    if run(["udevadm", "verify", "--help"]).returncode == 0:
+        r = run(["udevadm", "verify", "/usr/lib/udev/rules.d/60-tervel-dryer.rules",
+                 "/usr/share/doc/tervel-dryer/examples/61-tervel-dryer-adapter.rules"])
+        check("udevadm verify accepts the rules", r.returncode == 0, (r.stdout + r.stderr).strip()[-400:])
     if not os.path.exists("/sys/class/tty/ttyS0"):
         check("udevadm test: no /sys/class/tty/ttyS0 on this machine to try the rule on", True)
         return

@@ -211,7 +211,7 @@ if [[ " $STAGES " == *" fuzz "* ]]; then
 fi
 
 # The package from the normal build (nothing is compiled again), installed, run as
-# its service user and removed; about 20 s.
+# its service user and removed; about 25 s.
 if [[ " $STAGES " == *" package "* ]]; then
   t0=$(date +%s)
   stage "Debian package: built from the normal build, installed, run, removed"
