@@ -59,6 +59,11 @@ install -m 644 packaging/udev/60-tervel-dryer.rules "$root/usr/lib/udev/rules.d/
 install -m 644 packaging/default/tervel-dryer "$root/etc/default/"
 install -m 644 packaging/examples/* "$doc/examples/"
 install -m 644 packaging/debian/copyright "$doc/"
+install -d "$root/usr/share/man/man1"
+for page in packaging/man/*.1; do
+  gzip -9n < "$page" > "$root/usr/share/man/man1/$(basename "$page").gz"
+  chmod 644 "$root/usr/share/man/man1/$(basename "$page").gz"
+done
 gzip -9n < packaging/debian/changelog > "$doc/changelog.gz"
 chmod 644 "$doc/changelog.gz"
 # Debian keeps larger documents compressed.
