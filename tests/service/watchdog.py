@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-WATCHDOG_USEC = 3_000_000
+WATCHDOG_USEC = 4_000_000
 FREEZE_S = 5.0
 
 
