@@ -100,6 +100,8 @@ def main():
             failures.append(f"only {len(times)} WATCHDOG=1 in the running terminal's first seconds")
         elif max(g) > half_ms:
             failures.append(f"WATCHDOG=1 gap of {max(g):.0f} ms, more than half of WATCHDOG_USEC ({half_ms:.0f} ms)")
+        else:
+            print(f"watchdog: {len(times)} WATCHDOG=1, gaps {min(g):.0f} to {max(g):.0f} ms (at most {half_ms:.0f})")
 
         before = link_lines()
         proc.stdin.write(f"freeze {FREEZE_S}\n")
