@@ -85,9 +85,14 @@ bool prepareVolumeRoot(const QString& wanted, QString* root, QString* error)
 {
     const QString absolute = QFileInfo(wanted).absoluteFilePath();
     if (!QDir().mkpath(absolute + QStringLiteral("/Hard Disk"))) {
-        // QDir says not why; the system does.
-        const QByteArray path = (absolute + QStringLiteral("/Hard Disk")).toLocal8Bit();
-        const int saved = ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+        // QDir says not why; the system does, for the first folder it cannot make.
+        int saved = 0;
+        for (const QString& folder : {absolute, absolute + QStringLiteral("/Hard Disk")}) {
+            if (::mkdir(folder.toLocal8Bit().constData(), 0777) != 0 && errno != EEXIST) {
+                saved = errno;
+                break;
+            }
+        }
         *error = QStringLiteral("cannot create the volume root %1: %2")
                      .arg(absolute, QString::fromLocal8Bit(std::strerror(saved)));
         return false;
