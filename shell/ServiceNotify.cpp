@@ -23,16 +23,17 @@ ServiceNotifier::ServiceNotifier(QObject* parent, QTimer& secondTick) : QObject(
     // Fed from the tick, not from a thread of its own: the user-interface thread must
     // get round to it.
     connect(&secondTick, &QTimer::timeout, this, [this] { send("WATCHDOG=1"); });
-    const uint64_t halfMs = usec / 2000;
-    if (halfMs < 1000) {
+    if (usec / 2000 < 1000) {
+        // A third of the period: within half of it even when a tick comes late.
+        const uint64_t everyMs = std::max<uint64_t>(usec / 3000, 1);
         std::fprintf(stderr,
                      "TervelDryer: the service watchdog (%llu ms) is shorter than two ticks of one second; "
                      "feeding it every %llu ms\n",
-                     static_cast<unsigned long long>(usec / 1000), static_cast<unsigned long long>(halfMs));
+                     static_cast<unsigned long long>(usec / 1000), static_cast<unsigned long long>(everyMs));
         auto* fast = new QTimer(this);
         fast->setTimerType(Qt::PreciseTimer);
         connect(fast, &QTimer::timeout, this, [this] { send("WATCHDOG=1"); });
-        fast->start(static_cast<int>(std::max<uint64_t>(halfMs, 1)));
+        fast->start(static_cast<int>(everyMs));
     }
     send("WATCHDOG=1");
 }

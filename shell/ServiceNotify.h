@@ -17,7 +17,7 @@ class ServiceNotifier : public QObject {
     Q_OBJECT
 public:
     // secondTick: the 1 s tick's timer. When the watchdog's half period is shorter
-    // than a second, a timer of that half period on the same thread feeds it as well.
+    // than a second, a timer of a third of the period on the same thread feeds it too.
     ServiceNotifier(QObject* parent, QTimer& secondTick);
 
     bool active() const { return active_; }

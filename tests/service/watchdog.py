@@ -139,6 +139,7 @@ def main():
             proc.kill()
             proc.wait()
     print(f"{len(messages)} notify messages: " + ", ".join(sorted({m.split('=')[0] for _, m in messages})))
+    failures += short_runs(args.bin, work, sock)
     if failures:
         for f in failures:
             print("FAIL:", f)
@@ -147,6 +148,49 @@ def main():
         return 1
     print("watchdog: all checks passed")
     return 0
+
+
+def short_runs(bin_dir, work, sock):
+    """A watchdog shorter than two ticks (fed by a faster timer on the same thread),
+    and a WATCHDOG_PID that is not the terminal's (a child that inherited the
+    environment feeds nothing)."""
+    failures = []
+    for name, usec, pid in (("short", 1_200_000, None), ("other pid", 3_000_000, "1")):
+        env = dict(os.environ)
+        env.update(NOTIFY_SOCKET=sock.getsockname(), WATCHDOG_USEC=str(usec), QT_QPA_PLATFORM="offscreen")
+        env.pop("WATCHDOG_PID", None)
+        if pid:
+            env["WATCHDOG_PID"] = pid
+        proc = subprocess.Popen([os.path.join(bin_dir, "TervelDryer"), "--simulate", "--root",
+                                 os.path.join(work, "root-" + name.replace(" ", "-")), "-platform", "offscreen"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
+                                text=True)
+        got = []
+        end = time.monotonic() + 5.0
+        while time.monotonic() < end:
+            if select.select([sock], [], [], max(0.0, end - time.monotonic()))[0]:
+                for assignment in sock.recv(4096).decode().split("\n"):
+                    if assignment:
+                        got.append((mono_ms(), assignment))
+        proc.send_signal(signal.SIGTERM)
+        _, err = proc.communicate(timeout=15)
+        ready = [t for t, m in got if m == "READY=1"]
+        dogs = [t for t, m in got if m == "WATCHDOG=1" and ready and t >= ready[0]]
+        if not ready:
+            failures.append(f"{name}: no READY=1")
+        elif pid:
+            if dogs:
+                failures.append(f"{name}: {len(dogs)} WATCHDOG=1 although WATCHDOG_PID names another process")
+        else:
+            gaps = [b - a for a, b in zip(dogs, dogs[1:])]
+            if len(dogs) < 5 or max(gaps) > usec / 2000:
+                failures.append(f"{name}: WATCHDOG_USEC {usec // 1000} ms, {len(dogs)} WATCHDOG=1, "
+                                f"largest gap {max(gaps, default=0):.0f} ms")
+            elif "feeding it every" not in err:
+                failures.append(f"{name}: the journal does not say the watchdog is fed faster")
+            else:
+                print(f"{name} watchdog ({usec // 1000} ms): gaps {min(gaps):.0f} to {max(gaps):.0f} ms")
+    return failures
 
 
 if __name__ == "__main__":
