@@ -68,11 +68,11 @@ std::vector<Occurrence> EventWatch::look(const Look& now)
         stoppedAtMs_ = now.nowMs;
     if (now.running)
         stoppedAtMs_ = -1;
+    if (stoppedAtMs_ >= 0 && now.nowMs - stoppedAtMs_ > kStopWarningMs)
+        stoppedAtMs_ = -1; // stopped by the operator or the program: no shutdown
     if (stoppedAtMs_ >= 0 && present) {
         out.push_back({EventKind::shutdown, now.node, now.code});
         stoppedAtMs_ = -1;
-    } else if (stoppedAtMs_ >= 0 && now.nowMs - stoppedAtMs_ > kStopWarningMs) {
-        stoppedAtMs_ = -1; // stopped by the operator or the program: no shutdown
     }
     last_ = now;
     return out;

@@ -43,11 +43,16 @@ std::string connackText(int rc)
     std::string t = mosquitto_connack_string(rc);
     while (!t.empty() && t.back() == '.')
         t.pop_back();
+    const std::string refused = "Connection Refused: ";
+    if (t.rfind(refused, 0) == 0)
+        t.erase(0, refused.size());
     return "the broker refused the connection: " + t;
 }
 
 std::string errorText(int rc)
 {
+    if (rc == MOSQ_ERR_ERRNO && errno == 0)
+        return "the broker closed the connection";
     if (rc == MOSQ_ERR_ERRNO)
         return std::strerror(errno);
     return mosquitto_strerror(rc);
@@ -63,7 +68,7 @@ std::vector<QString> statusLines(const Status& s)
         state = QStringLiteral("connected");
         break;
     case LinkState::connecting:
-        state = QStringLiteral("connecting");
+        state = QStringLiteral("not connected, connecting");
         break;
     case LinkState::waiting:
         state = QStringLiteral("not connected, retry in %1 s").arg(s.retryInSeconds);
@@ -157,10 +162,11 @@ struct Publisher::Core {
     {
         std::lock_guard<std::mutex> l(mu);
         status.state = state;
-        if (state != LinkState::connected)
-            status.lastError = error;
-        else
+        // The reason stays on show while the next attempt runs.
+        if (state == LinkState::connected)
             status.lastError.clear();
+        else if (!error.empty())
+            status.lastError = error;
         status.retryInSeconds = retryIn;
         refreshCountsLocked();
     }
@@ -337,12 +343,17 @@ struct Publisher::Core {
                 offlineMid = -1;
             }
         }
+        if (!cbAcked.empty()) {
+            std::lock_guard<std::mutex> l(mu);
+            refreshCountsLocked();
+        }
         cbAcked.clear();
     }
 
     // After each of libmosquitto's loop calls: what its callbacks said.
     void afterLoopCall(int rc, int64_t now)
     {
+        const int loopErrno = errno;
         if (cbRefused >= 0) {
             fail(connackText(cbRefused), now);
             return;
@@ -353,13 +364,14 @@ struct Publisher::Core {
         }
         takeAcks();
         if (rc != MOSQ_ERR_SUCCESS || cbDisconnected) {
+            errno = loopErrno;
             std::string why = rc == MOSQ_ERR_SUCCESS ? std::string("the broker closed the connection") : errorText(rc);
             if (rc == MOSQ_ERR_PROTOCOL || rc == MOSQ_ERR_MALFORMED_PACKET || rc == MOSQ_ERR_MALFORMED_UTF8)
                 why = "the broker sent what is not MQTT (" + why + ")";
             if (!cbTlsError.empty() && (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE ||
                                         phase == Phase::connecting))
                 why = "TLS: " + cbTlsError;
-            else if (phase == Phase::connecting && rc == MOSQ_ERR_CONN_LOST)
+            else if (phase == Phase::connecting && (rc == MOSQ_ERR_CONN_LOST || (rc == MOSQ_ERR_ERRNO && errno == 0)))
                 why = "the connection was closed before the broker answered";
             fail(why, now);
         }
