@@ -116,6 +116,8 @@ TEST_F(MqttPublisher, AWrongPasswordIsToldOnTheScreenAndInTheLogAndRetriedAtTheB
         for (int id = 1255; id <= 1258; ++id)
             shown << (t->shown().control(id) ? t->shown().control(id)->text : QString());
         EXPECT_LE(d->height(), 480);
+        if (!qEnvironmentVariableIsEmpty("MQTT_DIALOG_PNG"))
+            d->grab().save(qEnvironmentVariable("MQTT_DIALOG_PNG"), "PNG");
         d->accept();
     });
     logscreens::openSystemInformationDialog(nullptr);
