@@ -257,8 +257,9 @@ private:
             ++accepted_;
             char in[512];
             pollfd q{c, POLLIN, 0};
-            if (::poll(&q, 1, 1000) > 0)
-                [[maybe_unused]] ssize_t r = ::read(c, in, sizeof in); // the CONNECT
+            if (::poll(&q, 1, 1000) > 0) {
+                [[maybe_unused]] const ssize_t r = ::read(c, in, sizeof in); // the CONNECT
+            }
             std::string out;
             switch (kind_) {
             case Kind::garbage:
@@ -326,8 +327,9 @@ TEST_F(MqttPublisher, ABrokerThatTalksNonsenseOrNothingCostsAReconnectAndNothing
         EXPECT_TRUE(waitUntil([&] { return fake.accepted() >= 3; }, 8s)) << c.name << ": " << log.all();
         const mqtt::Status s = p->status();
         // One that took the login may be connected again for a moment; the others never.
-        if (c.kind != FakeBroker::Kind::connackThenGarbage)
+        if (c.kind != FakeBroker::Kind::connackThenGarbage) {
             EXPECT_NE(s.state, mqtt::LinkState::connected) << c.name;
+        }
         EXPECT_GE(s.attempts, 3u) << c.name;
         EXPECT_FALSE(log.all().empty()) << c.name;
         EXPECT_NE(log.all().find("trying again"), std::string::npos) << c.name << ": " << log.all();
