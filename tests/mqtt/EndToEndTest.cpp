@@ -157,6 +157,22 @@ TEST_F(MqttEndToEnd, StateMatchesTheSimulatorAndAWarningArrivesWithinASecond)
     ASSERT_LT(count[0], 5);
     EXPECT_EQ(s["plenums"].toArray().size(), plenumsOfCode[count[0]]);
 
+    // At most once a second while the model moves; nothing while nothing but the times
+    // changes.
+    std::this_thread::sleep_for(3s);
+    std::vector<int64_t> arrivals;
+    for (const Received& r : watcher.on(prefix_ + "/state"))
+        arrivals.push_back(r.monoMs);
+    ASSERT_GE(arrivals.size(), 3u);
+    for (size_t i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 900) << i;
+    ASSERT_EQ(sim_.command("model off").substr(0, 2), "ok");
+    std::this_thread::sleep_for(1500ms);
+    const size_t frozen = watcher.on(prefix_ + "/state").size();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(watcher.on(prefix_ + "/state").size(), frozen) << "the same values are not sent again";
+    ASSERT_EQ(sim_.command("model on").substr(0, 2), "ok");
+
     // Availability and discovery, retained: a dashboard that starts later gets them.
     Subscriber late;
     ASSERT_TRUE(late.start(broker_.port(), {prefix_ + "/availability", prefix_ + "/state", "homeassistant/#"}));
