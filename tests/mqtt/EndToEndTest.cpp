@@ -257,6 +257,26 @@ TEST_F(MqttEndToEnd, WarningsWhileTheBrokerIsAwayArriveInOrderOnceWhenItIsBack)
     EXPECT_TRUE(terminal_.running());
 }
 
+TEST_F(MqttEndToEnd, TheLinkLostAndBackAreEvents)
+{
+    Subscriber watcher;
+    ASSERT_TRUE(watcher.start(broker_.port(), {prefix_ + "/event", prefix_ + "/state"}));
+    startTerminal(writeConfig(Broker::kPassword));
+    ASSERT_TRUE(watcher.waitFor(prefix_ + "/state", [](const Received&) { return true; }, 10s)) << terminalErr();
+    ASSERT_EQ(sim_.command("silence 11").substr(0, 2), "ok");
+    Received lost, back;
+    ASSERT_TRUE(watcher.waitFor(prefix_ + "/event", [](const Received& r) { return json(r)["type"].toString() == "linkLost"; },
+                                13s, &lost));
+    EXPECT_EQ(json(lost)["text"].toString(), "CONNECTION TO DRYER LOST!");
+    EXPECT_TRUE(watcher.waitFor(prefix_ + "/state", [](const Received& r) {
+        return json(r)["link"]["state"].toString() == "lost" && json(r)["alarm"].toBool();
+    }, 3s));
+    ASSERT_TRUE(watcher.waitFor(prefix_ + "/event", [](const Received& r) { return json(r)["type"].toString() == "linkRestored"; },
+                                5s, &back));
+    EXPECT_GT(back.monoMs, lost.monoMs);
+    EXPECT_GT(json(back)["seq"].toInt(), json(lost)["seq"].toInt());
+}
+
 TEST_F(MqttEndToEnd, AKilledTerminalShowsOffline)
 {
     Subscriber watcher;
