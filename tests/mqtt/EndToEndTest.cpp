@@ -257,6 +257,45 @@ TEST_F(MqttEndToEnd, WarningsWhileTheBrokerIsAwayArriveInOrderOnceWhenItIsBack)
     EXPECT_TRUE(terminal_.running());
 }
 
+TEST_F(MqttEndToEnd, EventsKeptWhileTheBrokerIsAwaySurviveAKilledTerminal)
+{
+    const std::string config = writeConfig(Broker::kPassword);
+    startTerminal(config);
+    {
+        Subscriber first;
+        ASSERT_TRUE(first.start(broker_.port(), {prefix_ + "/availability"}));
+        ASSERT_TRUE(first.waitFor(prefix_ + "/availability", [](const Received& r) { return r.payload == "online"; }, 10s))
+            << terminalErr();
+    }
+    broker_.stop();
+    ASSERT_EQ(sim_.command("warn 4 5").substr(0, 2), "ok");
+    std::this_thread::sleep_for(800ms);
+    ASSERT_EQ(sim_.command("warn 5 6").substr(0, 2), "ok");
+    std::this_thread::sleep_for(800ms);
+    ASSERT_EQ(sim_.command("clear").substr(0, 2), "ok");
+    // Until a frame without the warning has been read: one left in the line would show
+    // it to the next terminal as a warning of its own.
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(terminal_.signal(SIGKILL));
+    terminal_.wait(3000ms);
+    startTerminal(config); // the same volume root
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(broker_.restart()) << broker_.error();
+    Subscriber watcher;
+    ASSERT_TRUE(watcher.start(broker_.port(), {prefix_ + "/event"}));
+    const int64_t end = simtest::steadyNowMs() + 20000;
+    while (warningsOn(watcher).size() < 2 && simtest::steadyNowMs() < end)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(1000ms);
+    const std::vector<QJsonObject> got = warningsOn(watcher);
+    std::string all;
+    for (const QJsonObject& o : got)
+        all += QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    ASSERT_EQ(got.size(), 2u) << all << terminalErr();
+    EXPECT_EQ(got[0]["node"].toInt(), 4);
+    EXPECT_EQ(got[1]["node"].toInt(), 5);
+}
+
 TEST_F(MqttEndToEnd, TheLinkLostAndBackAreEvents)
 {
     Subscriber watcher;
