@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -294,6 +295,51 @@ TEST_F(MqttEndToEnd, EventsKeptWhileTheBrokerIsAwaySurviveAKilledTerminal)
     ASSERT_EQ(got.size(), 2u) << all << terminalErr();
     EXPECT_EQ(got[0]["node"].toInt(), 4);
     EXPECT_EQ(got[1]["node"].toInt(), 5);
+}
+
+TEST_F(MqttEndToEnd, ABrokerThatHangsCostsTheLinkAndTheScreensNothing)
+{
+    const std::string config = writeConfig(Broker::kPassword);
+    std::vector<std::string> args = {"--port", sim_.linkPath(), "--root", dir_ + "/root", "--mqtt", config};
+    ASSERT_TRUE(terminal_.start(TERVEL_DRYER_BINARY, args, dir_ + "/terminal.out", dir_ + "/terminal.err",
+                                {"QT_QPA_PLATFORM=offscreen", "TERVEL_REPORT_STATE=500"}));
+    {
+        Subscriber first;
+        ASSERT_TRUE(first.start(broker_.port(), {prefix_ + "/availability"}));
+        ASSERT_TRUE(first.waitFor(prefix_ + "/availability", [](const Received& r) { return r.payload == "online"; }, 10s))
+            << terminalErr();
+    }
+    // The broker holds its connections and answers nothing while warnings come and go.
+    broker_.freeze(true);
+    const size_t framesBefore = sim_.frames().size();
+    const size_t linesBefore = readFile(dir_ + "/terminal.out").size();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(sim_.command("warn 2 " + std::to_string(i + 1)).substr(0, 2), "ok");
+        std::this_thread::sleep_for(700ms);
+        ASSERT_EQ(sim_.command("clear").substr(0, 2), "ok");
+        std::this_thread::sleep_for(700ms);
+    }
+    const std::vector<simtest::LoggedFrame> frames = sim_.frames();
+    broker_.freeze(false);
+    // The link kept its 350 ms cycle.
+    ASSERT_GT(frames.size(), framesBefore + 12);
+    int64_t worstGap = 0;
+    for (size_t i = framesBefore + 1; i < frames.size(); ++i)
+        worstGap = std::max(worstGap, frames[i].monoMs - frames[i - 1].monoMs);
+    EXPECT_LT(worstGap, 700);
+    // The user-interface thread kept up: no event waited long in its queue.
+    std::istringstream out(readFile(dir_ + "/terminal.out").substr(linesBefore));
+    std::string line;
+    int lines = 0;
+    while (std::getline(out, line)) {
+        const size_t at = line.find("lag-max-ms=");
+        if (line.rfind("state ", 0) != 0 || at == std::string::npos)
+            continue;
+        ++lines;
+        EXPECT_LT(std::stoi(line.substr(at + 11)), 200) << line;
+        EXPECT_NE(line.find("link=up"), std::string::npos) << line;
+    }
+    EXPECT_GE(lines, 8);
 }
 
 TEST_F(MqttEndToEnd, TheLinkLostAndBackAreEvents)
