@@ -195,8 +195,13 @@ struct Publisher::Core {
         // OpenSSL's reasons (a certificate that does not verify, a wrong key) come
         // only through the log.
         auto* c = static_cast<Core*>(self);
-        if ((level & MOSQ_LOG_ERR) && text && c->cbTlsError.empty())
-            c->cbTlsError = std::string(text).substr(0, 200);
+        if ((level & MOSQ_LOG_ERR) && text && c->cbTlsError.empty()) {
+            // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed":
+            // the reason is what follows the last "::".
+            std::string t(text);
+            const size_t at = t.rfind("::");
+            c->cbTlsError = (at == std::string::npos ? t : t.substr(at + 2)).substr(0, 120);
+        }
     }
 
     void destroyClient()

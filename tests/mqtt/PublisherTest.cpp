@@ -153,9 +153,11 @@ TEST_F(MqttPublisher, TlsWithTheRightCertificatesConnectsAndAWrongOneIsTold)
     };
     const Case cases[] = {
         {"good", broker.caFile(), broker.clientCert(), broker.clientKey(), true, ""},
-        {"client certificate of another CA", broker.caFile(), broker.otherClientCert(), broker.otherClientKey(), false, ""},
-        {"no client certificate", broker.caFile(), "", "", false, ""},
-        {"broker not signed by our CA", broker.otherCaFile(), broker.clientCert(), broker.clientKey(), false, "TLS"},
+        {"client certificate of another CA", broker.caFile(), broker.otherClientCert(), broker.otherClientKey(), false,
+         "TLS: tlsv1 alert unknown ca"},
+        {"no client certificate", broker.caFile(), "", "", false, "TLS: tlsv13 alert certificate required"},
+        {"broker not signed by our CA", broker.otherCaFile(), broker.clientCert(), broker.clientKey(), false,
+         "TLS: certificate verify failed"},
         {"CA file missing", dir_ + "/none.crt", "", "", false, "TLS"},
     };
     int n = 0;
