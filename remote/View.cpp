@@ -133,6 +133,28 @@ QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool si)
     return o;
 }
 
+LinkView linkView(const dryer::LinkState& link, int64_t nowUtcMs)
+{
+    LinkView lv;
+    lv.lost = status::linkLost(link);
+    const int64_t last = link.lastGoodFrameMs.load(std::memory_order_relaxed);
+    lv.lastGoodFrameAgeMs = last > 0 ? std::max<int64_t>(0, dryer::steadyMs() - last) : -1;
+    lv.nowUtcMs = nowUtcMs;
+    return lv;
+}
+
+QJsonObject liveStateJson()
+{
+    // One copy of the status image, so that one answer never mixes two frames' values
+    // half-way.
+    dryer::DryerState snapshot;
+    const dryer::DryerState& live = dryer::dryerState();
+    for (size_t i = 0; i < dryer::kImageSize; ++i)
+        snapshot.status[i].store(live.status[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
+    return stateJson(snapshot, linkView(dryer::linkState(), QDateTime::currentMSecsSinceEpoch()), si);
+}
+
 QJsonObject historyJson()
 {
     QJsonObject o;
@@ -452,22 +474,7 @@ std::unique_ptr<RemoteView> startRemoteView(const QHostAddress& address, quint16
     v->token_ = token.token;
     RemoteView* self = v.get();
     Sources sources;
-    sources.stateJson = [] {
-        // One copy of the status image, so that one answer never mixes two frames'
-        // values half-way.
-        dryer::DryerState snapshot;
-        const dryer::DryerState& live = dryer::dryerState();
-        for (size_t i = 0; i < dryer::kImageSize; ++i)
-            snapshot.status[i].store(live.status[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        const dryer::LinkState& link = dryer::linkState();
-        LinkView lv;
-        lv.lost = status::linkLost(link);
-        const int64_t last = link.lastGoodFrameMs.load(std::memory_order_relaxed);
-        lv.lastGoodFrameAgeMs = last > 0 ? std::max<int64_t>(0, dryer::steadyMs() - last) : -1;
-        lv.nowUtcMs = QDateTime::currentMSecsSinceEpoch();
-        const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
-        return QJsonDocument(stateJson(snapshot, lv, si)).toJson(QJsonDocument::Compact);
-    };
+    sources.stateJson = [] { return QJsonDocument(liveStateJson()).toJson(QJsonDocument::Compact); };
     sources.screenPng = [self] { return self->cache_.get(self->window_, monotonicMs()); };
     sources.historyJson = [] { return QJsonDocument(historyJson()).toJson(QJsonDocument::Compact); };
     sources.chartJson = [] {

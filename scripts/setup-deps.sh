@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   fonts-wine xvfb xauth chromium chromium-driver
   libsystemd-dev lintian udev dosfstools
+  libmosquitto-dev mosquitto openssl
 )
 
 missing=()

@@ -23,6 +23,7 @@ const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kRemote(QStringLiteral("remote"), QString(), QStringLiteral("ADDRESS:PORT"));
+const QCommandLineOption kMqtt(QStringLiteral("mqtt"), QString(), QStringLiteral("CONFIG"));
 const QCommandLineOption kLinkLog(QStringLiteral("link-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
@@ -50,6 +51,9 @@ QString usageText()
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
         "  --remote ADDRESS:PORT  serve a read-only view of the panel to browsers (off by\n"
         "                  default; PORT alone: 127.0.0.1); see the token in SYSTEM INFORMATION\n"
+        "  --mqtt CONFIG   publish the state and the events to an MQTT broker (off by\n"
+        "                  default); CONFIG holds key = value lines (host, port, username,\n"
+        "                  password, cafile, certfile, keyfile, client_id, prefix), mode 600\n"
         "  --link-log FILE link monitor for service: every frame both ways, time-stamped\n"
         "                  and decoded, one line each (off by default); FILE rotates at\n"
         "                  4 MiB to FILE.1, FILE.2 ... FILE.4 (the oldest is deleted).\n"
@@ -136,7 +140,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kLinkLog, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kMqtt, kLinkLog, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -174,6 +178,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
         if (!remote::parseListenAddress(parser.value(kRemote), &address, &port, message))
             return ParseResult::error;
         out->remote = parser.value(kRemote);
+    }
+    if (parser.isSet(kMqtt)) {
+        out->mqtt = parser.value(kMqtt);
+        if (out->mqtt.isEmpty()) {
+            *message = QStringLiteral("--mqtt needs a config file.");
+            return ParseResult::error;
+        }
     }
     if (parser.isSet(kLinkLog)) {
         out->linkLog = parser.value(kLinkLog);

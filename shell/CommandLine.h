@@ -16,6 +16,7 @@ struct CommandLine {
     bool window = false;   // a framed desktop window instead of the panel's full screen
     QString remote;    // --remote ADDRESS:PORT: the read-only remote view; empty: off
     QString linkLog;    // the link monitor's file; empty: off
+    QString mqtt;       // --mqtt CONFIG: publish to a broker; empty: off
     double speed = 1.0; // demonstrations and tests: the panel's clock (and with simulate the dryer) run faster
 };
 

@@ -24,6 +24,7 @@
 #include "SerialPort.h"
 #include "VolumeRoot.h"
 
+#include "Bridge.h"
 #include "View.h"
 
 #include <QApplication>
@@ -135,6 +136,20 @@ std::unique_ptr<remote::RemoteView> startRemote(const QString& listenAt, QWidget
                    .arg(view->address(), address.toString())
                    .arg(view->port()));
     return view;
+}
+
+// MQTT when asked for; a config that cannot be used is told, and the terminal runs on
+// without it.
+std::unique_ptr<mqtt::Bridge> startMqtt(const QString& config, Ticks& ticks, const QString& root)
+{
+    if (config.isEmpty())
+        return nullptr;
+    std::string error;
+    std::unique_ptr<mqtt::Bridge> bridge = mqtt::startMqtt(config.toStdString(), root.toStdString(),
+                                                           &ticks.timer(timerId::second), &ticks.timer(timerId::fast), &error);
+    if (!bridge)
+        printError(QStringLiteral("MQTT not started: %1").arg(QString::fromStdString(error)));
+    return bridge;
 }
 
 } // namespace
@@ -286,10 +301,13 @@ int runTerminal(int argc, char** argv)
     installTestHooks(window, terminal->ticks());
     window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
     const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
+    std::unique_ptr<mqtt::Bridge> mqttBridge = startMqtt(options.mqtt, terminal->ticks(), root);
 
     const int code = app.exec();
     notifier->stopping();
 
+    // "offline" to the broker before anything else goes.
+    mqttBridge.reset();
     // The link stops before the windows it reports to go away.
     terminal.reset();
     dryer::setLinkMonitor(nullptr);
