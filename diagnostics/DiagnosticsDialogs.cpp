@@ -59,6 +59,7 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget* parent)
     : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate)
 {
     copyDiagnosticsValues(dryerState());
+    setLeavingCommand(id::diagnosticsExit);
     displayOnly(id::airSwitchBox);
     // Without the moisture dialogs in this build the button has nothing to open.
     if (QAbstractButton* b = control(id::calibrateMoisture))
@@ -156,6 +157,7 @@ LightOutputsDialog::LightOutputsDialog(QWidget* parent)
     : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs())
 {
     setProperty("centreOffsetX", 20);
+    setLeavingCommand(id::lightOutputsExit);
     for (const LightOutput& o : kLightOutputs) {
         displayOnly(o.activatedBox);
         displayOnly(o.shortedBox);
@@ -270,6 +272,7 @@ SwitchTestDialog::SwitchTestDialog(QWidget* parent)
     // Forty-seven inputs in one dialog: a smaller cell, as the template's own font.
     : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), screen::defaultFace(12, 400))
 {
+    setLeavingCommand(id::switchTestExit);
 }
 
 DialogView SwitchTestDialog::paintView() { return switchTestView(dryerState()); }
@@ -340,6 +343,9 @@ OutputVoltageDialog::OutputVoltageDialog(QWidget* parent)
 {
     minimum_ = dryerState().u8(dryer::off::meterRollVoltage237);
     maximum_ = dryerState().u8(dryer::off::meterRollVoltage236);
+    // Leaving in any way ends the adjustment: the board must not keep driving the
+    // meter rolls at a limit.
+    setLeavingCommand(id::voltageCancel);
 }
 
 DialogView OutputVoltageDialog::paintView()

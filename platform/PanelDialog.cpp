@@ -134,15 +134,27 @@ QRect clientAreaGlobal(const QWidget* parent)
     return QRect(parent->mapToGlobal(QPoint(0, top)), QSize(parent->width(), parent->height() - top));
 }
 
+QRect panelArea(const QWidget* widget)
+{
+    // The window the chain of owners starts from (the main window), not the dialog a
+    // dialog was opened from.
+    const QWidget* root = widget->window();
+    while (root->parentWidget())
+        root = root->parentWidget()->window();
+    QRect panel = root->geometry();
+    // A full-screen panel window is black beyond its 640 x 480 screens.
+    panel.setSize(panel.size().boundedTo(QSize(kPanelWidth, kPanelHeight)));
+    return panel;
+}
+
 QPoint dialogPositionOver(const QWidget* parent, QSize size)
 {
     QPoint at = centredOver(clientAreaGlobal(parent), size);
-    // Centred over a small window near the panel's edge, a large dialog would hang off
-    // the screen with its keys out of reach: keep it inside the panel, left and top
-    // edges first.
-    const QWidget* top = parent ? parent->window() : nullptr;
-    if (top) {
-        const QRect panel = top->geometry();
+    // Centred over a small window near the panel's edge, or over a dialog smaller than
+    // itself, a large dialog would hang off the screen with its keys out of reach: keep
+    // it inside the panel, left and top edges first.
+    if (parent) {
+        const QRect panel = panelArea(parent);
         if (size.width() <= panel.width() && at.x() + size.width() > panel.right() + 1)
             at.setX(panel.right() + 1 - size.width());
         if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)

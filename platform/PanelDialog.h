@@ -48,7 +48,10 @@ QRect clientRect(const QWidget* dialog);
 // The client area of `parent` in global coordinates: below its caption bar when it has
 // one (its "clientTop" property); the primary screen without a parent.
 QRect clientAreaGlobal(const QWidget* parent);
-// Where a dialog of `size` goes over `parent`.
+// The panel's screen in global coordinates: the top-left 640 x 480 of the window at
+// the root of `widget`'s owners (the main window), whatever dialogs lie between.
+QRect panelArea(const QWidget* widget);
+// Where a dialog of `size` goes over `parent`: centred, then kept inside the panel.
 QPoint dialogPositionOver(const QWidget* parent, QSize size);
 
 // A text of the storage card on a button, as it stands: an '&' is shown, not taken as

@@ -126,6 +126,25 @@ TEST_F(Dialogs, EveryDialogFitsThePanelWithItsControlsApart)
     }
 }
 
+// The diagnostics dialog opens its sub-dialogs over itself; those taller or wider than
+// it still lie wholly on the panel (EXIT and HELP within reach).
+TEST_F(Dialogs, EveryDialogOpenedFromTheDiagnosticsLiesOnThePanel)
+{
+    DiagnosticsDialog diagnostics(panel.get());
+    diagnostics.show();
+    QCoreApplication::processEvents();
+    const QRect screen = QRect(panel->mapToGlobal(QPoint(0, 0)), QSize(640, 480));
+    ASSERT_TRUE(screen.contains(diagnostics.geometry()));
+    for (const Maker& m : makers()) {
+        SCOPED_TRACE(m.name);
+        std::unique_ptr<TemplateDialog> d(m.make(&diagnostics));
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.contains(d->geometry()))
+            << "at " << d->x() - screen.x() << "," << d->y() - screen.y() << ", " << d->width() << " x " << d->height();
+    }
+}
+
 TEST_F(Dialogs, TheLightOutputsDialogSitsRightOfCentre)
 {
     LightOutputsDialog lights(panel.get());
