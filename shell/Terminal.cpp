@@ -184,6 +184,8 @@ int runTerminal(int argc, char** argv)
         break;
     }
     quitOnSignals(&app);
+    // The date and time last set on this panel, when they were kept as an offset.
+    platform::loadPanelClock();
 
     // A new panel gets the storage card built with the program; one that has a card
     // keeps it.

@@ -7,6 +7,10 @@
 //                               queue ADDR HEX...   queue a setting as a screen does
 //                                                   (ADDR: command item address)
 //                               state               print a state line now
+//                               open ID             open the dialog of that template
+//                                                   id over the main window
+//                               press ID            touch the button of that control
+//                                                   id in the dialog in front
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:
