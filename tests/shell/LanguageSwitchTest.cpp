@@ -12,6 +12,7 @@
 #include "Startup.h"
 #include "Text.h"
 #include "TextServicesInternal.h"
+#include "WarningWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -89,6 +90,10 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
     std::vector<QImage> englishFaces;
     for (int b = timersButton; b < qsButton; ++b)
         englishFaces.push_back(window().mainButton(b)->face());
+    auto* warningHelp = window().findChild<status::BitmapButton*>(QStringLiteral("WARNING_HELP"));
+    ASSERT_NE(warningHelp, nullptr);
+    const QImage englishHelp = warningHelp->face();
+    ASSERT_FALSE(englishHelp.isNull());
     const auto before = drawEverything();
     ASSERT_GT(before.size(), 20u);
 
@@ -107,6 +112,9 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
             EXPECT_EQ(face, text::loadButtonBitmap(b + 1)) << b;
             EXPECT_NE(face, englishFaces[b]) << b;
         }
+        // The warning window's HELP (face 72) too.
+        EXPECT_EQ(warningHelp->face(), text::loadButtonFace(72));
+        EXPECT_NE(warningHelp->face(), englishHelp) << "the warning window's HELP";
         std::set<QString> englishOnly;
         for (const auto& [n, t] : english)
             if (!t.isEmpty() && t != text::fetchText(n))
