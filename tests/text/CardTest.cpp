@@ -237,6 +237,49 @@ TEST(CardSources, WarningWindowLinesFitTheWindow)
     }
 }
 
+// Texts that share a screen with different jobs read differently, state words do not
+// read as answers, and a button that switches a test off or on offers the action
+// rather than naming the state it leads to.
+TEST(CardSources, ActionsAndStatesReadAsTheirRoles)
+{
+    struct Pair {
+        int a, b;
+        const char* where;
+    };
+    const Pair different[] = {
+        {99, 141, "CLEAR and DELETE of the temperature keypad"},
+        {14, 134, "the ON radio and YES"},
+        {15, 135, "the OFF radio (plenum manager, data logger) and NO"},
+        {14, 15, "ON and OFF"},
+        {207, 208, "disable and enable air switch testing"},
+    };
+    const auto words = [](const QString& t) {
+        QStringList out;
+        for (const QString& w : t.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out << w;
+        return out;
+    };
+    for (const QString& code : kCompleteCodes) {
+        SCOPED_TRACE(code.toStdString());
+        const card::LanguageSources sources = sourcesOf(code);
+        const auto text = [&](int n) {
+            const auto it = sources.strings.find(n);
+            return it == sources.strings.end() ? QString() : it->second.trimmed();
+        };
+        for (const Pair& p : different)
+            EXPECT_NE(text(p.a).toLower(), text(p.b).toLower())
+                << p.where << ": both \"" << text(p.a).toStdString() << "\"";
+        // 209, the check box, states "air switch testing disabled"; its last word is
+        // the state. The buttons 207 and 208 are what the operator does.
+        const QString state = words(text(209)).value(words(text(209)).size() - 1);
+        ASSERT_FALSE(state.isEmpty());
+        for (int action : {207, 208})
+            EXPECT_FALSE(words(text(action)).contains(state))
+                << action << " \"" << text(action).toStdString() << "\" reads as the state \"" << state.toStdString()
+                << "\"";
+    }
+}
+
 TEST(CardInventory, RoomsAreChecked)
 {
     const card::InventoryEntry entry{1, QStringLiteral("10c,wrap10/2"), QStringLiteral("s"), QStringLiteral("r")};
