@@ -209,8 +209,9 @@ std::vector<ControlDef> switchTestTemplate()
                 if (std::string_view(in.pin) == pinName)
                     input = &in;
             if (input) {
-                defs.push_back({0, Kind::label, input->pin, c.x + 3, y + 1, 18, 11});
-                defs.push_back({input->box, Kind::check, input->label, c.x + 21, y, 62, 12});
+                // The box runs to the frame's right edge: "UNLOAD 1 SPEED" shows whole.
+                defs.push_back({0, Kind::label, input->pin, c.x + 3, y + 1, 17, 11});
+                defs.push_back({input->box, Kind::check, input->label, c.x + 20, y, 64, 12});
             } else if (prefix == "J3" && pin <= 3) {
                 defs.push_back({0, Kind::label, kJ3Labels[pin - 1], c.x + 4, y + 1, 78, 11});
             }

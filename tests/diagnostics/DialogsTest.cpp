@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 #include <bitset>
 #include <functional>
@@ -143,6 +144,26 @@ TEST_F(Dialogs, EveryDialogOpenedFromTheDiagnosticsLiesOnThePanel)
         EXPECT_TRUE(screen.contains(d->geometry()))
             << "at " << d->x() - screen.x() << "," << d->y() - screen.y() << ", " << d->width() << " x " << d->height();
     }
+}
+
+// The switch test's inputs keep the template's labels; each shows whole beside its box
+// ("UNLOAD 1 SPEED" is the longest).
+TEST_F(Dialogs, EverySwitchTestLabelShowsWhole)
+{
+    SwitchTestDialog d(panel.get());
+    d.show();
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (QCheckBox* b : d.findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QRect room = b->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, b);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), room.width())
+            << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(std::size(kSwitchInputs)));
 }
 
 TEST_F(Dialogs, TheLightOutputsDialogSitsRightOfCentre)
