@@ -222,7 +222,7 @@ TEST(CardSources, WarningWindowLinesFitTheWindow)
     const Line lines[] = {
         {330, "525@40/900"}, {331, "550@16/900"}, {332, "550@16/900"}, {333, "550@16/900"},
         {334, "550@16/900"}, {335, "550@16/900"}, {336, "550@16/900"}, {337, "550@16/900"},
-        {338, "320@24/700"}, {339, "525@30/900"},
+        {338, "245@24/700"}, {339, "525@30/900"},
     };
     for (const QString& code : kCompleteCodes) {
         const card::LanguageSources sources = sourcesOf(code);
