@@ -17,6 +17,29 @@ namespace platform {
 
 namespace {
 
+StandardButtonTexts& standardButtonTexts()
+{
+    static StandardButtonTexts texts;
+    return texts;
+}
+
+// Qt's buttons speak English: a box shows the panel's words on them, set before it
+// sizes itself.
+void applyStandardButtonTexts(QMessageBox* box)
+{
+    const StandardButtonTexts& texts = standardButtonTexts();
+    if (!texts)
+        return;
+    for (QAbstractButton* button : box->buttons()) {
+        const QMessageBox::StandardButton which = box->standardButton(button);
+        if (which == QMessageBox::NoButton)
+            continue;
+        const QString text = texts(which);
+        if (!text.isEmpty())
+            setPlainButtonText(button, text);
+    }
+}
+
 // Paints the bar after the dialog's own painting, so nothing the dialog draws covers
 // it, and places the dialog once its show handling has given it its final size (a
 // message box sizes itself only then).
@@ -43,6 +66,8 @@ public:
             return true;
         }
         case QEvent::Show: {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                applyStandardButtonTexts(box);
             static_cast<QObject*>(dialog)->event(event);
             dialog->move(placedPosition(dialog));
             return true;
@@ -113,6 +138,8 @@ void setPlainButtonText(QAbstractButton* button, const QString& text)
     if (button->text() != shown)
         button->setText(shown);
 }
+
+void setStandardButtonTexts(StandardButtonTexts texts) { standardButtonTexts() = std::move(texts); }
 
 void raiseAboveCentre(QDialog* dialog, int pixels)
 {

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QDialog;
 class QFont;
@@ -31,6 +33,12 @@ namespace platform {
 // - its own "clientTop" property tells a box opened over it where its client area is;
 // - a "raiseAboveCentre" property (pixels) places it that much above the centre.
 void makePanelDialog(QDialog* dialog);
+// The texts a message box's standard buttons (QMessageBox::StandardButton: Yes, No,
+// Cancel, Retry...) show, in the panel's language; empty keeps Qt's own. The shell
+// installs the card's; a box takes them each time it is shown.
+using StandardButtonTexts = std::function<QString(int standardButton)>;
+void setStandardButtonTexts(StandardButtonTexts texts);
+
 // A dialog that sits `pixels` higher than centred over its parent (never above the
 // top of the screen).
 void raiseAboveCentre(QDialog* dialog, int pixels);
