@@ -542,7 +542,7 @@ QStringList systemInformationLines()
         QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
         locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
         locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
-        bytes(424, memory.processTotalBytes),
+        bytes(424, memory.totalPhysicalBytes),
         bytes(425, memory.availablePhysicalBytes),
         screen::T(426),
     };

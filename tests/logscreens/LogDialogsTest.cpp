@@ -242,6 +242,14 @@ TEST_F(LogDialogs, SystemInformationLines)
     EXPECT_TRUE(lines[1].contains(':'));
     EXPECT_TRUE(lines[3].startsWith("S424: ") && lines[3].endsWith(" Bytes"));
     EXPECT_GT(lines[4].mid(6).section(' ', 0, 0).toLongLong(), 0);
+    // Total Memory is the panel's, not the process's: never below the available.
+    const long long total = lines[3].mid(6).section(' ', 0, 0).toLongLong();
+    EXPECT_GE(total, lines[4].mid(6).section(' ', 0, 0).toLongLong());
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    const QString first = QString::fromLatin1(meminfo.readLine()).simplified(); // "MemTotal: N kB"
+    ASSERT_TRUE(first.startsWith(QStringLiteral("MemTotal:")));
+    EXPECT_EQ(total, first.section(' ', 1, 1).toLongLong() * 1024);
     EXPECT_EQ(lines[5], "S426");
     onNextModal([](QWidget* w) {
         EXPECT_EQ(logscreens::systemInformationDialog(), w);
