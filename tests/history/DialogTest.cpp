@@ -157,6 +157,35 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     saveRender(&d, "history-197");
 }
 
+// No row looks selected unless it is: at opening nothing is, and a touched row is the
+// one HELP takes.
+TEST_F(HistoryDialog, ARowLooksSelectedOnlyWhenItIs)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QApplication::processEvents();
+    const QTreeView* list = d.list();
+    const auto looksSelected = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < d.model()->rowCount(); ++r) {
+            const QModelIndex i = d.model()->index(r, 0);
+            if (list->selectionModel()->isSelected(i) || (list->currentIndex().row() == r && list->hasFocus()))
+                rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(looksSelected(), std::vector<int>{});
+    EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    const QRect row1 = list->visualRect(d.model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row1.center());
+    EXPECT_EQ(looksSelected(), std::vector<int>{1});
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 1);
+}
+
 TEST_F(HistoryDialog, EachSortButtonFillsItsOrderAndChecksOnlyItsMark)
 {
     addABC();
