@@ -351,7 +351,11 @@ OutputVoltageDialog::OutputVoltageDialog(QWidget* parent)
 
 DialogView OutputVoltageDialog::paintView()
 {
-    return outputVoltageView(minimum_, maximum_, minimumStepped_, maximumStepped_);
+    // The leading blank belongs to the show of a press alone; every later paint shows
+    // the plain format.
+    DialogView v = outputVoltageView(minimum_, maximum_, minimumStepped_, maximumStepped_);
+    minimumStepped_ = maximumStepped_ = false;
+    return v;
 }
 
 void OutputVoltageDialog::command(int id)

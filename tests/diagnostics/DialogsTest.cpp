@@ -292,12 +292,21 @@ TEST_F(Dialogs, OutputVoltageStepsSendAndLeavingResetsTheControlByte)
         EXPECT_EQ(v->minimum(), 0);
         EXPECT_EQ(raised(), (std::set<int>{0x0ED, 0x0EE}));
         EXPECT_EQ(state().pendingU8(238), 2);
+        // The paint the press asks for shows its group with a leading blank; any later
+        // paint without.
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral(" 0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumVolts)->text, QStringLiteral(" ~0.0 V"));
+        render(v);
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumVolts)->text, QStringLiteral("~0.0 V"));
         touch(button(v, id::maximumUp));
         EXPECT_EQ(v->maximum(), 255);
         EXPECT_EQ(state().pendingU8(238), 1);
-        render(v);
-        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral(" 0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("0.00 %"));
         EXPECT_EQ(v->shown().control(id::maximumPercent)->text, QStringLiteral(" 100.00 %"));
+        render(v);
+        EXPECT_EQ(v->shown().control(id::maximumPercent)->text, QStringLiteral("100.00 %"));
+        EXPECT_EQ(v->shown().control(id::maximumVolts)->text, QStringLiteral("~10.0 V"));
         touch(button(v, id::voltageDefault));
         render(v);
         EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("12.55 %"));
