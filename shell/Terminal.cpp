@@ -176,6 +176,10 @@ int runTerminal(int argc, char** argv)
     SingleInstance instance(root);
     switch (instance.claim()) {
     case SingleInstance::Claim::another:
+        // A second start says why it ends at once; the one running comes to the front.
+        printError(QStringLiteral("a terminal already runs on the volume root %1; it was asked to come to the "
+                                  "front. Close it first, or give this one another --root.")
+                       .arg(root));
         return 0;
     case SingleInstance::Claim::failed:
         printError(instance.errorText());
@@ -196,7 +200,7 @@ int runTerminal(int argc, char** argv)
     if (options.simulate) {
         device = root + QStringLiteral("/dryer-sim/COM1");
         const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
-        if (!simulator.start(device, log, options.simPrint, &message, options.speed))
+        if (!simulator.start(device, log, options.simPrint, &message, options.speed, options.simOptions))
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 
