@@ -174,14 +174,13 @@ QRect panelArea(const QWidget* widget)
     return panel;
 }
 
-QPoint dialogPositionOver(const QWidget* parent, QSize size)
+QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size)
 {
-    QPoint at = centredOver(clientAreaGlobal(parent), size);
     // Centred over a small window near the panel's edge, or over a dialog smaller than
     // itself, a large dialog would hang off the screen with its keys out of reach: keep
     // it inside the panel, left and top edges first.
-    if (parent) {
-        const QRect panel = panelArea(parent);
+    if (opener) {
+        const QRect panel = panelArea(opener);
         if (size.width() <= panel.width() && at.x() + size.width() > panel.right() + 1)
             at.setX(panel.right() + 1 - size.width());
         if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)
@@ -190,6 +189,11 @@ QPoint dialogPositionOver(const QWidget* parent, QSize size)
         at.setY(std::max(at.y(), 0));
     }
     return at;
+}
+
+QPoint dialogPositionOver(const QWidget* parent, QSize size)
+{
+    return keptOnPanel(parent, centredOver(clientAreaGlobal(parent), size), size);
 }
 
 QFont dialogCaptionFont() { return captionFont(); }

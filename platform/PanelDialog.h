@@ -59,6 +59,9 @@ QRect clientAreaGlobal(const QWidget* parent);
 // The panel's screen in global coordinates: the top-left 640 x 480 of the window at
 // the root of `widget`'s owners (the main window), whatever dialogs lie between.
 QRect panelArea(const QWidget* widget);
+// A dialog of `size` at global `at`, moved as little as it takes to lie on the panel of
+// `opener` (unchanged without an opener, or when it is larger than the panel).
+QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size);
 // Where a dialog of `size` goes over `parent`: centred, then kept inside the panel.
 QPoint dialogPositionOver(const QWidget* parent, QSize size);
 

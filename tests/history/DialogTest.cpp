@@ -255,6 +255,31 @@ TEST_F(HistoryDialog, ShowHelpFileOpensTheHelpOfTheSelectedRecordOrAsksForASelec
     EXPECT_FALSE(status::warningState().helpFromHistory);
 }
 
+// The help of a record is larger than the history it is opened from; it still lies
+// wholly on the panel, CLOSE within reach.
+TEST_F(HistoryDialog, TheHelpOfARecordLiesOnThePanel)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    QApplication::processEvents();
+    const QRect panel(owner_.mapToGlobal(QPoint(0, 0)), QSize(640, 480));
+    ASSERT_TRUE(panel.contains(d.geometry()));
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(QString::fromStdString(card::helpFolder() + "/NID_14_WARNING_ID_05.bmp"), "BMP"));
+    d.list()->setCurrentIndex(d.model()->index(2, 0)); // "0E05 ...", the oldest
+    QRect help;
+    whenModal("169", [&](QWidget* w) {
+        help = w->geometry();
+        static_cast<status::WarningHelpDialog*>(w)->closeCommand();
+    });
+    press(&d, id::showHelp);
+    ASSERT_FALSE(help.isNull());
+    EXPECT_TRUE(panel.contains(help)) << help.x() - panel.x() << "," << help.y() - panel.y() << " " << help.width() << "x"
+                                      << help.height();
+}
+
 TEST_F(HistoryDialog, CopyAsksForTheStickThenExports)
 {
     addABC();
