@@ -103,10 +103,11 @@ QPoint placedPosition(const QWidget* dialog)
 {
     // A dialog may sit a little right of centre ("centreOffsetX") or above it
     // ("raiseAboveCentre").
+    // Either way it stays on the panel.
     QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
                 QPoint(dialog->property("centreOffsetX").toInt(), 0);
     at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
-    return at;
+    return keptOnPanel(dialog->parentWidget(), at, dialog->size());
 }
 
 void makePanelDialog(QDialog* dialog)
@@ -185,8 +186,10 @@ QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size)
             at.setX(panel.right() + 1 - size.width());
         if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)
             at.setY(panel.bottom() + 1 - size.height());
-        at.setX(std::max(at.x(), 0));
-        at.setY(std::max(at.y(), 0));
+        // The panel's corner is 0, 0 of the spec's clamp (a desktop window may sit
+        // elsewhere on its screen).
+        at.setX(std::max(at.x(), std::max(panel.left(), 0)));
+        at.setY(std::max(at.y(), std::max(panel.top(), 0)));
     }
     return at;
 }

@@ -87,7 +87,9 @@ TEST(PanelDialog, DialogsAndBoxesOverEveryParentAreCaptionedFramelessAndCentred)
             QApplication::processEvents();
             EXPECT_EQ(panelDialogProblems(d.get(), d->windowTitle()), "") << d->metaObject()->className();
             if (c.geometry.width() == 120) {
-                EXPECT_EQ(d->pos(), QPoint(0, 0));
+                // The panel's corner (the test platform may put the window a frame's
+                // width from the screen's).
+                EXPECT_EQ(d->pos(), parent->geometry().topLeft());
             } else if (parent) {
                 const QPoint centre = parent->mapToGlobal(QPoint(c.geometry.width() / 2,
                                                                  c.clientTop + (c.geometry.height() - c.clientTop) / 2));
