@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -229,7 +230,10 @@ void TemplateDialog::apply(const DialogView& view)
 int TemplateDialog::exec()
 {
     ended_ = false;
+    const QPointer<TemplateDialog> self(this);
     const int result = QDialog::exec();
+    if (!self)
+        return result; // deleted while it ran
     // The loop ended without the dialog's own ending: the program is closing (or the
     // dialog was hidden from outside). What the leaving button does must still happen,
     // say the meter rolls' adjustment ended, before the link stops.
