@@ -94,6 +94,9 @@ public:
     {
         displayOnly(1262);
         displayOnly(1046);
+        // Escape and the window manager do what EXIT does; the sample time and graph
+        // setup dialogs leave only by their ACCEPT, which stores.
+        setLeavingCommand(1219);
         // The dialog edits the dryer's switch in the pending image.
         dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
     }
@@ -191,6 +194,7 @@ public:
     explicit ClearQuestion(QWidget* owner)
         : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
     {
+        setLeavingCommand(1416);
     }
 
     DialogView paintView() override
@@ -426,6 +430,7 @@ public:
                                            : std::span<const ControlDef>(kSystemInformation),
                     kRaiseAboveCentre)
     {
+        setLeavingCommand(1244);
         if (remoteAccessProvider())
             remote_ = remoteAccessProvider()();
     }
