@@ -148,7 +148,10 @@ TEST_F(TerminalProcess, TheDateSetOnThePanelOutlivesARestart)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(play("press 1060")); // year UP
     ASSERT_TRUE(play("press 1008"));     // ACCEPT
-    const int later = (year + 3) % 100;
+    // Three steps of the dialog's year, which wraps from 2050 to 2000.
+    int later = year;
+    for (int i = 0; i < 3; ++i)
+        later = later == 50 ? 0 : later + 1;
     const auto isLater = [later](const simtest::LoggedFrame& f) {
         const simtest::LoggedItem* clock = f.item(0x035);
         return clock && clock->value.size() == 5 && clock->value[4] == later;
