@@ -102,8 +102,7 @@ QFont captionFont()
 QPoint placedPosition(const QWidget* dialog)
 {
     // A dialog may sit a little right of centre ("centreOffsetX") or above it
-    // ("raiseAboveCentre").
-    // Either way it stays on the panel.
+    // ("raiseAboveCentre"); either way it stays on the panel.
     QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
                 QPoint(dialog->property("centreOffsetX").toInt(), 0);
     at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
@@ -186,8 +185,8 @@ QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size)
             at.setX(panel.right() + 1 - size.width());
         if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)
             at.setY(panel.bottom() + 1 - size.height());
-        // The panel's corner is 0, 0 of the spec's clamp (a desktop window may sit
-        // elsewhere on its screen).
+        // A negative place is clamped to the panel's corner (a desktop window may sit
+        // anywhere on its screen).
         at.setX(std::max(at.x(), std::max(panel.left(), 0)));
         at.setY(std::max(at.y(), std::max(panel.top(), 0)));
     }
