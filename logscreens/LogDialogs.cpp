@@ -95,6 +95,9 @@ public:
     {
         displayOnly(1262);
         displayOnly(1046);
+        // Escape and the window manager do what EXIT does; the sample time and graph
+        // setup dialogs leave only by their ACCEPT, which stores.
+        setLeavingCommand(1219);
         // The dialog edits the dryer's switch in the pending image.
         dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
     }
@@ -192,6 +195,7 @@ public:
     explicit ClearQuestion(QWidget* owner)
         : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
     {
+        setLeavingCommand(1416);
     }
 
     DialogView paintView() override
@@ -472,6 +476,7 @@ public:
                     kRaiseAboveCentre),
           mqtt_(bool(mqttStatusProvider()))
     {
+        setLeavingCommand(1244);
         if (remoteAccessProvider())
             remote_ = remoteAccessProvider()();
     }
@@ -596,7 +601,7 @@ QStringList systemInformationLines()
         QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
         locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
         locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
-        bytes(424, memory.processTotalBytes),
+        bytes(424, memory.totalPhysicalBytes),
         bytes(425, memory.availablePhysicalBytes),
         screen::T(426),
     };

@@ -11,6 +11,13 @@ packages=(
   libmosquitto-dev mosquitto openssl
 )
 
+# scripts/run.sh asks only for what building and running the terminal takes; the
+# test command checks the rest (compilers for the sanitizers, test libraries, browser).
+if [ "${1:-}" = "--run" ]; then
+  packages=(cmake ninja-build g++ qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zlib1g-dev
+            libsqlite3-dev fonts-wine)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then

@@ -90,7 +90,7 @@ if [[ " $STAGES " == *" normal "* || " $STAGES " == *" tsan "* || " $STAGES " ==
   t0=$(date +%s)
   stage "normal build"
   # The sanitizer stages take their list of test executables from this build's tests.
-  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  if configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON -DBUILD_BENCH=ON \
        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$normal_flags" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$normal_flags" \
        "${unity[@]}" "${launcher[@]}" && cmake --build build -j"$JOBS"; then
     if [[ " $STAGES " == *" normal "* ]]; then

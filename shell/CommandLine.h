@@ -12,6 +12,7 @@ struct CommandLine {
     bool simulate = false;
     QString simLog;    // with simulate: where the simulator logs the frames it receives
     bool simPrint = false; // with simulate: the simulator prints them on standard output too
+    QStringList simOptions; // with simulate: more arguments for dryer-sim (--stopped, --dryer tower3)
     bool setSystemClock = false; // the clock dialog sets the machine's clock, not only the program's
     bool window = false;   // a framed desktop window instead of the panel's full screen
     QString remote;    // --remote ADDRESS:PORT: the read-only remote view; empty: off

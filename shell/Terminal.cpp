@@ -209,6 +209,10 @@ int runTerminal(int argc, char** argv)
     SingleInstance instance(root);
     switch (instance.claim()) {
     case SingleInstance::Claim::another:
+        // A second start says why it ends at once; the one running comes to the front.
+        printError(QStringLiteral("a terminal already runs on the volume root %1; it was asked to come to the "
+                                  "front. Close it first, or give this one another --root.")
+                       .arg(root));
         return 0;
     case SingleInstance::Claim::failed: {
         // A read-only or full panel storage still lets the operator watch and run the
@@ -224,6 +228,8 @@ int runTerminal(int argc, char** argv)
         break;
     }
     quitOnSignals(&app);
+    // The date and time last set on this panel, when they were kept as an offset.
+    platform::loadPanelClock();
 
     // A new panel gets the storage card built with the program; one that has a card
     // keeps it.
@@ -234,7 +240,7 @@ int runTerminal(int argc, char** argv)
     if (options.simulate) {
         device = root + QStringLiteral("/dryer-sim/COM1");
         const QString log = options.simLog.isEmpty() ? root + QStringLiteral("/dryer-sim/frames.log") : options.simLog;
-        if (!simulator.start(device, log, options.simPrint, &message, options.speed))
+        if (!simulator.start(device, log, options.simPrint, &message, options.speed, options.simOptions))
             printError(QStringLiteral("cannot start the simulator: %1").arg(message));
     }
 

@@ -7,6 +7,10 @@
 #include "Link.h"
 #include "LinkMonitor.h"
 
+#include "Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
@@ -94,6 +98,31 @@ std::string freezeCommand(const std::string& args)
     return "thawed mono=" + std::to_string(dryer::monotonicMs());
 }
 
+// "open ID": the dialog of that template id over the main window, as a screen opens
+// it; it runs once the command has been answered.
+std::string openCommand(TestHookState* h, const std::string& args)
+{
+    const int id = std::atoi(args.c_str());
+    auto* window = qobject_cast<QWidget*>(h->parent());
+    if (!window || !screen::dialogExists(id))
+        return "error no such dialog";
+    QTimer::singleShot(0, window, [id, window] { screen::openDialog(id, window); });
+    return "ok";
+}
+
+// "press ID": the button with that control id in the dialog in front, as a touch.
+std::string pressCommand(const std::string& args)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return "error no dialog open";
+    auto* button = modal->findChild<QAbstractButton*>(QString::fromStdString(args));
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return "error no such button";
+    button->click();
+    return "ok";
+}
+
 void runCommand(TestHookState* h, const std::string& line)
 {
     if (line == "state")
@@ -102,6 +131,10 @@ void runCommand(TestHookState* h, const std::string& line)
         emitLine(queueCommand(line.substr(6)));
     else if (line.rfind("freeze ", 0) == 0)
         emitLine(freezeCommand(line.substr(7)));
+    else if (line.rfind("open ", 0) == 0)
+        emitLine(openCommand(h, line.substr(5)));
+    else if (line.rfind("press ", 0) == 0)
+        emitLine(pressCommand(line.substr(6)));
     else if (!line.empty())
         emitLine("error unknown command");
 }

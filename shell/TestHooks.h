@@ -9,6 +9,10 @@
 //                               state               print a state line now
 //                               freeze SECONDS      block the user-interface thread
 //                                                   (the link keeps its pace)
+//                               open ID             open the dialog of that template
+//                                                   id over the main window
+//                               press ID            touch the button of that control
+//                                                   id in the dialog in front
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:

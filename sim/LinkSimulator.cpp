@@ -49,6 +49,8 @@ constexpr const char* kUsage =
     "  --speed X            with --replay: X times the recorded pace, or 'max' (as fast\n"
     "                       as the terminal asks)\n"
     "  --help               this text\n"
+    "or: dryer-sim --boot PATH [options]: the node network for the boot loader (firmware\n"
+    "  upload) instead of the running dryer; dryer-sim --boot PATH --help lists its options\n"
     "Control commands (socket, standard input, --exec, --at): 'help' lists them;\n"
     "e.g. 'warn 14 5', 'clear', 'silence 12', 'bad-crc 10s', 'fragment 5 330',\n"
     "'noise 20', 'burst 5', 'unplug 3', 'dryer tower3', 'fan-heaters 4', 'set16 71 190', 'get 185 2'.\n";

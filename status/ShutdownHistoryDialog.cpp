@@ -132,6 +132,9 @@ ShutdownHistoryDialog::ShutdownHistoryDialog(QWidget* parent) : QDialog(parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
+    // A focused list marks its first row as current, which looks selected while HELP
+    // finds nothing selected: only a touch on a row marks it, and then selects it.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setFont(screen::fontFor(screen::tahoma(12, 400)));
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionsMovable(false);

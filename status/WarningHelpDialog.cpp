@@ -89,7 +89,8 @@ void WarningHelpDialog::showEvent(QShowEvent* event)
         const QPoint inTop = owner->mapTo(top, client.topLeft());
         const int x = std::max(0, inTop.x() + (client.width() - width()) / 2);
         const int y = std::max(0, inTop.y() + (client.height() - height()) / 2);
-        move(top->mapToGlobal(QPoint(x, y)));
+        // Over the history, which is smaller than the help, it still lies on the panel.
+        move(platform::keptOnPanel(owner, top->mapToGlobal(QPoint(x, y)), size()));
     }
     QDialog::showEvent(event);
 }

@@ -3,7 +3,8 @@
 // that does not fit where it is laid out at run time: drawn texts (caption bars
 // included) wider than their rectangle or running off their window, labels, buttons,
 // group titles and dialog captions whose text is wider (or, wrapped, taller) than the
-// widget gives it, and warning texts that the warning window cuts or cannot hold.
+// widget gives it, warning texts that the warning window cuts or cannot hold, and
+// dialogs that do not lie wholly on the 640 x 480 panel.
 //
 //   layout-check --card build/card --inventory card/inventory.txt [--language CODE]
 //                [--states N] [--list] [--png DIR]
@@ -359,6 +360,23 @@ void render(QWidget* w)
     currentScreenArea = QRect();
 }
 
+// A dialog must lie wholly on the panel, wherever its opener sits.
+void checkPlacement(QWidget* window)
+{
+    const QRect panel = platform::panelArea(window);
+    const QRect at = window->frameGeometry();
+    if (!panel.contains(at))
+        report(0, QStringLiteral("window at %1,%2 (%3 x %4) is not wholly on the panel (%5 x %6 at %7,%8)")
+                      .arg(at.x() - panel.x())
+                      .arg(at.y() - panel.y())
+                      .arg(at.width())
+                      .arg(at.height())
+                      .arg(panel.width())
+                      .arg(panel.height())
+                      .arg(panel.x())
+                      .arg(panel.y()));
+}
+
 // Opens a dialog by id and checks whatever modal window it shows, then closes it
 // (and any box it opens while closing).
 void checkDialog(int id, QWidget* owner)
@@ -387,6 +405,7 @@ void checkDialog(int id, QWidget* owner)
             render(modal);
             savePng = false;
             checkWidgets(modal);
+            checkPlacement(modal);
             currentScreen = saved;
         }
         // Closed as Escape would; a dialog that refuses (it has no way out without a
@@ -793,6 +812,7 @@ int main(int argc, char** argv)
             render(&dialog);
             savePng = false;
             checkWidgets(&dialog);
+            checkPlacement(&dialog);
             ++dialogsChecked;
         }
         for (int id : screen::dialogIds()) {

@@ -157,6 +157,35 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     saveRender(&d, "history-197");
 }
 
+// No row looks selected unless it is: at opening nothing is, and a touched row is the
+// one HELP takes.
+TEST_F(HistoryDialog, ARowLooksSelectedOnlyWhenItIs)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QApplication::processEvents();
+    const QTreeView* list = d.list();
+    const auto looksSelected = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < d.model()->rowCount(); ++r) {
+            const QModelIndex i = d.model()->index(r, 0);
+            if (list->selectionModel()->isSelected(i) || (list->currentIndex().row() == r && list->hasFocus()))
+                rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(looksSelected(), std::vector<int>{});
+    EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    const QRect row1 = list->visualRect(d.model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row1.center());
+    EXPECT_EQ(looksSelected(), std::vector<int>{1});
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 1);
+}
+
 TEST_F(HistoryDialog, EachSortButtonFillsItsOrderAndChecksOnlyItsMark)
 {
     addABC();
@@ -224,6 +253,31 @@ TEST_F(HistoryDialog, ShowHelpFileOpensTheHelpOfTheSelectedRecordOrAsksForASelec
     press(&d, id::showHelp);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(status::warningState().helpFromHistory);
+}
+
+// The help of a record is larger than the history it is opened from; it still lies
+// wholly on the panel, CLOSE within reach.
+TEST_F(HistoryDialog, TheHelpOfARecordLiesOnThePanel)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    QApplication::processEvents();
+    const QRect panel(owner_.mapToGlobal(QPoint(0, 0)), QSize(640, 480));
+    ASSERT_TRUE(panel.contains(d.geometry()));
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(QString::fromStdString(card::helpFolder() + "/NID_14_WARNING_ID_05.bmp"), "BMP"));
+    d.list()->setCurrentIndex(d.model()->index(2, 0)); // "0E05 ...", the oldest
+    QRect help;
+    whenModal("169", [&](QWidget* w) {
+        help = w->geometry();
+        static_cast<status::WarningHelpDialog*>(w)->closeCommand();
+    });
+    press(&d, id::showHelp);
+    ASSERT_FALSE(help.isNull());
+    EXPECT_TRUE(panel.contains(help)) << help.x() - panel.x() << "," << help.y() - panel.y() << " " << help.width() << "x"
+                                      << help.height();
 }
 
 TEST_F(HistoryDialog, CopyAsksForTheStickThenExports)
