@@ -22,6 +22,7 @@
 #include "Registry.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSet>
@@ -214,6 +215,100 @@ TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)
     // Each line: the nine fields with the simulator's values.
     const std::string firstLine = log.substr(0, log.find("\r\n"));
     EXPECT_NE(firstLine.find(",120,18.5,60.1,15.2,95.1,50,"), std::string::npos) << firstLine;
+}
+
+// The sizes of the three logs, in bytes.
+struct LogSizes {
+    uint64_t longTerm = 0, shortTerm = 0, graph = 0;
+};
+
+LogSizes logSizes()
+{
+    LogSizes z;
+    std::error_code ec;
+    z.longTerm = fs::file_size(logs::longTermPath(), ec);
+    if (ec)
+        z.longTerm = 0;
+    for (const logs::LogFile& f : logs::findLogFiles(logs::shortTermFolder(), logs::kShortTermPrefix))
+        z.shortTerm += f.size;
+    for (const logs::LogFile& f : logs::findLogFiles(logs::graphFolder(), logs::kGraphPrefix))
+        z.graph += f.size;
+    return z;
+}
+
+TEST_F(LogsVsSim, TheCloseToFullQuestionAndTheLoggerDialogItOpensDoNotStopTheLogs)
+{
+    shell::preferences().dataLogSampleTime = 1;
+    // Just above 70 percent, in lines of the log's own shape.
+    {
+        fs::create_directories(root() / "Hard Disk" / "DataLog");
+        std::ofstream out(logs::longTermPath(), std::ios::binary | std::ios::trunc);
+        const std::string line = "2025-01-03,09:05:07AM,120,18.5,60.1,15.2,95.1,50,0\r\n";
+        for (uint64_t n = 0; n * line.size() < 3722445; ++n)
+            out << line;
+    }
+    ASSERT_EQ(sim_.command("set 289 1"), "ok"); // the data logger on
+
+    // Each window is watched for a second and a half of real time (over half an hour
+    // of panel time) while the operator does not answer.
+    enum Phase { waitQuestion, questionOpen, waitDialog, dialogOpen, done } phase = waitQuestion;
+    QElapsedTimer since;
+    LogSizes atOpen, duringQuestion, atDialog, duringDialog;
+    bool activeDuringQuestion = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(w);
+        switch (phase) {
+        case waitQuestion:
+            if (box && box->isVisible()) {
+                EXPECT_EQ(box->text(), QLatin1String(logscreens::msg::closeToFull));
+                atOpen = logSizes();
+                since.start();
+                phase = questionOpen;
+            }
+            break;
+        case questionOpen:
+            if (since.elapsed() > 1500) {
+                duringQuestion = logSizes();
+                activeDuringQuestion = logs::loggingActive();
+                phase = waitDialog;
+                QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+            }
+            break;
+        case waitDialog:
+            if (w && w->objectName() == "258" && w->isVisible()) {
+                atDialog = logSizes();
+                since.start();
+                phase = dialogOpen;
+            }
+            break;
+        case dialogOpen:
+            if (since.elapsed() > 1500) {
+                duringDialog = logSizes();
+                phase = done;
+                if (auto* exit = w ? w->findChild<QAbstractButton*>("1219") : nullptr)
+                    QTimer::singleShot(0, exit, &QAbstractButton::click);
+            }
+            break;
+        case done:
+            break;
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(waitUntil([&] { return phase == done && QApplication::activeModalWidget() == nullptr; }, 30000))
+        << "phase " << phase;
+    watch.stop();
+    EXPECT_TRUE(activeDuringQuestion);
+    // Half an hour of panel time: about 150 long-term lines, 180 graph records and 30
+    // short-term records in each window.
+    EXPECT_GT(duringQuestion.longTerm, atOpen.longTerm + 50 * 40);
+    EXPECT_GT(duringQuestion.graph, atOpen.graph + 60 * logs::kRecordSize);
+    EXPECT_GT(duringQuestion.shortTerm, atOpen.shortTerm + 10 * logs::kRecordSize);
+    EXPECT_GT(duringDialog.longTerm, atDialog.longTerm + 50 * 40);
+    EXPECT_GT(duringDialog.graph, atDialog.graph + 60 * logs::kRecordSize);
+    EXPECT_GT(duringDialog.shortTerm, atDialog.shortTerm + 10 * logs::kRecordSize);
 }
 
 } // namespace
