@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LogOpen.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace logs {
@@ -109,7 +112,7 @@ bool writeGraphRecord(const LogRecord& record, const platform::LocalTime& now)
     if (plan.appendTo >= 0)
         return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
-        ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
+        removeLogFile(files[static_cast<size_t>(plan.remove)].path);
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kGraphPrefix, now, files);

@@ -3,6 +3,7 @@
 #include "VolumeRoot.h"
 
 #include "LogFiles.h"
+#include "LogOpen.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,7 +21,7 @@ namespace {
 int openLongTerm()
 {
     makeFolder(platform::hostPath(kLongTermPanelFolder));
-    return ::open(longTermPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return openLogFile(longTermPath(), O_RDWR | O_CREAT);
 }
 
 bool sizeOf(int fd, uint64_t* size)
@@ -160,7 +161,7 @@ bool refreshLongTermFill(int* fill)
 
 bool deleteLongTermLog()
 {
-    return ::unlink(longTermPath().c_str()) == 0 || errno == ENOENT;
+    return removeLogFile(longTermPath());
 }
 
 } // namespace logs

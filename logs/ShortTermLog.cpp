@@ -2,6 +2,9 @@
 
 #include "Text.h"
 
+#include "LogOpen.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace logs {
@@ -44,7 +47,7 @@ bool writeShortTermRecord(const LogRecord& record, const platform::LocalTime& no
     if (plan.appendTo >= 0)
         return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
-        ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
+        removeLogFile(files[static_cast<size_t>(plan.remove)].path);
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kShortTermPrefix, now, files);
@@ -105,8 +108,10 @@ int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord
         const uint64_t from = std::max(first, base), to = std::min(first + taken, base + n);
         if (from < to) {
             std::vector<uint8_t> bytes((to - from) * kRecordSize);
-            if (::access(f.path.c_str(), R_OK) != 0)
+            const int fd = openLogFile(f.path, O_RDONLY);
+            if (fd < 0)
                 return kReadOpenFailed;
+            ::close(fd);
             if (!readRecords(f.path, from - base, to - from, bytes.data()))
                 return kReadFailed;
             for (uint64_t i = 0; i < to - from; ++i)
@@ -121,7 +126,7 @@ int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord
 void clearShortTermLog()
 {
     for (const LogFile& f : findLogFiles(shortTermFolder(), kShortTermPrefix))
-        ::unlink(f.path.c_str());
+        removeLogFile(f.path);
 }
 
 } // namespace logs

@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -309,6 +310,83 @@ TEST_F(LogsVsSim, TheCloseToFullQuestionAndTheLoggerDialogItOpensDoNotStopTheLog
     EXPECT_GT(duringDialog.longTerm, atDialog.longTerm + 50 * 40);
     EXPECT_GT(duringDialog.graph, atDialog.graph + 60 * logs::kRecordSize);
     EXPECT_GT(duringDialog.shortTerm, atDialog.shortTerm + 10 * logs::kRecordSize);
+}
+
+std::map<std::string, std::string> outsideFiles(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) {
+            files[e.path().string()] = "<folder>";
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(LogsVsSim, LinksPlantedAsLogsAndLogFoldersLeaveTheOutsideAloneAndSendCopiesNoTarget)
+{
+    shell::preferences().dataLogSampleTime = 1;
+    ASSERT_EQ(sim_.command("set 289 1"), "ok"); // the data logger on
+    const fs::path outside(simtest::makeTempDir("logs-e2e-outside"));
+    ASSERT_FALSE(outside.empty());
+    {
+        std::ofstream(outside / "victim.txt") << "22 bytes of the owner\n";
+        fs::create_directories(outside / "folder");
+        std::ofstream(outside / "folder" / "kept.txt") << "kept";
+    }
+    // The terminal's ticks run only when this thread lets events through, so nothing
+    // is written between the removal and the link.
+    const fs::path disk = root() / "Hard Disk";
+    fs::create_directories(disk / "DataLog");
+    fs::create_directories(disk / "ShortTermDataLog");
+    fs::remove(disk / "DataLog" / "LongTermDataLog.dat");
+    fs::remove_all(disk / "GraphDataLog");
+    fs::create_symlink(outside / "victim.txt", disk / "DataLog" / "LongTermDataLog.dat");
+    fs::create_symlink(outside / "victim.txt", disk / "ShortTermDataLog" / "DATA_LOG_24HR99_12_31_23_59_59.DAT");
+    fs::create_directory_symlink(outside / "folder", disk / "GraphDataLog");
+    const auto before = outsideFiles(outside);
+
+    // Two hours of panel time: 600 long-term lines, 720 graph and 120 short-term records
+    // would have gone through the links.
+    ASSERT_TRUE(waitUntil([] { return logs::shortTermRecordCount() >= 120; }, 30000));
+    EXPECT_EQ(outsideFiles(outside), before);
+
+    fs::create_directories(root() / "Hard Disk2");
+    std::vector<QString> texts;
+    QSet<QAbstractButton*> pressed;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            texts.push_back(box->text());
+            QAbstractButton* b = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)
+                                                              : box->button(QMessageBox::Yes);
+            QTimer::singleShot(0, b, &QAbstractButton::click);
+        } else if (w && w->objectName() == "258" && w->isVisible()) {
+            auto* button = w->findChild<QAbstractButton*>(texts.empty() ? "5" : "1219");
+            if (!pressed.contains(button)) {
+                pressed.insert(button);
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+            }
+        }
+    });
+    answers.start();
+    EXPECT_TRUE(screen::openDialog(screen::dialogId::dataLogger, terminal_->window()));
+    answers.stop();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[1].startsWith(QLatin1String(logscreens::msg::copyFailed))) << texts[1].toStdString();
+    EXPECT_TRUE(fs::is_empty(root() / "Hard Disk2"));
+
+    EXPECT_EQ(outsideFiles(outside), before);
+    EXPECT_TRUE(fs::is_symlink(disk / "DataLog" / "LongTermDataLog.dat"));
+    EXPECT_TRUE(fs::is_symlink(disk / "ShortTermDataLog" / "DATA_LOG_24HR99_12_31_23_59_59.DAT"));
+    EXPECT_TRUE(fs::is_symlink(disk / "GraphDataLog"));
+    std::error_code ec;
+    fs::remove_all(outside, ec);
 }
 
 } // namespace
