@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -175,6 +176,57 @@ std::vector<LogFile> removeSurplus(std::vector<LogFile> files, size_t keep)
         if (!removeLogFile(oldest->path))
             break;
         files.erase(oldest);
+    }
+    return files;
+}
+
+std::vector<LogFile> settleLogFiles(std::vector<LogFile> files, const std::string& folder, const std::string& prefix,
+                                    const platform::LocalTime& now)
+{
+    for (LogFile& f : files) {
+        if (f.size % kRecordSize == 0)
+            continue;
+        const int fd = openLogFile(f.path, O_RDWR);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            const off_t whole = st.st_size - st.st_size % static_cast<off_t>(kRecordSize);
+            if (whole == st.st_size || ::ftruncate(fd, whole) == 0)
+                f.size = static_cast<uint64_t>(whole);
+        }
+        ::close(fd);
+    }
+
+    const int64_t nowSeconds = secondsFromLocal(now);
+    std::vector<LogFile*> future;
+    int64_t latestPast = std::numeric_limits<int64_t>::min();
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (LogFile& f : files) {
+        earliest = std::min(earliest, f.time);
+        if (f.time > nowSeconds)
+            future.push_back(&f);
+        else
+            latestPast = std::max(latestPast, f.time);
+    }
+    std::stable_sort(future.begin(), future.end(),
+                     [](const LogFile* a, const LogFile* b) { return a->time < b->time; });
+    const auto count = static_cast<int64_t>(future.size());
+    for (int64_t k = 0; k < count; ++k) {
+        LogFile& f = *future[static_cast<size_t>(k)];
+        int64_t at = nowSeconds - (count - 1 - k);
+        if (latestPast != std::numeric_limits<int64_t>::min())
+            at = std::max(at, latestPast + 1 + k);
+        const std::string name = prefix + dateTimeNamePart(localFromSeconds(at)) + ".DAT";
+        if (renameLogFile(folder, f.name, name)) {
+            f.name = name;
+            f.path = folder + "/" + name;
+            f.time = at;
+        } else {
+            // The name is kept; for this write the file counts as the oldest, so it is
+            // the first to go.
+            f.time = earliest - count + k;
+        }
     }
     return files;
 }

@@ -24,13 +24,13 @@ ShortTermPlan planShortTermWrite(const std::vector<LogFile>& files)
             plan.appendTo = 0;
         return plan;
     }
-    for (size_t i = 0; i < 2; ++i) {
-        if (files[i].size < kShortTermFileBytes) {
-            plan.appendTo = static_cast<int>(i);
-            return plan;
-        }
-    }
-    plan.remove = static_cast<int>(olderOfTwo(files));
+    // Only the newer file is written: records appended to the older one would read
+    // before the newer file's, and a full newer file starts a new one.
+    const size_t older = olderOfTwo(files), newer = 1 - older;
+    if (files[newer].size < kShortTermFileBytes)
+        plan.appendTo = static_cast<int>(newer);
+    else
+        plan.remove = static_cast<int>(older);
     return plan;
 }
 
@@ -40,7 +40,8 @@ bool writeShortTermRecord(const LogRecord& record, const platform::LocalTime& no
     makeFolder(folder);
     // A third file (left by a copy or a clock that jumped) would block the log for
     // good: the oldest go, the two newest stay.
-    std::vector<LogFile> files = removeSurplus(findLogFiles(folder, kShortTermPrefix), 2);
+    std::vector<LogFile> files =
+        removeSurplus(settleLogFiles(findLogFiles(folder, kShortTermPrefix), folder, kShortTermPrefix, now), 2);
     if (files.size() > 2)
         return false;
     const ShortTermPlan plan = planShortTermWrite(files);
