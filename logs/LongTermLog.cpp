@@ -33,41 +33,42 @@ bool sizeOf(int fd, uint64_t* size)
     return true;
 }
 
-// The longest line a record makes, with room to spare; a tail longer than this after
-// the last CR LF is no line of ours and is left alone.
-constexpr off_t kLongestLine = 160;
-
-// A line cut short by a power cut or a full card would run into the next one: the
-// bytes after the last CR LF go, so every line in the file stays whole. Returns the
-// end to append at.
+// A line cut short by a power cut or a full card, or bytes that are no line of ours,
+// would run into the next line: everything after the last CR LF goes, so every line in
+// the file stays whole. Returns the end to append at.
 off_t cutTornLine(int fd, off_t size)
 {
-    if (size <= 0)
-        return size;
-    const off_t from = size > kLongestLine ? size - kLongestLine : 0;
-    char tail[kLongestLine];
-    const size_t want = static_cast<size_t>(size - from);
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, tail + got, want - got, from + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return size;
-        got += static_cast<size_t>(n);
-    }
-    if (got >= 2 && tail[got - 2] == '\r' && tail[got - 1] == '\n')
-        return size;
-    for (size_t i = got; i >= 2; --i) {
-        if (tail[i - 2] == '\r' && tail[i - 1] == '\n') {
-            const off_t end = from + static_cast<off_t>(i);
-            return ::ftruncate(fd, end) == 0 ? end : size;
+    constexpr off_t kChunk = 4096;
+    char chunk[kChunk + 1];
+    // The byte after the chunk, so a CR LF across two chunks is seen.
+    char after = 0;
+    for (off_t end = size; end > 0;) {
+        const off_t from = end > kChunk ? end - kChunk : 0;
+        const size_t want = static_cast<size_t>(end - from);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, chunk + got, want - got, from + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return size;
+            got += static_cast<size_t>(n);
         }
+        chunk[got] = after;
+        const size_t last = end == size ? got : got + 1;
+        for (size_t i = last; i >= 2; --i) {
+            if (chunk[i - 2] == '\r' && chunk[i - 1] == '\n') {
+                const off_t cut = from + static_cast<off_t>(i);
+                if (cut == size)
+                    return size;
+                return ::ftruncate(fd, cut) == 0 ? cut : size;
+            }
+        }
+        after = chunk[0];
+        end = from;
     }
-    // No line end at all: a first line torn, if the whole file is that short.
-    if (from == 0)
-        return ::ftruncate(fd, 0) == 0 ? 0 : size;
-    return size;
+    // No line end at all: nothing in the file is a line of ours.
+    return size == 0 || ::ftruncate(fd, 0) == 0 ? 0 : size;
 }
 
 } // namespace
