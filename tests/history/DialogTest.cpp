@@ -157,6 +157,39 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     saveRender(&d, "history-197");
 }
 
+// The list is read from the store off this thread, and its rows as they are shown: the
+// event loop (and with it the ticks that pace the link) goes on while a long history
+// opens or sorts, and every row is there in the list's order.
+TEST_F(HistoryDialog, ALongHistoryOpensAndSortsWhileTheEventLoopGoesOn)
+{
+    std::vector<logs::ShutdownRecord> many;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        many.push_back(record(QStringLiteral("%1 W").arg(n - i, 5, 10, QLatin1Char('0')), "MAIN I/O",
+                              at(2026, 1, 1, 0, 0, 0) + int64_t(i) * 10000000));
+    ASSERT_TRUE(logs::shutdownStore().append(many).ok());
+    int loopTurns = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });
+    turns.start();
+    ShutdownHistoryDialog d(&owner_);
+    EXPECT_GT(loopTurns, 0) << "the dialog opened without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // Newest first, also far down the list, a page at a time.
+    for (int row : {0, 1, 63, 64, 5000, n - 1})
+        EXPECT_EQ(d.model()->row(row).warning, QStringLiteral("%1 W").arg(row + 1, 5, 10, QLatin1Char('0'))) << row;
+    EXPECT_EQ(d.model()->data(d.model()->index(n - 1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    loopTurns = 0;
+    d.command(id::sortByWarning);
+    EXPECT_GT(loopTurns, 0) << "the sort ran without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // By warning, reversed: the largest number first.
+    EXPECT_EQ(d.model()->row(0).warning, QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(d.model()->row(n - 1).warning, QStringLiteral("00001 W"));
+}
+
 TEST_F(HistoryDialog, EachSortButtonFillsItsOrderAndChecksOnlyItsMark)
 {
     addABC();
