@@ -426,9 +426,14 @@ QString takeStoreReplacedNotice()
     const std::string aside = shutdownStore().takeKeptAside();
     if (aside.empty())
         return {};
-    return QStringLiteral("The shutdown history file could not be read (damaged, or not a shutdown history). "
-                          "It was kept as \"%1\" and a new, empty history was started.")
-        .arg(QString::fromStdString(aside));
+    const QString name = QStringLiteral("\"%1\"").arg(QString::fromStdString(aside));
+    QString notice = text::fetchText(kStoreReplacedText);
+    if (notice.isEmpty())
+        notice = QStringLiteral("The shutdown history could not be read. It was kept as %s and a new, empty history "
+                                "was started.");
+    // A language text without the place for the name still names the file.
+    return notice.contains(QLatin1String("%s")) ? notice.replace(QLatin1String("%s"), name)
+                                                : notice + QLatin1Char(' ') + name;
 }
 
 } // namespace logs

@@ -100,7 +100,9 @@ std::string exportLine(const ShutdownRecord& record);
 bool clearShutdownHistory();
 
 // When a damaged or foreign store file was kept aside, the notice to show once (then
-// empty until it happens again).
+// empty until it happens again): string kStoreReplacedText of the panel's language,
+// its "%s" the name the file was kept under.
+inline constexpr int kStoreReplacedText = 540;
 QString takeStoreReplacedNotice();
 
 } // namespace logs

@@ -353,6 +353,8 @@ TEST_F(HistoryDialog, ADamagedStoreIsReplacedAndTheDialogSaysSoOnce)
         d.show();
         ASSERT_TRUE(testwait::waitUntil([&] { return !said.isEmpty(); }, 3000));
         EXPECT_TRUE(said.contains("ShutdownHistoryDB.damaged-")) << said.toStdString();
+        // A text of the panel's language (the test card shows its number).
+        EXPECT_TRUE(said.startsWith(QStringLiteral("S%1 ").arg(logs::kStoreReplacedText))) << said.toStdString();
     }
     bool again = false;
     whenModal("HISTORY_REPLACED", [&](QWidget*) { again = true; }, 500, false);
