@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -57,6 +58,25 @@ QPushButton* addButton(QWidget* parent, int id, const QRect& client, const QStri
     b->setFont(buttonFont());
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// The panel's widths, except that the node column takes from the warning column what
+// its longest name needs in the list's font: at 90 pixels the fan/heater names are all
+// cut to "FAN/HEATER ..." and cannot be told apart.
+void setColumnWidths(QTreeView* list)
+{
+    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
+        list->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QFontMetrics fm(list->font());
+    int need = 0;
+    for (int node = 0; node < 16; ++node)
+        need = std::max(need, fm.horizontalAdvance(logs::shutdownNodeName(node)) + 2 * margin + 2);
+    const int extra = need - kHistoryColumns[1].width;
+    if (extra > 0) {
+        list->setColumnWidth(0, kHistoryColumns[0].width - extra);
+        list->setColumnWidth(1, need);
+    }
 }
 
 } // namespace
@@ -171,8 +191,7 @@ ShutdownHistoryDialog::ShutdownHistoryDialog(QWidget* parent) : QDialog(parent)
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionsMovable(false);
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
-        list_->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
+    setColumnWidths(list_);
 
     for (int control : {id::exitButton, id::clearHistory, id::sortByWarning, id::copy, id::sortByDateTime,
                         id::sortByNode, id::showHelp}) {
@@ -359,8 +378,7 @@ void ShutdownHistoryDialog::askClear()
     if (question.exec() != kClearQuestion.yesId)
         return;
     whileEventsRun([] { logs::clearShutdownHistory(); });
-    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
-        list_->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
+    setColumnWidths(list_);
     fill(kDefaultSortIndex);
     setMarks(kDefaultSortIndex);
 }

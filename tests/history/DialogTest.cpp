@@ -147,8 +147,15 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     const std::pair<const char*, int> columns[] = {{"Shutdown ID", 325}, {"Node ID", 90}, {"Date", 90}, {"Time", 90}};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(d.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QLatin1String(columns[c].first));
-        EXPECT_EQ(list->columnWidth(c), columns[c].second);
+        // The node column takes from the warning column what its longest name needs.
+        if (c >= 2)
+            EXPECT_EQ(list->columnWidth(c), columns[c].second);
     }
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 325 + 90);
+    const QFontMetrics fm(list->font());
+    for (int node = 1; node <= 15; ++node)
+        EXPECT_LT(fm.horizontalAdvance(logs::shutdownNodeName(node)), list->columnWidth(1) - 4)
+            << logs::shutdownNodeName(node).toStdString();
     const logs::ShutdownRow& top = d.model()->rows().front();
     EXPECT_EQ(top.node, QStringLiteral("FAN/HEATER #3"));
     EXPECT_EQ(top.date, QStringLiteral("Oct 03, 2026"));
