@@ -156,7 +156,7 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     for (int node = 1; node <= 15; ++node)
         EXPECT_LT(fm.horizontalAdvance(logs::shutdownNodeName(node)), list->columnWidth(1) - 4)
             << logs::shutdownNodeName(node).toStdString();
-    const logs::ShutdownRow& top = d.model()->rows().front();
+    const logs::ShutdownRow top = d.model()->row(0);
     EXPECT_EQ(top.node, QStringLiteral("FAN/HEATER #3"));
     EXPECT_EQ(top.date, QStringLiteral("Oct 03, 2026"));
     EXPECT_EQ(top.time, QStringLiteral("1:00 AM"));
