@@ -33,11 +33,18 @@ bool sizeOf(int fd, uint64_t* size)
     return true;
 }
 
+// The longest line a record makes, with room to spare.
+constexpr off_t kLongestLine = 160;
+
 // A line cut short by a power cut or a full card, or bytes that are no line of ours,
 // would run into the next line: everything after the last CR LF goes, so every line in
-// the file stays whole. Returns the end to append at.
-off_t cutTornLine(int fd, off_t size)
+// the file stays whole. A file with no line end at all is one torn line when it is no
+// longer than a line; anything longer is no log of ours and is kept, and *separate
+// says that the next line must begin with a line end of its own. Returns the end to
+// append at.
+off_t cutTornLine(int fd, off_t size, bool* separate)
 {
+    *separate = false;
     constexpr off_t kChunk = 4096;
     char chunk[kChunk + 1];
     // The byte after the chunk, so a CR LF across two chunks is seen.
@@ -67,7 +74,10 @@ off_t cutTornLine(int fd, off_t size)
         after = chunk[0];
         end = from;
     }
-    // No line end at all: nothing in the file is a line of ours.
+    if (size > kLongestLine) {
+        *separate = true;
+        return size;
+    }
     return size == 0 || ::ftruncate(fd, 0) == 0 ? 0 : size;
 }
 
@@ -126,8 +136,11 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
         ::close(fd);
         return LongTermResult::notLogging;
     }
-    const std::string line = longTermLine(v);
-    const off_t end = cutTornLine(fd, static_cast<off_t>(size));
+    std::string line = longTermLine(v);
+    bool separate = false;
+    const off_t end = cutTornLine(fd, static_cast<off_t>(size), &separate);
+    if (separate)
+        line.insert(0, "\r\n");
     if (::lseek(fd, end, SEEK_SET) == end) {
         // A short write is not reported, as on the panel; but what did get written is
         // taken back, so the next line starts on a line of its own.

@@ -183,7 +183,8 @@ TEST_F(VolumeFixture, ALongTermLineThatDoesNotFitLeavesNoPartLine)
 }
 
 // A line torn by a power cut, or bytes that are no line of ours, are cut off before
-// the next line, so no line runs into another.
+// the next line, so no line runs into another; a long file without any line end is no
+// log of ours and is kept, the next line on a line of its own.
 TEST_F(VolumeFixture, ATornLongTermLineIsCutOffBeforeTheNextLine)
 {
     const std::string good = logs::longTermLine(longTermValues(1)) + logs::longTermLine(longTermValues(2));
@@ -202,7 +203,7 @@ TEST_F(VolumeFixture, ATornLongTermLineIsCutOffBeforeTheNextLine)
         {"a long tail that is no line of ours", good + std::string(400, 'x'), good + next},
         {"a foreign tail longer than a read", good + std::string(70000, 'x'), good + next},
         {"a line end across two reads", good + std::string(4095, 'x'), good + next},
-        {"a long file without a line end", std::string(400, 'x'), next},
+        {"a long file without a line end, kept", std::string(400, 'x'), std::string(400, 'x') + "\r\n" + next},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
