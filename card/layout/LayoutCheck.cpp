@@ -29,6 +29,7 @@
 #include "LogPreferences.h"
 #include "MainWindow.h"
 #include "PanelDialog.h"
+#include "ShutdownHistory.h"
 #include "StatusChart.h"
 #include "StatusScreens.h"
 #include "WarningHelpDialog.h"
@@ -53,6 +54,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdint>
 #include <cstdio>
@@ -305,6 +307,23 @@ void checkWidgets(QWidget* top)
                 const int wide = fm.horizontalAdvance(line);
                 if (wide > room)
                     report(id, QStringLiteral("list line \"%1\" is %2 px wide, the list shows %3").arg(line).arg(wide).arg(room));
+            }
+            continue;
+        }
+        // The shutdown history's node column: the node names are the program's own,
+        // the same in every language, and must each be read whole.
+        if (auto* tree = qobject_cast<QTreeView*>(w); tree && tree->objectName() == QLatin1String("1105")) {
+            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+            const QFontMetrics fm(tree->font());
+            for (int node = 1; node <= 15; ++node) {
+                const QString name = logs::shutdownNodeName(node);
+                ++widgetTexts;
+                const int wide = fm.horizontalAdvance(name) + 2 * margin;
+                if (wide > tree->columnWidth(1))
+                    report(QStringLiteral("node %1").arg(node), QStringLiteral("node name \"%1\" is %2 px wide, its column %3")
+                                                                   .arg(name)
+                                                                   .arg(wide)
+                                                                   .arg(tree->columnWidth(1)));
             }
             continue;
         }

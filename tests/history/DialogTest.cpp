@@ -147,9 +147,16 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     const std::pair<const char*, int> columns[] = {{"Shutdown ID", 325}, {"Node ID", 90}, {"Date", 90}, {"Time", 90}};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(d.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QLatin1String(columns[c].first));
-        EXPECT_EQ(list->columnWidth(c), columns[c].second);
+        // The node column takes from the warning column what its longest name needs.
+        if (c >= 2)
+            EXPECT_EQ(list->columnWidth(c), columns[c].second);
     }
-    const logs::ShutdownRow& top = d.model()->rows().front();
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 325 + 90);
+    const QFontMetrics fm(list->font());
+    for (int node = 1; node <= 15; ++node)
+        EXPECT_LT(fm.horizontalAdvance(logs::shutdownNodeName(node)), list->columnWidth(1) - 4)
+            << logs::shutdownNodeName(node).toStdString();
+    const logs::ShutdownRow top = d.model()->row(0);
     EXPECT_EQ(top.node, QStringLiteral("FAN/HEATER #3"));
     EXPECT_EQ(top.date, QStringLiteral("Oct 03, 2026"));
     EXPECT_EQ(top.time, QStringLiteral("1:00 AM"));
@@ -184,6 +191,39 @@ TEST_F(HistoryDialog, ARowLooksSelectedOnlyWhenItIs)
     EXPECT_EQ(looksSelected(), std::vector<int>{1});
     ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 1);
+}
+
+// The list is read from the store off this thread, and its rows as they are shown: the
+// event loop (and with it the ticks that pace the link) goes on while a long history
+// opens or sorts, and every row is there in the list's order.
+TEST_F(HistoryDialog, ALongHistoryOpensAndSortsWhileTheEventLoopGoesOn)
+{
+    std::vector<logs::ShutdownRecord> many;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        many.push_back(record(QStringLiteral("%1 W").arg(n - i, 5, 10, QLatin1Char('0')), "MAIN I/O",
+                              at(2026, 1, 1, 0, 0, 0) + int64_t(i) * 10000000));
+    ASSERT_TRUE(logs::shutdownStore().append(many).ok());
+    int loopTurns = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });
+    turns.start();
+    ShutdownHistoryDialog d(&owner_);
+    EXPECT_GT(loopTurns, 0) << "the dialog opened without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // Newest first, also far down the list, a page at a time.
+    for (int row : {0, 1, 63, 64, 5000, n - 1})
+        EXPECT_EQ(d.model()->row(row).warning, QStringLiteral("%1 W").arg(row + 1, 5, 10, QLatin1Char('0'))) << row;
+    EXPECT_EQ(d.model()->data(d.model()->index(n - 1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    loopTurns = 0;
+    d.command(id::sortByWarning);
+    EXPECT_GT(loopTurns, 0) << "the sort ran without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // By warning, reversed: the largest number first.
+    EXPECT_EQ(d.model()->row(0).warning, QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(d.model()->row(n - 1).warning, QStringLiteral("00001 W"));
 }
 
 TEST_F(HistoryDialog, EachSortButtonFillsItsOrderAndChecksOnlyItsMark)
@@ -374,6 +414,8 @@ TEST_F(HistoryDialog, ADamagedStoreIsReplacedAndTheDialogSaysSoOnce)
         d.show();
         ASSERT_TRUE(testwait::waitUntil([&] { return !said.isEmpty(); }, 3000));
         EXPECT_TRUE(said.contains("ShutdownHistoryDB.damaged-")) << said.toStdString();
+        // A text of the panel's language (the test card shows its number).
+        EXPECT_TRUE(said.startsWith(QStringLiteral("S%1 ").arg(logs::kStoreReplacedText))) << said.toStdString();
     }
     bool again = false;
     whenModal("HISTORY_REPLACED", [&](QWidget*) { again = true; }, 500, false);

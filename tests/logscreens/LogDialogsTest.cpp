@@ -10,6 +10,7 @@
 #include "ShortTermLog.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include "StickFaults.h"
@@ -259,6 +260,14 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
     answers.start();
     for (int i = 0; i < 30; ++i)
         logscreens::longTermSecond();
+    // The question follows from the event loop, after the tick.
+    QElapsedTimer waited;
+    waited.start();
+    while (!loggerOpened && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 30; ++i)
+        logscreens::longTermSecond();
+    QCoreApplication::processEvents();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "DATA LOG FILE SIZE WARNING");
     EXPECT_EQ(seen[0].text, QString::fromLatin1(logscreens::msg::closeToFull));
