@@ -15,7 +15,7 @@ With --long SECONDS (600 for ten minutes) one more pair runs that long and the m
 is read at 2 s and at the end: the terminal's growth shows whether it stays flat.
 
 Usage: bench/shell/measure_startup.py [--build build] [--rounds 7] [--platform offscreen|xvfb|both]
-                                      [--long 600]
+                                      [--long 600] [--floor-build build]
 """
 import argparse
 import os
@@ -85,6 +85,10 @@ def run_floor(bindir, env, work, platform_args):
     return Run([os.path.join(bindir, "startup_floor")] + platform_args, env, work, "floor")
 
 
+def floor_bindir(args):
+    return os.path.join(args.floor_build or args.build, "bin")
+
+
 def run_terminal(bindir, env, work, platform_args, root, sim_procs):
     link = os.path.join(work, "tty")
     if os.path.exists(link):
@@ -112,7 +116,9 @@ def measure_platform(args, xvfb):
     display = []
     try:
         env = platform_env(argparse.Namespace(xvfb=xvfb), display)
-        platform_args = ["--window"] if xvfb else ["-platform", "offscreen"]
+        # The terminal's desktop window, 640 x 480 as the floor's (on the panel it would
+        # fill the whole screen, offscreen 800 x 800).
+        platform_args = ["--window"] if xvfb else ["-platform", "offscreen", "--window"]
         floor_args = [] if xvfb else ["-platform", "offscreen"]
         name = "xcb on Xvfb" if xvfb else "offscreen"
 
@@ -133,7 +139,7 @@ def measure_platform(args, xvfb):
 
         floor, term = [], []
         for r in range(args.rounds):
-            f = run_floor(bindir, env, work, floor_args)
+            f = run_floor(floor_bindir(args), env, work, floor_args)
             fm = f.memory_at(args.settle)
             f.stop()
             floor.append((f.startup_ms, fm))
@@ -163,7 +169,7 @@ def measure_platform(args, xvfb):
               ", ".join("%.1f" % s for s in installs))
 
         if args.long:
-            f = run_floor(bindir, env, work, floor_args)
+            f = run_floor(floor_bindir(args), env, work, floor_args)
             sim_procs = []
             t = run_terminal(bindir, env, work, platform_args, fresh_root(template, work), sim_procs)
             f0, t0 = f.memory_at(args.settle), t.memory_at(args.settle)
@@ -185,6 +191,7 @@ def measure_platform(args, xvfb):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
+    ap.add_argument("--floor-build", help="where startup_floor is, when --build is an older build without it")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--install-rounds", type=int, default=3, help="first-install starts measured before the rounds")
     ap.add_argument("--platform", choices=("offscreen", "xvfb", "both"), default="both")
