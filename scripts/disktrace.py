@@ -23,7 +23,7 @@ OP_OPEN, OP_CLOSE, OP_WRITE, OP_TRUNC, OP_FSYNC, OP_RENAME, OP_UNLINK, OP_MKDIR,
     OP_SYNCALL = range(1, 12)
 OP_MARK = 100  # written by the test scripts themselves: a point the program reached
 
-OP_NAMES = {OP_OPEN: "open", OP_CLOSE: "close", OP_WRITE: "write", OP_TRUNC: "truncate", OP_FSYNC: "fsync",
+OP_NAMES = {0: "injected error", OP_OPEN: "open", OP_CLOSE: "close", OP_WRITE: "write", OP_TRUNC: "truncate", OP_FSYNC: "fsync",
             OP_RENAME: "rename", OP_UNLINK: "unlink", OP_MKDIR: "mkdir", OP_RMDIR: "rmdir", OP_LINK: "link",
             OP_SYNCALL: "sync", OP_MARK: "mark"}
 
@@ -343,9 +343,10 @@ class Disk:
                 files[p] = inode.durable
         return files, {d for d in dirs if _all_parents(d, dirs)}
 
-    def materialize(self, out, mode="durable", rng=None, link_under=("Languages/",)):
-        """Writes the state of a cut now into the folder `out` (made afresh). Files of
-        the snapshot untouched since are hard links when below `link_under`."""
+    def materialize(self, out, mode="durable", rng=None, link_under=("Languages/",), cache=None):
+        """Writes the state of a cut now into the folder `out` (made afresh). Files below
+        `link_under` (which the program only reads) are hard links: to the snapshot when
+        untouched since, else to one copy per content in the folder `cache`."""
         files, dirs = self.state(mode, rng)
         if os.path.exists(out):
             shutil.rmtree(out)
@@ -360,6 +361,14 @@ class Disk:
                     os.link(content, target)
                 else:
                     shutil.copyfile(content, target)
+            elif cache and any(p.startswith(u) for u in link_under):
+                kept = os.path.join(cache, "%x-%d" % (hash(content) & 0xFFFFFFFFFFFF, len(content)))
+                if not os.path.exists(kept):
+                    os.makedirs(cache, exist_ok=True)
+                    with open(kept + ".part", "wb") as f:
+                        f.write(content)
+                    os.replace(kept + ".part", kept)
+                os.link(kept, target)
             else:
                 with open(target, "wb") as f:
                     f.write(content)

@@ -7,6 +7,10 @@
 //                               queue ADDR HEX...   queue a setting as a screen does
 //                                                   (ADDR: command item address)
 //                               state               print a state line now
+//                               pref NAME VALUE     save a preference as its dialog does
+//                               language INDEX      switch the language (its choice file)
+//                               export-history      the history's copy to the stick
+//                               copy-log            the long-term log's copy to the stick
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:

@@ -4,10 +4,15 @@
 // rebuild what a disk would hold after a power cut at any of those calls. SQLite and Qt
 // reach the same C library entry points, so their calls are recorded too.
 //
-// POWERCUT_FAIL=CLASS:N:ERRNO[:sticky] makes the Nth call of CLASS (write, sync,
-// rename, open; counted from 1, only calls below the root) fail with ERRNO (EIO or
-// ENOSPC); with "sticky" every later call of that class fails as well, as a full card
-// stays full. The failed call is recorded with its error and changes nothing.
+// POWERCUT_FAIL=CLASS:N:ERRNO[:sticky|:every] makes the Nth call of CLASS (write,
+// sync, rename, open; counted from 1, only calls below the root) fail with ERRNO (EIO
+// or ENOSPC); with "sticky" every later call of that class fails as well, as a full
+// card stays full; with "every" each Nth call fails. A failed call changes nothing and
+// is recorded with its error.
+//
+// POWERCUT_PLANT=TEXT plants a fault for the scripts to find: a rename onto a path
+// that contains TEXT is done as the careless writer does it, by rewriting the target
+// in place (truncate, write, close) and removing the temporary file.
 //
 // A trace record: the fixed header below, then path1, path2 and data bytes.
 #define _GNU_SOURCE
@@ -76,6 +81,8 @@ static int failClass = -1;
 static long failAt;
 static int failErrno;
 static int failSticky;
+static int failEvery;
+static char plant[256];
 
 #define REAL(name) static __typeof__(name)* real_##name
 REAL(open);
@@ -183,8 +190,12 @@ static void init(void)
             failAt = n;
             failErrno = strcmp(err, "ENOSPC") == 0 ? ENOSPC : strcmp(err, "EROFS") == 0 ? EROFS : EIO;
             failSticky = strcmp(sticky, "sticky") == 0;
+            failEvery = strcmp(sticky, "every") == 0;
         }
     }
+    const char* p = getenv("POWERCUT_PLANT");
+    if (p)
+        snprintf(plant, sizeof plant, "%s", p);
 }
 
 static void ensureInit(void) { pthread_once(&once, init); }
@@ -289,9 +300,16 @@ static int isTracked(int fd) { return fd >= 0 && fd < MAX_FD && tracked[fd]; }
 static int injected(int cls)
 {
     const long n = ++counts[cls];
-    if (cls != failClass)
+    if (cls != failClass || failAt <= 0)
         return 0;
-    return n == failAt || (failSticky && n > failAt);
+    const int fails = n == failAt || (failSticky && n > failAt) || (failEvery && n % failAt == 0);
+    if (fails) {
+        struct Header h = header(0);
+        h.error = failErrno;
+        h.flags = cls;
+        emit(&h, NULL, NULL, NULL, 0);
+    }
+    return fails;
 }
 
 static void fdPath(int fd, char* out)
@@ -664,6 +682,41 @@ void sync(void)
 
 // ---- names
 
+// The careless replacement: the target rewritten in place, the temporary file removed.
+static int plantedRename(const char* from, const char* to)
+{
+    const int in = real_open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    char buffer[65536];
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    real_close(in);
+    struct stat st;
+    const int existed = lstat(to, &st) == 0;
+    const int out = real_open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || n < 0)
+        return -1;
+    struct Header h = header(OP_OPEN);
+    h.fd = out;
+    h.flags = O_WRONLY | O_CREAT | O_TRUNC;
+    h.ino = inoOfFd(out);
+    h.created = existed ? 0 : 1;
+    emit(&h, to, NULL, NULL, 0);
+    if (n > 0 && real_write(out, buffer, (size_t)n) == n)
+        recordWrite(out, 0, buffer, n);
+    real_close(out);
+    h = header(OP_CLOSE);
+    h.fd = out;
+    emit(&h, NULL, NULL, NULL, 0);
+    const int64_t ino = inoOfPath(from);
+    if (real_unlink(from) == 0) {
+        h = header(OP_UNLINK);
+        h.ino = ino;
+        emit(&h, from, NULL, NULL, 0);
+    }
+    return 0;
+}
+
 static int doRename(int fromDir, const char* from, int toDir, const char* to, unsigned flags, int kind)
 {
     ensureInit();
@@ -684,6 +737,11 @@ static int doRename(int fromDir, const char* from, int toDir, const char* to, un
         pthread_mutex_unlock(&lock);
         errno = failErrno;
         return -1;
+    }
+    if (plant[0] && strstr(b, plant)) {
+        const int r = plantedRename(a, b);
+        pthread_mutex_unlock(&lock);
+        return r;
     }
     const int64_t ino = inoOfPath(a);
     const int r = CALL_RENAME();
