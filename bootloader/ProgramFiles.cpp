@@ -1,5 +1,6 @@
 #include "ProgramFiles.h"
 
+#include "DurableFile.h"
 #include "VolumeRoot.h"
 
 #include <algorithm>
@@ -191,7 +192,8 @@ bool copyProgramFile(const std::string& fromDir, const std::string& toDir, std::
         ::unlink(partial.c_str());
         return false;
     }
-    return true;
+    // Until the folder is synced a power cut may bring the old program back.
+    return platform::syncFolder(toDir);
 }
 
 std::string storageProgramPath(std::string_view name)

@@ -1,5 +1,8 @@
 #include "LogFiles.h"
 
+#include "DurableFile.h"
+#include "LogSync.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -182,6 +185,8 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
         const int fd = ::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
+            // A cut must not take the new file away again, nor bring back the one it replaced.
+            platform::syncFolder(folder);
             return f;
         }
         if (errno != EEXIST)
@@ -207,6 +212,8 @@ bool appendRecord(const std::string& path, const LogRecord& record)
             (void)::ftruncate(fd, end);
     }
     ::close(fd);
+    if (ok)
+        noteLogWritten(path);
     return ok;
 }
 
@@ -235,8 +242,8 @@ bool readRecords(const std::string& path, uint64_t first, uint64_t count, uint8_
 void makeFolder(const std::string& hostDir)
 {
     for (size_t at = 1; at <= hostDir.size(); ++at) {
-        if (at == hostDir.size() || hostDir[at] == '/')
-            ::mkdir(hostDir.substr(0, at).c_str(), 0755);
+        if ((at == hostDir.size() || hostDir[at] == '/') && ::mkdir(hostDir.substr(0, at).c_str(), 0755) == 0)
+            platform::syncFolderOf(hostDir.substr(0, at)); // a new folder, with the logs to come in it
     }
 }
 

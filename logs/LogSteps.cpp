@@ -1,6 +1,8 @@
 #include "LogSteps.h"
 
 #include "GraphLog.h"
+#include "LogFiles.h"
+#include "LogSync.h"
 #include "LongTermLog.h"
 #include "ShortTermLog.h"
 
@@ -38,6 +40,7 @@ LongTermStep longTermLogStep(const dryer::DryerState& s, const platform::LocalTi
 {
     LogState& st = logState();
     LongTermStep step;
+    syncDueLogs(secondsFromLocal(now));
     if (st.longTermCounter < 11) {
         ++st.longTermCounter;
         return step;

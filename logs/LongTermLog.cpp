@@ -3,6 +3,7 @@
 #include "VolumeRoot.h"
 
 #include "LogFiles.h"
+#include "LogSync.h"
 
 #include <cerrno>
 #include <cmath>
@@ -140,6 +141,8 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
         }
         if (done != line.size())
             (void)::ftruncate(fd, end);
+        else
+            noteLogWritten(longTermPath());
     }
     ::close(fd);
     return LongTermResult::written;

@@ -1,4 +1,5 @@
 #include "Registry.h"
+#include "DurableFile.h"
 #include "VolumeRoot.h"
 
 #include <QSettings>
@@ -33,7 +34,8 @@ bool registryWriteByte(const std::string& valueName, uint8_t value)
     QSettings settings(QString::fromStdString(registryFilePath()), QSettings::IniFormat);
     settings.setValue(QString(kKey) + QString::fromStdString(valueName), static_cast<uint>(value));
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    // The file is replaced by rename; the value is kept only once the folder says so.
+    return settings.status() == QSettings::NoError && syncFolderOf(registryFilePath());
 }
 
 } // namespace platform

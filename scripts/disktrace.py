@@ -105,9 +105,10 @@ def apply_data(content, ops, torn=None):
 
 
 class Inode:
-    __slots__ = ("origin", "durable", "pending", "latest")
+    __slots__ = ("origin", "durable", "pending", "latest", "mode")
 
-    def __init__(self, origin=None, content=b""):
+    def __init__(self, origin=None, content=b"", mode=0o644):
+        self.mode = mode           # as created (fchmod is not traced)
         self.origin = origin       # a file of the snapshot, read when first needed
         self.durable = None if origin else content
         self.pending = []          # data ops since the last sync
@@ -155,7 +156,7 @@ class Disk:
                     ino = os.lstat(live).st_ino
                 except OSError:
                     ino = None
-                i = self._new(Inode(origin=full), ino)
+                i = self._new(Inode(origin=full, mode=os.lstat(full).st_mode & 0o7777), ino)
                 self.durable_ns[p] = self.latest_ns[p] = i
 
     def _new(self, inode, ino):
@@ -195,7 +196,7 @@ class Disk:
             if p is None:
                 return
             if rec.created == 2:           # O_TMPFILE: an inode without a name
-                self.fds[(rec.pid, rec.fd)] = self._new(Inode(), rec.ino)
+                self.fds[(rec.pid, rec.fd)] = self._new(Inode(mode=rec.offset or 0o644), rec.ino)
                 return
             if p in self.latest_dirs and rec.created == 0 and p not in self.latest_ns:
                 self.fds[(rec.pid, rec.fd)] = ("dir", p)
@@ -203,7 +204,7 @@ class Disk:
             if rec.created == 0 and p not in self.latest_ns:
                 return  # written by no traced call: not ours to rebuild
             if rec.created == 1:
-                i = self._new(Inode(), rec.ino)
+                i = self._new(Inode(mode=rec.offset or 0o644), rec.ino)
                 self._ns(("link", p, i))
             else:
                 i = self.latest_ns[p]
@@ -323,10 +324,12 @@ class Disk:
                 for op in self.pending_ns[:rng.randint(0, len(self.pending_ns))]:
                     apply_ns(ns, dirs, op)
         files = {}
+        self.modes = {}
         for p, i in ns.items():
             if not _all_parents(p, dirs):
                 continue  # its folder did not survive
             inode = self.inodes[i]
+            self.modes[p] = inode.mode
             if inode.durable is None:
                 files[p] = inode.origin   # untouched since the snapshot
                 continue
@@ -343,10 +346,12 @@ class Disk:
                 files[p] = inode.durable
         return files, {d for d in dirs if _all_parents(d, dirs)}
 
-    def materialize(self, out, mode="durable", rng=None, link_under=("Languages/",), cache=None):
+    def materialize(self, out, mode="durable", rng=None, link_under=("Languages/",), cache=None,
+                    never_link=(".installing",)):
         """Writes the state of a cut now into the folder `out` (made afresh). Files below
         `link_under` (which the program only reads) are hard links: to the snapshot when
-        untouched since, else to one copy per content in the folder `cache`."""
+        untouched since, else to one copy per content in the folder `cache`; files whose
+        names end in `never_link` (temporary files a program may open again) never are."""
         files, dirs = self.state(mode, rng)
         if os.path.exists(out):
             shutil.rmtree(out)
@@ -356,12 +361,13 @@ class Disk:
                 os.makedirs(os.path.join(out, d), exist_ok=True)
         for p, content in files.items():
             target = os.path.join(out, p)
+            linkable = any(p.startswith(u) for u in link_under) and not p.endswith(tuple(never_link))
             if isinstance(content, str):
-                if any(p.startswith(u) for u in link_under):
+                if linkable:
                     os.link(content, target)
                 else:
                     shutil.copyfile(content, target)
-            elif cache and any(p.startswith(u) for u in link_under):
+            elif cache and linkable:
                 kept = os.path.join(cache, "%x-%d" % (hash(content) & 0xFFFFFFFFFFFF, len(content)))
                 if not os.path.exists(kept):
                     os.makedirs(cache, exist_ok=True)
@@ -372,6 +378,7 @@ class Disk:
             else:
                 with open(target, "wb") as f:
                     f.write(content)
+                os.chmod(target, self.modes.get(p, 0o644) & 0o7777)
         return files
 
 

@@ -18,6 +18,7 @@
 #include "Effects.h"
 #include "Link.h"
 #include "LinkMonitor.h"
+#include "LogSync.h"
 #include "TestHooks.h"
 #include "SerialPort.h"
 #include "VolumeRoot.h"
@@ -250,6 +251,7 @@ int runTerminal(int argc, char** argv)
     const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
 
     const int code = app.exec();
+    logs::syncAllLogs(); // a clean stop loses no log record to the power switched off next
 
     // The link stops before the windows it reports to go away.
     terminal.reset();

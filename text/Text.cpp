@@ -2,6 +2,7 @@
 
 #include "ButtonFaces.h"
 #include "TextFiles.h"
+#include "DurableFile.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
@@ -231,17 +232,9 @@ void writeLanguageConfiguration(const std::string& name)
     const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
                                  ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
                                  : platform::hostPath("TervelLangConfig.txt");
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    std::size_t done = 0;
-    while (done < name.size()) {
-        ssize_t n = ::write(fd, name.data() + done, name.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // Rewritten in place, a cut would leave it empty or cut short, and the panel in
+    // English for good.
+    (void)platform::replaceFileDurably(path, name);
 }
 
 uint64_t textsRevision()

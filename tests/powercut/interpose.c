@@ -294,6 +294,13 @@ static int64_t inoOfPath(const char* abs)
     return lstat(abs, &st) == 0 ? (int64_t)st.st_ino : -1;
 }
 
+static mode_t currentUmask(void)
+{
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+}
+
 static int isTracked(int fd) { return fd >= 0 && fd < MAX_FD && tracked[fd]; }
 
 // Counts a call of a class and says whether it must fail.
@@ -353,6 +360,7 @@ static int doOpen(int dirfd, const char* path, int flags, mode_t mode, int useAt
         h.flags = flags;
         h.ino = inoOfFd(fd);
         h.created = ((flags & O_TMPFILE) == O_TMPFILE) ? 2 : (!existed && (flags & O_CREAT)) ? 1 : 0;
+        h.offset = h.created ? (int64_t)(mode & ~currentUmask()) : 0; // the new file's mode
         emit(&h, abs, NULL, NULL, 0);
     }
     pthread_mutex_unlock(&lock);
