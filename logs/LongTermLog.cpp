@@ -4,6 +4,7 @@
 
 #include "LogFiles.h"
 #include "LogSync.h"
+#include "StorageTrouble.h"
 
 #include <cerrno>
 #include <cmath>
@@ -109,8 +110,11 @@ std::string longTermLine(const LongTermValues& v)
 LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, int* fill)
 {
     const int fd = openLongTerm();
-    if (fd < 0)
+    if (fd < 0) {
+        if (loggingActive)
+            platform::reportStoredWrite(platform::StoredFile::longTermLog, false, errno);
         return LongTermResult::openFailed;
+    }
     uint64_t size = 0;
     if (!sizeOf(fd, &size)) {
         ::close(fd);
@@ -139,10 +143,12 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
                 break;
             done += static_cast<size_t>(n);
         }
+        const int err = errno;
         if (done != line.size())
             (void)::ftruncate(fd, end);
         else
             noteLogWritten(longTermPath());
+        platform::reportStoredWrite(platform::StoredFile::longTermLog, done == line.size(), err);
     }
     ::close(fd);
     return LongTermResult::written;

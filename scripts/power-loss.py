@@ -664,7 +664,7 @@ def run_errors(args, work, bindir, card, rnd):
     plans = [("write", "ENOSPC"), ("write", "EIO"), ("sync", "EIO"), ("rename", "EIO"), ("open", "ENOSPC"),
              ("write", "ENOSPC:sticky"), ("sync", "EIO"), ("rename", "ENOSPC")]
     problems, examples = collections.Counter(), {}
-    injected = 0
+    injected = notices = 0
     for k in range(args.error_runs):
         cls, err = plans[k % len(plans)]
         every = rnd.choice([2, 3, 5, 7, 11])
@@ -675,6 +675,8 @@ def run_errors(args, work, bindir, card, rnd):
         os.makedirs(w)
         root, trace = os.path.join(w, "root"), os.path.join(w, "trace")
         fresh_root(root)
+        snap = os.path.join(w, "snap")
+        dt.snapshot_root(root, snap)
         sim = Sim(os.path.join(bindir, "dryer-sim"), w, args.speed)
         found = []
         try:
@@ -697,6 +699,10 @@ def run_errors(args, work, bindir, card, rnd):
                             break
                     time.sleep(0.1)
                     sim.command("clear")
+                shown = term.ask("modal") or ""
+                notices += "STORAGE CARD WRITE FAILED" in shown
+                if cls in ("write", "open") and "STORAGE CARD WRITE FAILED" not in shown:
+                    found.append("the screen did not say what could not be written (%s)" % shown)
             code = term.stop()
             if code != 0:
                 found.append("the terminal did not end cleanly (exit %s)" % code)
@@ -706,7 +712,30 @@ def run_errors(args, work, bindir, card, rnd):
         n = sum(1 for r in recs if r.op == 0 and r.error)
         injected += n
         # What is left must read back whole.
-        files, _, history = read_logs(bindir, root)
+        files, records, history = read_logs(bindir, root)
+        # And hold everything that had been durable at some point of the run: the model
+        # of the run's calls, at its end, against the disk itself.
+        disk = dt.Disk(root, snap)
+        for r in recs:
+            disk.step(r)
+        durable, _ = disk.state("durable")
+        for path, content in durable.items():
+            if not is_log(path):
+                continue
+            items = log_items(path, disk_bytes(content), datetime.date.today().year)
+            whole = items[-1][0] if items else 0
+            try:
+                with open(os.path.join(root, path), "rb") as fh:
+                    have = fh.read()
+            except OSError:
+                have = b""  # a log may go only when it rotates: then it is not in `durable` either
+            if have[:whole] != disk_bytes(content)[:whole]:
+                found.append("%s: records that were on the disk are gone" % path)
+        kept = os.path.join(w, "durable")
+        disk.materialize(kept, "durable")
+        lost = read_logs(bindir, kept)[1] - records
+        if lost:
+            found.append("history: %d committed records gone" % sum(lost.values()))
         for key, f in files.items():
             if int(f.get("bad", 0)):
                 found.append("%s %s: records that the terminal never writes" % key)
@@ -727,7 +756,7 @@ def run_errors(args, work, bindir, card, rnd):
         runs.append((spec, n))
         if not args.keep:
             shutil.rmtree(w, ignore_errors=True)
-    return runs, injected, problems, examples, time.monotonic() - t0
+    return runs, injected, notices, problems, examples, time.monotonic() - t0
 
 
 def report(title, problems, examples):
@@ -775,9 +804,9 @@ def main():
             report("program copy", problems, examples)
             failed = failed or bool(problems)
         if args.only in (None, "errors"):
-            runs, injected, problems, examples, secs = run_errors(args, work, bindir, card, rnd)
-            print("  disks that fail: %d runs, %d errors injected (%s), %.0f s" % (
-                len(runs), injected, ", ".join("%s %d" % r for r in runs), secs))
+            runs, injected, notices, problems, examples, secs = run_errors(args, work, bindir, card, rnd)
+            print("  disks that fail: %d runs, %d errors injected (%s), the screen said so in %d, %.0f s" % (
+                len(runs), injected, ", ".join("%s %d" % r for r in runs), notices, secs))
             report("errors", problems, examples)
             failed = failed or bool(problems)
     except Failure as e:

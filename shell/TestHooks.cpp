@@ -10,7 +10,9 @@
 #include "ShutdownHistory.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -98,6 +100,13 @@ std::string fileCommand(const std::string& line)
         const logs::ExportResult r = logs::exportShutdownHistory();
         return r.ok ? "ok" : "error " + r.message.toStdString();
     }
+    if (line == "modal") {
+        // The message box in front, as the operator sees it.
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return "ok modal none";
+        return ("ok modal " + box->windowTitle() + " | " + box->text()).toStdString();
+    }
     if (line == "copy-log") {
         std::string shown;
         return logs::copyLongTermToStick(platform::localTime(), &shown) == logs::CopyResult::copied ? "ok " + shown
@@ -113,7 +122,7 @@ void runCommand(TestHookState* h, const std::string& line)
     else if (line.rfind("queue ", 0) == 0)
         emitLine(queueCommand(line.substr(6)));
     else if (line.rfind("pref ", 0) == 0 || line.rfind("language ", 0) == 0 || line == "export-history" ||
-             line == "copy-log")
+             line == "copy-log" || line == "modal")
         emitLine(fileCommand(line));
     else if (!line.empty())
         emitLine("error unknown command");

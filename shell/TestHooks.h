@@ -11,6 +11,7 @@
 //                               language INDEX      switch the language (its choice file)
 //                               export-history      the history's copy to the stick
 //                               copy-log            the long-term log's copy to the stick
+//                               modal               the message box in front, if any
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:

@@ -3,6 +3,7 @@
 #include "ButtonFaces.h"
 #include "TextFiles.h"
 #include "DurableFile.h"
+#include "StorageTrouble.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -234,7 +236,8 @@ void writeLanguageConfiguration(const std::string& name)
                                  : platform::hostPath("TervelLangConfig.txt");
     // Rewritten in place, a cut would leave it empty or cut short, and the panel in
     // English for good.
-    (void)platform::replaceFileDurably(path, name);
+    const bool ok = platform::replaceFileDurably(path, name);
+    platform::reportStoredWrite(platform::StoredFile::language, ok, errno);
 }
 
 uint64_t textsRevision()
