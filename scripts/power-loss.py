@@ -324,8 +324,12 @@ def check_cut(ctx, cut):
         if missing:
             problems.append("history: %d committed records lost (of %d)" % (sum(missing.values()),
                                                                             sum(ref.values())))
-    # Logs: every record a promise's time older than the newest one written.
-    newest = max((t for items in latest_logs.values() for _, t in items if t), default=None)
+    # Logs: every record a promise's time older than the newest one written. The clock
+    # is the long-term log's: its line carries the time of the logging second that wrote
+    # it, while the 24-hour and graph records take the clock again a moment later, which
+    # at a thousand times the speed can be a minute of panel time ahead.
+    newest = max((t for p, items in latest_logs.items() if p.endswith("LongTermDataLog.dat")
+                  for _, t in items if t), default=None)
     if newest is not None:
         for path, items in latest_logs.items():
             need = 0

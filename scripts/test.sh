@@ -140,9 +140,9 @@ fuzz_targets() {
 if [[ " $STAGES " == *" asan "* ]]; then
   t0=$(date +%s)
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
-  # The reliability scripts' short modes run in the normal stage only: they drive whole
+  # The reliability and power-cut scripts run in the normal stage only: they drive whole
   # programs for a minute each, which under the sanitizers would take several.
-  mapfile -t targets < <(test_targets '^(link|reliability)' ON)
+  mapfile -t targets < <(test_targets '^(link|reliability|powercut)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
     mapfile -t fuzzers < <(fuzz_targets)
@@ -150,7 +150,7 @@ if [[ " $STAGES " == *" asan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
   elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
-    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability)' -E '_NOT_BUILT$'
+    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|powercut)' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi
