@@ -3,7 +3,12 @@
 #include "Registry.h"
 #include "VolumeRoot.h"
 
+#include "StorageTrouble.h"
+
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +115,58 @@ TEST_F(PreferencesTest, EachRootIsItsOwnPanel)
     platform::setVolumeRoot(other.path().toStdString());
     loadSettings();
     EXPECT_EQ(preferences().graphViewSelected, 0);
+}
+
+// Earlier versions wrote the file with QSettings: it reads the same, and a save keeps
+// the values it did not change.
+TEST_F(PreferencesTest, AFileQSettingsWroteReadsTheSameAndKeepsItsOtherValues)
+{
+    {
+        QSettings old(QString::fromStdString(platform::registryFilePath()), QSettings::IniFormat);
+        old.setValue(QStringLiteral("Software/Dav/TervelDryer/GRAPH_TRACES_ON_OFF"), 5u);
+        old.setValue(QStringLiteral("Software/Dav/TervelDryer/TEMP_DATA_LOG_SAMPLE_TIME"), 20u);
+        old.sync();
+        ASSERT_EQ(old.status(), QSettings::NoError);
+    }
+    loadSettings();
+    EXPECT_EQ(preferences().graphTraces, 5);
+    EXPECT_EQ(preferences().dataLogSampleTime, 5); // 20 is out of range
+    shell::saveSetting(shell::kScreenViewValue, 1);
+    shell::saveSetting(shell::kScreenViewValue, 0); // same size, same millisecond
+    EXPECT_EQ(platform::registryReadByte(shell::kScreenViewValue), std::optional<uint8_t>(0));
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphTracesValue), std::optional<uint8_t>(5));
+    QSettings back(QString::fromStdString(platform::registryFilePath()), QSettings::IniFormat);
+    EXPECT_EQ(back.value(QStringLiteral("Software/Dav/TervelDryer/TEMP_DATA_LOG_SAMPLE_TIME")).toUInt(), 20u);
+}
+
+// A card that refuses the write (here a folder in the way of the temporary file, which
+// no user may write over): the value stays in force and the old file whole, the screen
+// is told once, and the retry writes it once the card takes it again.
+TEST_F(PreferencesTest, ARefusedSaveIsSaidOnceAndWrittenByTheRetry)
+{
+    shell::saveSetting(shell::kGraphScaleValue, 1);
+    while (platform::takeStorageNotice()) {
+    }
+    const std::string blocker = platform::registryFilePath() + ".new";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    shell::saveSetting(shell::kGraphScaleValue, 3);
+    shell::saveSetting(shell::kGraphScaleValue, 2);
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphScaleValue), std::optional<uint8_t>(1));
+    const auto notice = platform::takeStorageNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->file, platform::StoredFile::preferences);
+    EXPECT_NE(platform::storageNoticeText(*notice).find("preferences"), std::string::npos);
+    EXPECT_FALSE(platform::takeStorageNotice().has_value()); // once, not at every failure
+    shell::retryUnsavedSettings();
+    EXPECT_FALSE(platform::takeStorageNotice().has_value());
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    shell::retryUnsavedSettings();
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphScaleValue), std::optional<uint8_t>(2));
+    // Failing again after a success is said again.
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    shell::saveSetting(shell::kGraphScaleValue, 0);
+    EXPECT_TRUE(platform::takeStorageNotice().has_value());
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
 }
 
 } // namespace
