@@ -307,6 +307,22 @@ class Disk:
                 keep.append(op)
         self.pending_ns = keep
 
+    # ---- what the program sees now
+
+    def latest_content(self, path):
+        """The bytes the program would read at `path` now, or None."""
+        i = self.latest_ns.get(path)
+        if i is None:
+            return None
+        inode = self.inodes[i]
+        if inode.durable is None:
+            with open(inode.origin, "rb") as f:
+                return f.read()
+        return bytes(inode.latest)
+
+    def latest_paths(self):
+        return list(self.latest_ns)
+
     # ---- what a cut leaves
 
     def state(self, mode="durable", rng=None):

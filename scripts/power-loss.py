@@ -544,24 +544,24 @@ def run_cuts(args, work, bindir, card, rnd, plant=False):
         pending = keep
 
     for i, r in enumerate(recs):
+        if i and i % 5000 == 0:
+            print("    %d of %d calls, %.0f s" % (i, len(recs), time.monotonic() - t0), flush=True)
         if r.op == dt.OP_MARK:
             exp.mark(r.path1)
         else:
             disk.step(r)
         if r.op == dt.OP_FSYNC and r.path1[rootlen:] in HISTORY_FILES:
-            files_now, _ = disk.state("latest")
-            exp.history_ref = (i, {p: (disk_bytes(files_now[p])) for p in HISTORY_FILES if p in files_now})
+            exp.history_ref = (i, {p: disk.latest_content(p) for p in HISTORY_FILES
+                                   if disk.latest_content(p) is not None})
         if r.op in (dt.OP_RENAME, dt.OP_LINK) and r.path2[rootlen:] == EXPORT:
-            files_now, _ = disk.state("latest")
-            if EXPORT in files_now:
-                exp.export_contents.add(disk_bytes(files_now[EXPORT]))
+            if disk.latest_content(EXPORT) is not None:
+                exp.export_contents.add(disk.latest_content(EXPORT))
         if i not in todo:
             continue
-        latest_files, _ = disk.state("latest")
         latest_logs = {}
-        for p, content in latest_files.items():
+        for p in disk.latest_paths():
             if is_log(p):
-                b = disk_bytes(content)
+                b = disk.latest_content(p)
                 latest_cache[(i, p)] = b
                 latest_logs[p] = log_items(p, b, year)
         for mode in ("durable", "random"):
