@@ -28,7 +28,7 @@ constexpr const char* kFileRetry[] = {
     "Records are written again as soon as the card takes them.",
     "The shutdowns are kept and written as soon as the card takes them.",
     "The setting is in force and is written again every minute until the card takes it.",
-    "The language is in force but may be lost at the next start.",
+    "The language is in force and is written again every minute until the card takes it.",
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "StorageTrouble.h"
 #include "LogSteps.h"
 #include "StatusScreens.h"
+#include "Text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -253,13 +254,14 @@ void Ticks::tick1s()
     in1s_ = false;
 }
 
-// A file the card refused is said once on the screen; preferences are written again
-// once a minute. Not while another dialog is up: the notice waits for it.
+// A file the card refused is said once on the screen; preferences and the language
+// choice are written again once a minute. Not while another dialog is up: the notice waits for it.
 void Ticks::storageTroubleSecond()
 {
     if (++state_.storageRetryCounter >= 60) {
         state_.storageRetryCounter = 0;
         retryUnsavedSettings();
+        text::retryLanguageConfiguration();
     }
     if (QApplication::activeModalWidget())
         return;

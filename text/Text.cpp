@@ -229,6 +229,12 @@ void readLanguageConfiguration()
     readLanguageConfigurationLocked();
 }
 
+namespace {
+// A choice the card refused, written again by retryLanguageConfiguration.
+std::mutex unsavedLanguageMutex;
+std::string unsavedLanguage;
+} // namespace
+
 void writeLanguageConfiguration(const std::string& name)
 {
     const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
@@ -237,7 +243,23 @@ void writeLanguageConfiguration(const std::string& name)
     // Rewritten in place, a cut would leave it empty or cut short, and the panel in
     // English for good.
     const bool ok = platform::replaceFileDurably(path, name);
-    platform::reportStoredWrite(platform::StoredFile::language, ok, errno);
+    const int err = errno;
+    {
+        std::lock_guard lock(unsavedLanguageMutex);
+        unsavedLanguage = ok ? std::string() : name;
+    }
+    platform::reportStoredWrite(platform::StoredFile::language, ok, err);
+}
+
+void retryLanguageConfiguration()
+{
+    std::string name;
+    {
+        std::lock_guard lock(unsavedLanguageMutex);
+        name = unsavedLanguage;
+    }
+    if (!name.empty())
+        writeLanguageConfiguration(name);
 }
 
 uint64_t textsRevision()
