@@ -71,7 +71,8 @@ std::map<std::string, unsigned long> readValues()
         const std::string number = trimmed(line.substr(eq + 1));
         char* stop = nullptr;
         const unsigned long v = std::strtoul(number.c_str(), &stop, 10);
-        if (!name.empty() && !number.empty() && stop && *stop == 0)
+        // Digits only, as QSettings took them ("-1" was no number to it).
+        if (!name.empty() && !number.empty() && number[0] >= '0' && number[0] <= '9' && stop && *stop == 0)
             values[name] = v;
     }
     return values;
