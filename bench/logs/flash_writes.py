@@ -14,6 +14,7 @@ import argparse
 import collections
 import datetime
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -101,6 +102,7 @@ def main():
     finally:
         sim.stop()
     recs = dt.read_trace(trace)
+    shutil.rmtree(work, ignore_errors=True)
     year = datetime.date.today().year
     rootlen = len(os.path.realpath(root)) + 1
     fds, events, last_t = {}, [], None
