@@ -1,10 +1,12 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 
 namespace shell {
@@ -48,6 +50,14 @@ QString SingleInstance::lockFilePath(const QString& volumeRoot)
 
 SingleInstance::Claim SingleInstance::claim()
 {
+    // A lock left by a power cut may name this very process: a boot that repeats itself
+    // gives the same process ids, and Qt takes the owner for alive. Nobody holds such a
+    // file (a live owner keeps its file locked, so this removes nothing of another).
+    qint64 pid = 0;
+    QString host, app;
+    if (lock_.getLockInfo(&pid, &host, &app) && pid == QCoreApplication::applicationPid() &&
+        (host.isEmpty() || host == QSysInfo::machineHostName()))
+        lock_.removeStaleLockFile();
     if (!lock_.tryLock(0)) {
         if (lock_.error() != QLockFile::LockFailedError) {
             error_ = QStringLiteral("cannot create the lock file %1").arg(lockFilePath(root_));
