@@ -757,9 +757,18 @@ def run_errors(args, work, bindir, card, rnd):
             found.append("a preference written long before was lost")
         if language is not None and language[1] not in {v.encode() for v in LANGUAGES.values()}:
             found.append("the language choice file holds %r" % (language[1],))
+        # A copy on the stick under its own name is whole, whatever failed.
         for name in os.listdir(os.path.join(root, "Hard Disk2")):
-            if name.endswith(".TXT") and name.startswith("LongTermDataLog"):
-                pass  # a copy is verified against the log before it gets its name
+            with open(os.path.join(root, "Hard Disk2", name), "rb") as fh:
+                text = fh.read()
+            if name.startswith("LongTermDataLog") and name.endswith(".TXT"):
+                # (a tail without its line end may be the panel log's own, when the
+                # failing card did not let the writer cut it back)
+                lines = text.split(b"\r\n")
+                if any(panel_time_longterm(x.decode("latin-1")) is None for x in lines[:-1]):
+                    found.append("the log's copy %s on the stick is not whole" % name)
+            elif name == os.path.basename(EXPORT) and text and not text.endswith(b";\n"):
+                found.append("the history's copy on the stick is not whole")
         for p in found:
             key = "%s: %s" % (spec.split(":")[0], p.split("(")[0])
             problems[key] += 1
