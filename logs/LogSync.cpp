@@ -1,6 +1,11 @@
 #include "LogSync.h"
 
 #include "DurableFile.h"
+#include "GraphLog.h"
+#include "LongTermLog.h"
+#include "StorageTrouble.h"
+
+#include <cerrno>
 
 #include <map>
 #include <set>
@@ -24,12 +29,21 @@ SyncState& state()
     return s;
 }
 
+platform::StoredFile logOf(const std::string& path)
+{
+    if (path == longTermPath())
+        return platform::StoredFile::longTermLog;
+    return path.rfind(graphFolder(), 0) == 0 ? platform::StoredFile::graphLog : platform::StoredFile::shortTermLog;
+}
+
 void syncFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::fdatasync(fd);
+    // A failed sync may have lost records the kernel held: the screen says so.
+    if (::fdatasync(fd) != 0)
+        platform::reportStoredWrite(logOf(path), false, errno);
     ::close(fd);
     if (state().folderSynced.insert(path).second)
         platform::syncFolderOf(path);
