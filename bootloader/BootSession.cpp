@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace boot {
@@ -16,13 +17,34 @@ namespace {
 // A HEX file of the largest image is under 3 MB; far larger files are not firmware.
 constexpr size_t kMaxFirmwareFileSize = 16 * 1024 * 1024;
 
-// Reads a whole regular file; returns why it could not (empty when it could).
+std::function<void(size_t)>& readHook()
+{
+    static std::function<void(size_t)> hook;
+    return hook;
+}
+
+bool sameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads a whole regular file into memory from one descriptor; returns why it could not
+// (empty when it could). A file that changed while it was read (its size or times
+// moved, or fewer bytes came than it had) is refused: flashing a mix of two versions
+// would leave a node with a program nobody wrote.
 std::string readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
     bytes->clear();
-    const int fd = openRegularFile(path);
+    struct stat before {};
+    const int fd = openRegularFile(path, &before);
     if (fd < 0)
         return "the file could not be opened as a regular file";
+    if (static_cast<uint64_t>(before.st_size) > kMaxFirmwareFileSize) {
+        ::close(fd);
+        return "the file is too large for firmware";
+    }
+    bytes->reserve(static_cast<size_t>(before.st_size));
     uint8_t chunk[65536];
     std::string error;
     for (;;) {
@@ -37,12 +59,22 @@ std::string readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
             break;
         }
         bytes->insert(bytes->end(), chunk, chunk + n);
+        if (readHook())
+            readHook()(bytes->size());
     }
+    struct stat after {};
+    if (error.empty() && (::fstat(fd, &after) != 0 || !sameVersion(before, after) ||
+                          bytes->size() != static_cast<size_t>(before.st_size)))
+        error = "the file changed while it was read";
     ::close(fd);
+    if (!error.empty())
+        bytes->clear();
     return error;
 }
 
 } // namespace
+
+void setFirmwareReadHook(std::function<void(size_t)> hook) { readHook() = std::move(hook); }
 
 BootSession::BootSession(platform::SerialPort* port) : port_(port) {}
 

@@ -33,6 +33,10 @@ constexpr int kNodeWaitTicks = 40;
 constexpr int kSettleTicks = 50;
 constexpr int kCopyWaitTicks = 40;
 
+// Tests only: called after each piece of a firmware file is read, with the bytes read
+// so far (a file rewritten during the read). Empty: nothing.
+void setFirmwareReadHook(std::function<void(size_t)> hook);
+
 struct UploadJob {
     std::string folderHostPath;
     std::string storageRootHostPath;

@@ -81,6 +81,7 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
     // Grown as records arrive: a small file does not cost a megabyte.
     result.bytes.reserve(std::min(kImageCeiling, length / 2));
     size_t imageLength = 0;
+    std::vector<bool> written; // the offsets a data record has filled
     // Offset of flash address 0 of the current 64 KB page in the image.
     long long base = 0;
     if (!text)
@@ -135,6 +136,11 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
             base = (static_cast<long long>(data[0]) * 256 + data[1]) * 0x10000LL - 0x10000LL;
             continue;
         }
+        // A segment address moves the records after it somewhere this loader does not
+        // map; skipping it would flash them at the wrong offset.
+        if (type == 2 || type == 3)
+            return refuse(start, type == 2 ? "extended segment address record (type 02) not supported"
+                                           : "start segment address record (type 03) not supported");
         if (type != 0)
             continue;
 
@@ -144,8 +150,15 @@ HexImage parseIntelHex(const uint8_t* text, size_t length)
         if (offset + count > static_cast<long long>(kImageCeiling))
             return refuse(start, "data beyond the 1 MB flash image");
         const size_t end = static_cast<size_t>(offset) + static_cast<size_t>(count);
-        if (result.bytes.size() < end)
+        if (result.bytes.size() < end) {
             result.bytes.resize(end, 0xFF);
+            written.resize(end, false);
+        }
+        // Two records for the same flash bytes: which one the author meant is unknown.
+        if (std::find(written.begin() + offset, written.begin() + static_cast<long long>(end), true) !=
+            written.begin() + static_cast<long long>(end))
+            return refuse(start, "data overlaps an earlier record");
+        std::fill(written.begin() + offset, written.begin() + static_cast<long long>(end), true);
         std::copy(data, data + count, result.bytes.begin() + offset);
         if (count > 0)
             imageLength = std::max(imageLength, end);

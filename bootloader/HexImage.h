@@ -22,10 +22,12 @@ struct HexImage {
 };
 
 // Reads a whole HEX file; types other than data, end of file and extended linear
-// address are skipped. A file is refused (ok false, the error naming the line) when a
-// record is cut short, holds a character that is no hexadecimal digit or has a wrong
-// checksum, when the end record is missing, when data would land below offset 0 or at
-// or beyond kImageCeiling, or when it holds no data at all.
+// address are skipped, except the segment address records (02, 03), which refuse the
+// file. A file is refused (ok false, the error naming the line) when a record is cut
+// short, holds a character that is no hexadecimal digit or has a wrong checksum, when
+// the end record is missing, when data would land below offset 0 or at or beyond
+// kImageCeiling, when two data records fill the same offset, or when it holds no data
+// at all.
 HexImage parseIntelHex(const uint8_t* text, size_t length);
 
 } // namespace boot

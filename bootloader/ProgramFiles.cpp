@@ -1,6 +1,7 @@
 #include "ProgramFiles.h"
 
-#include "DurableFile.h"
+#include "SafeFile.h"
+
 #include "VolumeRoot.h"
 
 #include <algorithm>
@@ -33,18 +34,35 @@ bool endsWithNoCase(const std::string& s, std::string_view suffix)
 
 // A temporary file of our own beside the target. A fixed name could be a symlink that
 // someone planted there, and opening it with O_CREAT|O_TRUNC would write through it.
-int createTemporary(const std::string& dir, std::string_view name, std::string* path)
+int createTemporary(int dirFd, std::string_view name, std::string* partial)
 {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        *path = dir + "/." + std::string(name) + "." + suffix + ".partial";
-        const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        *partial = "." + std::string(name) + "." + suffix + ".partial";
+        const int fd = ::openat(dirFd, partial->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The folder the program files go to. Under the volume root no folder is entered
+// through a link ("Hard Disk" made a link to elsewhere would carry the copy there).
+int openTargetFolder(const std::string& toDir)
+{
+    std::string root = platform::volumeRoot();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    std::string dir = toDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    if (!root.empty() && dir == root)
+        return platform::openFolderUnderRoot(root, "", false, nullptr);
+    if (!root.empty() && dir.rfind(root + "/", 0) == 0)
+        return platform::openFolderUnderRoot(root, dir.substr(root.size() + 1), false, nullptr);
+    return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool copyBytes(int in, int out)
@@ -177,23 +195,32 @@ bool copyProgramFile(const std::string& fromDir, const std::string& toDir, std::
     const int in = openRegularFile(from, &st);
     if (in < 0)
         return false;
-    const std::string to = toDir + "/" + platform::matchNameNoCase(toDir, std::string(name));
+    const std::string to = platform::matchNameNoCase(toDir, std::string(name));
+    const int dirFd = openTargetFolder(toDir);
+    if (dirFd < 0) {
+        ::close(in);
+        return false;
+    }
     // The old program stays in place until the new one is whole.
     std::string partial;
-    const int out = createTemporary(toDir, name, &partial);
+    const int out = createTemporary(dirFd, name, &partial);
     if (out < 0) {
         ::close(in);
+        ::close(dirFd);
         return false;
     }
     bool ok = copyBytes(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
     ok = ::close(out) == 0 && ok;
     ::close(in);
-    if (!ok || ::rename(partial.c_str(), to.c_str()) != 0) {
-        ::unlink(partial.c_str());
+    // rename() replaces whatever has the name (a planted link too) without following it.
+    if (!ok || ::renameat(dirFd, partial.c_str(), dirFd, to.c_str()) != 0) {
+        ::unlinkat(dirFd, partial.c_str(), 0);
+        ::close(dirFd);
         return false;
     }
-    // Until the folder is synced a power cut may bring the old program back.
-    return platform::syncFolder(toDir);
+    ::fsync(dirFd);
+    ::close(dirFd);
+    return true;
 }
 
 std::string storageProgramPath(std::string_view name)

@@ -89,6 +89,7 @@ DialogView clockView(const ClockEntry& e)
 ClockDialog::ClockDialog(QWidget* parent)
     : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate), entry_(clockEntryFrom(platform::localTime()))
 {
+    setLeavingCommand(id::clockCancel);
 }
 
 DialogView ClockDialog::paintView() { return clockView(entry_); }

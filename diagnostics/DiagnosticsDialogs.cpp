@@ -59,6 +59,7 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget* parent)
     : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate)
 {
     copyDiagnosticsValues(dryerState());
+    setLeavingCommand(id::diagnosticsExit);
     displayOnly(id::airSwitchBox);
     // Without the moisture dialogs in this build the button has nothing to open.
     if (QAbstractButton* b = control(id::calibrateMoisture))
@@ -156,6 +157,7 @@ LightOutputsDialog::LightOutputsDialog(QWidget* parent)
     : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs())
 {
     setProperty("centreOffsetX", 20);
+    setLeavingCommand(id::lightOutputsExit);
     for (const LightOutput& o : kLightOutputs) {
         displayOnly(o.activatedBox);
         displayOnly(o.shortedBox);
@@ -207,8 +209,9 @@ std::vector<ControlDef> switchTestTemplate()
                 if (std::string_view(in.pin) == pinName)
                     input = &in;
             if (input) {
-                defs.push_back({0, Kind::label, input->pin, c.x + 3, y + 1, 18, 11});
-                defs.push_back({input->box, Kind::check, input->label, c.x + 21, y, 62, 12});
+                // The box runs to the frame's right edge: "UNLOAD 1 SPEED" shows whole.
+                defs.push_back({0, Kind::label, input->pin, c.x + 3, y + 1, 17, 11});
+                defs.push_back({input->box, Kind::check, input->label, c.x + 20, y, 64, 12});
             } else if (prefix == "J3" && pin <= 3) {
                 defs.push_back({0, Kind::label, kJ3Labels[pin - 1], c.x + 4, y + 1, 78, 11});
             }
@@ -270,6 +273,7 @@ SwitchTestDialog::SwitchTestDialog(QWidget* parent)
     // Forty-seven inputs in one dialog: a smaller cell, as the template's own font.
     : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), screen::defaultFace(12, 400))
 {
+    setLeavingCommand(id::switchTestExit);
 }
 
 DialogView SwitchTestDialog::paintView() { return switchTestView(dryerState()); }
@@ -340,11 +344,18 @@ OutputVoltageDialog::OutputVoltageDialog(QWidget* parent)
 {
     minimum_ = dryerState().u8(dryer::off::meterRollVoltage237);
     maximum_ = dryerState().u8(dryer::off::meterRollVoltage236);
+    // Leaving in any way ends the adjustment: the board must not keep driving the
+    // meter rolls at a limit.
+    setLeavingCommand(id::voltageCancel);
 }
 
 DialogView OutputVoltageDialog::paintView()
 {
-    return outputVoltageView(minimum_, maximum_, minimumStepped_, maximumStepped_);
+    // The leading blank belongs to the show of a press alone; every later paint shows
+    // the plain format.
+    DialogView v = outputVoltageView(minimum_, maximum_, minimumStepped_, maximumStepped_);
+    minimumStepped_ = maximumStepped_ = false;
+    return v;
 }
 
 void OutputVoltageDialog::command(int id)

@@ -94,6 +94,7 @@ QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<Dial
     : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs),
       buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)), no_(std::move(no))
 {
+    setLeavingCommand(buttons_.cancel);
 }
 
 void QuestionDialog::command(int id)

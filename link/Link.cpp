@@ -17,6 +17,7 @@ struct LinkThread {
     std::unique_ptr<platform::SerialPort> port;
     platform::AutoResetEvent wake;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> finalCycle{false}; // one more cycle before stopping
     std::thread thread;
 };
 
@@ -40,8 +41,11 @@ void linkThreadMain(LinkThread* link)
     const EffectsSink sink = [](const DecodeEffects& effects) { deliver(effects); };
     for (;;) {
         link->wake.wait();
-        if (link->stopping.load(std::memory_order_acquire))
+        if (link->stopping.load(std::memory_order_acquire)) {
+            if (link->finalCycle.load(std::memory_order_relaxed))
+                runLinkCycle(*link->port, dryerState(), decoderState(), linkState(), sink);
             return;
+        }
         runLinkCycle(*link->port, dryerState(), decoderState(), linkState(), sink);
     }
 }
@@ -160,6 +164,12 @@ void closeLink()
     if (!current)
         return;
     wakeEvent.store(nullptr, std::memory_order_release);
+    // What the screens queued last (a dialog ended by the program's end, say the meter
+    // rolls' adjustment) goes out once more in a last frame, not lost with the thread.
+    bool pending = false;
+    for (int i = 0; i < kItemCount && !pending; ++i)
+        pending = dryerState().flag(static_cast<Item>(i));
+    current->finalCycle.store(pending, std::memory_order_relaxed);
     current->stopping.store(true, std::memory_order_release);
     current->wake.set();
     current->thread.join();

@@ -30,7 +30,8 @@ bool openLink(std::unique_ptr<platform::SerialPort> port);
 bool openLink(const std::string& device, std::string* error);
 bool linkIsOpen();
 // Stops and joins the link thread and closes the port. The panel never does this
-// (the link ends with the process); tests and an orderly exit do.
+// (the link ends with the process); tests and an orderly exit do. While command items
+// are pending the thread runs one last cycle first, so they are sent once more.
 void closeLink();
 
 // The 175 ms tick: every second call wakes the link thread for one cycle.

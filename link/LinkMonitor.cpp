@@ -75,7 +75,8 @@ void LinkMonitor::enqueue(bool sent, const uint8_t* data, size_t length)
     entry.sent = sent;
     entry.monoMs = monotonicMs();
     entry.epochMs = epochMsNow();
-    entry.bytes.assign(data, data + length);
+    if (length > 0)
+        entry.bytes.assign(data, data + length);
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= options_.queueLimit) {
@@ -115,6 +116,8 @@ void LinkMonitor::run()
             if (e.sent) {
                 const TerminalFrame frame = parseTerminalFrame(e.bytes.data(), e.bytes.size());
                 writeLine("tx " + formatFrameLine(frame, e.monoMs, wall));
+            } else if (e.bytes.empty()) {
+                writeLine("rx " + std::to_string(e.monoMs) + " " + wall + " silence len=0 hex=");
             } else {
                 writeLine("rx " + formatStatusLine(e.bytes.data(), e.bytes.size(), e.monoMs, wall));
             }

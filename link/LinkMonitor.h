@@ -3,6 +3,10 @@
 // decoded (FrameText), in a file that rotates at a size limit (FILE, FILE.1 ...
 // FILE.<keep>, FILE.1 the newest of the old ones).
 //
+// Each rx line carries all the bytes one read got, as they came (good frames, cut
+// frames, noise), and a read that got nothing is an "rx ... silence len=0 hex=" line:
+// with the tx lines that is the whole exchange, which dryer-sim --replay plays back.
+//
 // The link thread only copies the bytes into a bounded queue; a thread of the monitor
 // formats and writes them. When the queue is full (a slow disk) or the disk refuses a
 // line (full, read-only, gone), lines are dropped and counted, never waited for; the
@@ -42,8 +46,20 @@ public:
     void start(const Options& options, std::string* error = nullptr);
 
     // The link thread's calls: what one read got from the dryer, what one write sent.
-    void received(const uint8_t* data, size_t length) { enqueue(false, data, length); }
-    void sent(const uint8_t* data, size_t length) { enqueue(true, data, length); }
+    // The link calls received() only for a read that got bytes, and sent() once per
+    // cycle; a write with no read before it since the last write marks a silent cycle.
+    void received(const uint8_t* data, size_t length)
+    {
+        readSinceWrite_ = true;
+        enqueue(false, data, length);
+    }
+    void sent(const uint8_t* data, size_t length)
+    {
+        if (!readSinceWrite_)
+            enqueue(false, nullptr, 0);
+        readSinceWrite_ = false;
+        enqueue(true, data, length);
+    }
 
     // Lines lost so far (queue full, or the disk refused them).
     uint64_t dropped() const;
@@ -75,6 +91,9 @@ private:
     uint64_t droppedNoted_ = 0;    // writer thread only
     bool stopping_ = false;
     std::thread thread_;
+
+    // Link thread only.
+    bool readSinceWrite_ = false;
 
     // Writer thread only.
     int fd_ = -1;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LogOpen.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace logs {
@@ -87,11 +90,14 @@ GraphPlan planGraphWrite(const std::vector<LogFile>& files)
             plan.appendTo = 0;
         return plan;
     }
-    if (files[0].size >= kGraphFileBytes && files[1].size >= kGraphFileBytes) {
-        plan.remove = static_cast<int>(olderOfTwo(files));
+    // Only the newer file is written: a full one starts a new file, whether or not the
+    // older is full, so no file grows past its size.
+    const size_t older = olderOfTwo(files), newer = 1 - older;
+    if (files[newer].size >= kGraphFileBytes) {
+        plan.remove = static_cast<int>(older);
         return plan;
     }
-    plan.appendTo = olderOfTwo(files) == 0 ? 1 : 0;
+    plan.appendTo = static_cast<int>(newer);
     return plan;
 }
 
@@ -102,14 +108,15 @@ bool writeGraphRecord(const LogRecord& record, const platform::LocalTime& now)
     // More than two files would start a new file on every record: the oldest go.
     // Records are not written through: a sync per record costs milliseconds on the
     // tick, and a record torn by a power cut is cut off by the next write.
-    std::vector<LogFile> files = removeSurplus(findLogFiles(folder, kGraphPrefix), 2);
+    std::vector<LogFile> files =
+        removeSurplus(settleLogFiles(findLogFiles(folder, kGraphPrefix), folder, kGraphPrefix, now), 2);
     if (files.size() > 2)
         return false;
     const GraphPlan plan = planGraphWrite(files);
     if (plan.appendTo >= 0)
         return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
-        ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
+        removeLogFile(files[static_cast<size_t>(plan.remove)].path);
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kGraphPrefix, now, files);

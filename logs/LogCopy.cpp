@@ -1,6 +1,7 @@
 #include "LogCopy.h"
 
 #include "LogFiles.h"
+#include "LogOpen.h"
 #include "LongTermLog.h"
 #include "UsbStick.h"
 
@@ -68,7 +69,7 @@ bool writeAll(int fd, const char* bytes, size_t n)
 // Reads both files to the end and compares them.
 bool sameContents(const std::string& a, const std::string& b)
 {
-    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC)), fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fa(openLogFile(a, O_RDONLY)), fb(::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fa.ok() || !fb.ok())
         return false;
     std::vector<char> ba(65536), bb(65536);
@@ -124,7 +125,8 @@ bool copyVerified(const std::string& source, const std::string& target, StickFai
     ::unlink(temporary.c_str()); // left by a stick pulled during an earlier copy
     bool ok = false;
     {
-        Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        // Never a link's target: only the panel's own log goes to the stick.
+        Fd in(openLogFile(source, O_RDONLY));
         if (!in.ok())
             return false; // no log to copy: nothing wrong with the stick
         Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));

@@ -1,6 +1,7 @@
 #include "LogFiles.h"
 
 #include "DurableFile.h"
+#include "LogOpen.h"
 #include "LogSync.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,9 +123,14 @@ platform::LocalTime localFromSeconds(int64_t seconds)
 std::vector<LogFile> findLogFiles(const std::string& folder, const std::string& prefix)
 {
     std::vector<LogFile> found;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const int fd = openLogFolder(folder, false);
+    if (fd < 0)
         return found;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return found;
+    }
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (!matchesLogName(name, prefix))
@@ -132,8 +139,12 @@ std::vector<LogFile> findLogFiles(const std::string& folder, const std::string& 
         f.name = name;
         f.path = folder + "/" + name;
         struct stat st {};
-        if (::stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
             continue;
+        if (!S_ISREG(st.st_mode)) {
+            sayNotALogFile(f.path, S_ISLNK(st.st_mode) ? kLinkFile : kOtherFile);
+            continue;
+        }
         f.size = static_cast<uint64_t>(st.st_size);
         if (!timeFromLogName(name, prefix, &f.time))
             f.time = static_cast<int64_t>(st.st_mtime);
@@ -164,9 +175,60 @@ std::vector<LogFile> removeSurplus(std::vector<LogFile> files, size_t keep)
     while (files.size() > keep) {
         auto oldest = std::min_element(files.begin(), files.end(),
                                        [](const LogFile& a, const LogFile& b) { return a.time < b.time; });
-        if (::unlink(oldest->path.c_str()) != 0 && errno != ENOENT)
+        if (!removeLogFile(oldest->path))
             break;
         files.erase(oldest);
+    }
+    return files;
+}
+
+std::vector<LogFile> settleLogFiles(std::vector<LogFile> files, const std::string& folder, const std::string& prefix,
+                                    const platform::LocalTime& now)
+{
+    for (LogFile& f : files) {
+        if (f.size % kRecordSize == 0)
+            continue;
+        const int fd = openLogFile(f.path, O_RDWR);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            const off_t whole = st.st_size - st.st_size % static_cast<off_t>(kRecordSize);
+            if (whole == st.st_size || ::ftruncate(fd, whole) == 0)
+                f.size = static_cast<uint64_t>(whole);
+        }
+        ::close(fd);
+    }
+
+    const int64_t nowSeconds = secondsFromLocal(now);
+    std::vector<LogFile*> future;
+    int64_t latestPast = std::numeric_limits<int64_t>::min();
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (LogFile& f : files) {
+        earliest = std::min(earliest, f.time);
+        if (f.time > nowSeconds)
+            future.push_back(&f);
+        else
+            latestPast = std::max(latestPast, f.time);
+    }
+    std::stable_sort(future.begin(), future.end(),
+                     [](const LogFile* a, const LogFile* b) { return a->time < b->time; });
+    const auto count = static_cast<int64_t>(future.size());
+    for (int64_t k = 0; k < count; ++k) {
+        LogFile& f = *future[static_cast<size_t>(k)];
+        int64_t at = nowSeconds - (count - 1 - k);
+        if (latestPast != std::numeric_limits<int64_t>::min())
+            at = std::max(at, latestPast + 1 + k);
+        const std::string name = prefix + dateTimeNamePart(localFromSeconds(at)) + ".DAT";
+        if (renameLogFile(folder, f.name, name)) {
+            f.name = name;
+            f.path = folder + "/" + name;
+            f.time = at;
+        } else {
+            // The name is kept; for this write the file counts as the oldest, so it is
+            // the first to go.
+            f.time = earliest - count + k;
+        }
     }
     return files;
 }
@@ -182,7 +244,7 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
         f.name = prefix + dateTimeNamePart(localFromSeconds(at)) + ".DAT";
         f.path = folder + "/" + f.name;
         f.time = at;
-        const int fd = ::open(f.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = openLogFile(f.path, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) {
             ::close(fd);
             // A cut must not take the new file away again, nor bring back the one it replaced.
@@ -197,7 +259,7 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
 
 bool appendRecord(const std::string& path, const LogRecord& record)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = openLogFile(path, O_RDWR);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -221,7 +283,7 @@ bool readRecords(const std::string& path, uint64_t first, uint64_t count, uint8_
 {
     if (count == 0)
         return true;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openLogFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     const size_t want = static_cast<size_t>(count * kRecordSize);
@@ -241,10 +303,9 @@ bool readRecords(const std::string& path, uint64_t first, uint64_t count, uint8_
 
 void makeFolder(const std::string& hostDir)
 {
-    for (size_t at = 1; at <= hostDir.size(); ++at) {
-        if ((at == hostDir.size() || hostDir[at] == '/') && ::mkdir(hostDir.substr(0, at).c_str(), 0755) == 0)
-            platform::syncFolderOf(hostDir.substr(0, at)); // a new folder, with the logs to come in it
-    }
+    const int fd = openLogFolder(hostDir, true);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace logs

@@ -47,6 +47,14 @@ std::vector<LogFile> oldestFirst(std::vector<LogFile> files);
 // list order. A file that cannot be removed stays in the result.
 std::vector<LogFile> removeSurplus(std::vector<LogFile> files, size_t keep);
 
+// The files as a writer takes them, before it chooses one: a torn tail is cut back to
+// the last whole record in every file, and a file named in the future of `now` (a
+// clock set back, a wrong clock, a planted name) is renamed to a time at or before
+// now, after every other file, so that it cannot make each new file "older" than it.
+// Files in the future keep their order among themselves.
+std::vector<LogFile> settleLogFiles(std::vector<LogFile> files, const std::string& folder, const std::string& prefix,
+                                    const platform::LocalTime& now);
+
 // Creates a new empty file named after `now`, never over an existing file: the name's
 // time is later than every file in `existing`, and a name that is taken moves on a
 // second. Returns the new file, or an empty path when it cannot be created.

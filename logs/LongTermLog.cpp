@@ -3,6 +3,7 @@
 #include "VolumeRoot.h"
 
 #include "LogFiles.h"
+#include "LogOpen.h"
 #include "LogSync.h"
 #include "StorageTrouble.h"
 
@@ -22,7 +23,7 @@ namespace {
 int openLongTerm()
 {
     makeFolder(platform::hostPath(kLongTermPanelFolder));
-    return ::open(longTermPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return openLogFile(longTermPath(), O_RDWR | O_CREAT);
 }
 
 bool sizeOf(int fd, uint64_t* size)
@@ -34,41 +35,52 @@ bool sizeOf(int fd, uint64_t* size)
     return true;
 }
 
-// The longest line a record makes, with room to spare; a tail longer than this after
-// the last CR LF is no line of ours and is left alone.
+// The longest line a record makes, with room to spare.
 constexpr off_t kLongestLine = 160;
 
-// A line cut short by a power cut or a full card would run into the next one: the
-// bytes after the last CR LF go, so every line in the file stays whole. Returns the
-// end to append at.
-off_t cutTornLine(int fd, off_t size)
+// A line cut short by a power cut or a full card, or bytes that are no line of ours,
+// would run into the next line: everything after the last CR LF goes, so every line in
+// the file stays whole. A file with no line end at all is one torn line when it is no
+// longer than a line; anything longer is no log of ours and is kept, and *separate
+// says that the next line must begin with a line end of its own. Returns the end to
+// append at.
+off_t cutTornLine(int fd, off_t size, bool* separate)
 {
-    if (size <= 0)
-        return size;
-    const off_t from = size > kLongestLine ? size - kLongestLine : 0;
-    char tail[kLongestLine];
-    const size_t want = static_cast<size_t>(size - from);
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, tail + got, want - got, from + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return size;
-        got += static_cast<size_t>(n);
-    }
-    if (got >= 2 && tail[got - 2] == '\r' && tail[got - 1] == '\n')
-        return size;
-    for (size_t i = got; i >= 2; --i) {
-        if (tail[i - 2] == '\r' && tail[i - 1] == '\n') {
-            const off_t end = from + static_cast<off_t>(i);
-            return ::ftruncate(fd, end) == 0 ? end : size;
+    *separate = false;
+    constexpr off_t kChunk = 4096;
+    char chunk[kChunk + 1];
+    // The byte after the chunk, so a CR LF across two chunks is seen.
+    char after = 0;
+    for (off_t end = size; end > 0;) {
+        const off_t from = end > kChunk ? end - kChunk : 0;
+        const size_t want = static_cast<size_t>(end - from);
+        size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, chunk + got, want - got, from + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return size;
+            got += static_cast<size_t>(n);
         }
+        chunk[got] = after;
+        const size_t last = end == size ? got : got + 1;
+        for (size_t i = last; i >= 2; --i) {
+            if (chunk[i - 2] == '\r' && chunk[i - 1] == '\n') {
+                const off_t cut = from + static_cast<off_t>(i);
+                if (cut == size)
+                    return size;
+                return ::ftruncate(fd, cut) == 0 ? cut : size;
+            }
+        }
+        after = chunk[0];
+        end = from;
     }
-    // No line end at all: a first line torn, if the whole file is that short.
-    if (from == 0)
-        return ::ftruncate(fd, 0) == 0 ? 0 : size;
-    return size;
+    if (size > kLongestLine) {
+        *separate = true;
+        return size;
+    }
+    return size == 0 || ::ftruncate(fd, 0) == 0 ? 0 : size;
 }
 
 } // namespace
@@ -129,11 +141,14 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
         ::close(fd);
         return LongTermResult::notLogging;
     }
-    const std::string line = longTermLine(v);
-    const off_t end = cutTornLine(fd, static_cast<off_t>(size));
+    std::string line = longTermLine(v);
+    bool separate = false;
+    const off_t end = cutTornLine(fd, static_cast<off_t>(size), &separate);
+    if (separate)
+        line.insert(0, "\r\n");
     if (::lseek(fd, end, SEEK_SET) == end) {
-        // A short write is not reported, as on the panel; but what did get written is
-        // taken back, so the next line starts on a line of its own.
+        // A short write is not returned, as on the panel, only said on the screen; what
+        // did get written is taken back, so the next line starts on a line of its own.
         size_t done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
@@ -169,7 +184,7 @@ bool refreshLongTermFill(int* fill)
 
 bool deleteLongTermLog()
 {
-    return ::unlink(longTermPath().c_str()) == 0 || errno == ENOENT;
+    return removeLogFile(longTermPath());
 }
 
 } // namespace logs

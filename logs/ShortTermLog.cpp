@@ -2,6 +2,9 @@
 
 #include "Text.h"
 
+#include "LogOpen.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace logs {
@@ -21,13 +24,13 @@ ShortTermPlan planShortTermWrite(const std::vector<LogFile>& files)
             plan.appendTo = 0;
         return plan;
     }
-    for (size_t i = 0; i < 2; ++i) {
-        if (files[i].size < kShortTermFileBytes) {
-            plan.appendTo = static_cast<int>(i);
-            return plan;
-        }
-    }
-    plan.remove = static_cast<int>(olderOfTwo(files));
+    // Only the newer file is written: records appended to the older one would read
+    // before the newer file's, and a full newer file starts a new one.
+    const size_t older = olderOfTwo(files), newer = 1 - older;
+    if (files[newer].size < kShortTermFileBytes)
+        plan.appendTo = static_cast<int>(newer);
+    else
+        plan.remove = static_cast<int>(older);
     return plan;
 }
 
@@ -37,14 +40,15 @@ bool writeShortTermRecord(const LogRecord& record, const platform::LocalTime& no
     makeFolder(folder);
     // A third file (left by a copy or a clock that jumped) would block the log for
     // good: the oldest go, the two newest stay.
-    std::vector<LogFile> files = removeSurplus(findLogFiles(folder, kShortTermPrefix), 2);
+    std::vector<LogFile> files =
+        removeSurplus(settleLogFiles(findLogFiles(folder, kShortTermPrefix), folder, kShortTermPrefix, now), 2);
     if (files.size() > 2)
         return false;
     const ShortTermPlan plan = planShortTermWrite(files);
     if (plan.appendTo >= 0)
         return appendRecord(files[static_cast<size_t>(plan.appendTo)].path, record);
     if (plan.remove >= 0) {
-        ::unlink(files[static_cast<size_t>(plan.remove)].path.c_str());
+        removeLogFile(files[static_cast<size_t>(plan.remove)].path);
         files.erase(files.begin() + plan.remove);
     }
     const LogFile created = createLogFile(folder, kShortTermPrefix, now, files);
@@ -105,8 +109,10 @@ int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord
         const uint64_t from = std::max(first, base), to = std::min(first + taken, base + n);
         if (from < to) {
             std::vector<uint8_t> bytes((to - from) * kRecordSize);
-            if (::access(f.path.c_str(), R_OK) != 0)
+            const int fd = openLogFile(f.path, O_RDONLY);
+            if (fd < 0)
                 return kReadOpenFailed;
+            ::close(fd);
             if (!readRecords(f.path, from - base, to - from, bytes.data()))
                 return kReadFailed;
             for (uint64_t i = 0; i < to - from; ++i)
@@ -121,7 +127,7 @@ int readShortTermRecords(const std::vector<LogFile>& files, int count, LogRecord
 void clearShortTermLog()
 {
     for (const LogFile& f : findLogFiles(shortTermFolder(), kShortTermPrefix))
-        ::unlink(f.path.c_str());
+        removeLogFile(f.path);
 }
 
 } // namespace logs

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -245,6 +246,37 @@ bool fillShutdownList(std::vector<ShutdownRow>& rows, int sortIndex)
     return true;
 }
 
+bool shutdownListIds(std::vector<int64_t>& ids, int sortIndex)
+{
+    ids.clear();
+    if (sortIndex < 0 || sortIndex >= kShutdownSortCount)
+        return false;
+    if (!shutdownStore().readIds(static_cast<ShutdownSort>(sortIndex), &ids).ok()) {
+        ids.clear();
+        return false;
+    }
+    // The panel inserts every row at the top of its list.
+    std::reverse(ids.begin(), ids.end());
+    return true;
+}
+
+std::vector<ShutdownRow> shutdownRows(const std::vector<int64_t>& ids)
+{
+    std::vector<ShutdownRecord> records;
+    std::vector<int64_t> found;
+    std::vector<ShutdownRow> rows(ids.size());
+    if (!shutdownStore().readRecords(ids, &records, &found).ok())
+        return rows;
+    size_t k = 0;
+    for (size_t i = 0; i < ids.size() && k < found.size(); ++i) {
+        if (ids[i] != found[k])
+            continue;
+        const ShutdownRecord& r = records[k++];
+        rows[i] = ShutdownRow{r.warningText, r.nodeName, historyDate(r.recorded), historyTime(r.recorded)};
+    }
+    return rows;
+}
+
 std::string exportLine(const ShutdownRecord& r)
 {
     std::string line;
@@ -275,20 +307,33 @@ ExportResult shutdownExportText(ShutdownStore& store, std::string* out)
     return {true, {}};
 }
 
-ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder)
+namespace {
+
+// Writes the export file from the pieces `next` gives (false when there are no more,
+// or when `next` failed and set *failed). The new export is complete on the stick
+// before it takes the old one's name, so a stick pulled in the middle keeps the
+// previous export.
+ExportResult writeExportFile(const std::string& folder, const std::function<bool(std::string*)>& next,
+                             const ExportResult* failed)
 {
-    const std::string content = shutdownExportText(records);
     const std::string target = folder + "/" + kShutdownExportName;
     const std::string temporary = target + ".tmp";
-    // The new export is complete on the stick before it takes the old one's name, so a
-    // stick pulled in the middle keeps the previous export.
     // Whatever lies under the temporary name (a stale copy, or a link a stick brought
     // along that points back into the panel) goes first: the file is always a new one.
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return stickError("create", errno, folder);
-    if (!writeAll(fd, content) || ::fsync(fd) != 0) {
+    std::string piece;
+    bool written = true;
+    while (written && next(&piece))
+        written = writeAll(fd, piece);
+    if (written && failed && !failed->ok && !failed->message.isEmpty()) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return *failed;
+    }
+    if (!written || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -313,14 +358,58 @@ ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, con
     return {true, {}};
 }
 
+// Records read per visit of the store while exporting.
+constexpr size_t kExportPage = 2000;
+
+} // namespace
+
+ExportResult writeShutdownExport(const std::vector<ShutdownRecord>& records, const std::string& folder)
+{
+    bool given = false;
+    return writeExportFile(
+        folder,
+        [&](std::string* piece) {
+            if (given)
+                return false;
+            given = true;
+            *piece = shutdownExportText(records);
+            return true;
+        },
+        nullptr);
+}
+
 ExportResult exportShutdownHistory(ShutdownStore& store, const std::string& folder)
 {
-    // Read first, so the store is not held while the stick is written.
+    // A page at a time, each page after the last record of the one before: the store
+    // is held a moment per page and never while the stick is written, and only one page
+    // is in memory.
     std::vector<ShutdownRecord> records;
-    const StoreError error = store.read(ShutdownSort::byDateTime, [&](const ShutdownRecord& r) { records.push_back(r); });
+    int64_t lastId = 0;
+    StoreError error = store.readPage(ShutdownSort::byDateTime, {}, 0, kExportPage, &records, &lastId);
     if (!error.ok())
         return {false, storeErrorMessage(error)};
-    return writeShutdownExport(records, folder);
+    ExportResult failed{true, {}};
+    bool first = true;
+    return writeExportFile(
+        folder,
+        [&](std::string* piece) {
+            if (!first) {
+                if (records.size() < kExportPage)
+                    return false;
+                const ShutdownRecord after = records.back();
+                error = store.readPage(ShutdownSort::byDateTime, after, lastId, kExportPage, &records, &lastId);
+                if (!error.ok()) {
+                    failed = {false, storeErrorMessage(error)};
+                    return false;
+                }
+            }
+            first = false;
+            piece->clear();
+            for (const ShutdownRecord& r : records)
+                *piece += exportLine(r);
+            return !records.empty();
+        },
+        &failed);
 }
 
 ExportResult exportShutdownHistory() { return exportShutdownHistory(shutdownStore(), usbStickPath()); }
@@ -335,11 +424,17 @@ bool clearShutdownHistory()
 QString takeStoreReplacedNotice()
 {
     const std::string aside = shutdownStore().takeKeptAside();
+    const std::string planted = shutdownStore().takeNotice();
     if (aside.empty())
-        return {};
-    return QStringLiteral("The shutdown history file could not be read (damaged, or not a shutdown history). "
-                          "It was kept as \"%1\" and a new, empty history was started.")
-        .arg(QString::fromStdString(aside));
+        return planted.empty() ? QString() : QString::fromStdString(planted) + QLatin1Char('.');
+    const QString name = QStringLiteral("\"%1\"").arg(QString::fromStdString(aside));
+    QString notice = text::fetchText(kStoreReplacedText);
+    if (notice.isEmpty())
+        notice = QStringLiteral("The shutdown history could not be read. It was kept as %s and a new, empty history "
+                                "was started.");
+    // A language text without the place for the name still names the file.
+    return notice.contains(QLatin1String("%s")) ? notice.replace(QLatin1String("%s"), name)
+                                                : notice + QLatin1Char(' ') + name;
 }
 
 } // namespace logs

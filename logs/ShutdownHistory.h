@@ -71,6 +71,12 @@ struct ShutdownRow {
 // false (and no rows) when the store cannot be read.
 bool fillShutdownList(std::vector<ShutdownRow>& rows, int sortIndex);
 
+// The same list for a long history: the record ids of the rows in the list's order
+// (8 bytes a row), and the rows of some of them, fetched when they are shown. A record
+// cleared meanwhile gives an empty row.
+bool shutdownListIds(std::vector<int64_t>& ids, int sortIndex);
+std::vector<ShutdownRow> shutdownRows(const std::vector<int64_t>& ids);
+
 // Copies the history to "\Hard Disk2\DryerShutdownHistory.txt". `message` is what the
 // operator is told (empty after a success): the store's messages, or a clear one when
 // the stick cannot be written.
@@ -94,7 +100,9 @@ std::string exportLine(const ShutdownRecord& record);
 bool clearShutdownHistory();
 
 // When a damaged or foreign store file was kept aside, the notice to show once (then
-// empty until it happens again).
+// empty until it happens again): string kStoreReplacedText of the panel's language,
+// its "%s" the name the file was kept under.
+inline constexpr int kStoreReplacedText = 540;
 QString takeStoreReplacedNotice();
 
 } // namespace logs

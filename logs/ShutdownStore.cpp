@@ -309,10 +309,62 @@ bool ShutdownStore::keepAsideLocked()
     return true;
 }
 
+bool ShutdownStore::clearPlantedCompanionsLocked()
+{
+    // SQLite makes its log, index and journal as plain files; anything else under their
+    // names (a link to elsewhere, a pipe, a folder) was put there, and SQLite would
+    // write through it or fail without a word. It goes, and the operator is told.
+    for (const std::string& companion : storeCompanionFiles(path_)) {
+        struct stat st {};
+        if (::lstat(companion.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        const std::string name = companion.substr(companion.rfind('/') + 1);
+        const char* kind = S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISDIR(st.st_mode) ? "a folder"
+                                                : S_ISFIFO(st.st_mode) ? "a named pipe" : "not a file";
+        const bool folder = S_ISDIR(st.st_mode);
+        const bool cleared = folder ? ::rename(companion.c_str(), datedAsideName(companion).c_str()) == 0
+                                    : ::unlink(companion.c_str()) == 0;
+        if (!cleared) {
+            problem_ = name + " beside the shutdown history is " + kind + " and cannot be removed";
+            return false;
+        }
+        notice_ = name + " beside the shutdown history was " + kind + ", not a file of the history; it was " +
+                  (folder ? "moved aside" : "removed") + " and the history kept";
+        noticePending_ = true;
+    }
+    problem_.clear();
+    return true;
+}
+
+std::string ShutdownStore::problem() const
+{
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+std::string ShutdownStore::notice() const
+{
+    std::lock_guard lock(mutex_);
+    return notice_;
+}
+
+std::string ShutdownStore::takeNotice()
+{
+    std::lock_guard lock(mutex_);
+    if (!noticePending_)
+        return {};
+    noticePending_ = false;
+    return notice_;
+}
+
 bool ShutdownStore::connectLocked(Connection& c, bool checkWhole, StoreError* error)
 {
     *error = {};
     if (path_.empty()) {
+        *error = {StoreError::Stage::open, SQLITE_CANTOPEN};
+        return false;
+    }
+    if (!clearPlantedCompanionsLocked()) {
         *error = {StoreError::Stage::open, SQLITE_CANTOPEN};
         return false;
     }
@@ -465,6 +517,103 @@ StoreError ShutdownStore::read(ShutdownSort sort, const std::function<void(const
         }
         if (rc != SQLITE_DONE)
             return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        return {};
+    });
+}
+
+StoreError ShutdownStore::readIds(ShutdownSort sort, std::vector<int64_t>* ids)
+{
+    const int index = static_cast<int>(sort);
+    ids->clear();
+    if (index < 0 || index >= kShutdownSortCount)
+        return {StoreError::Stage::query, SQLITE_RANGE};
+    std::lock_guard lock(mutex_);
+    return runLocked(false, true, [&](Connection& c) -> StoreError {
+        ids->clear();
+        Statement s;
+        // Room for all at once: a vector that doubles its way to a million ids would
+        // hold half as much again for a moment.
+        if (prepare(c.db, "SELECT count(*) FROM shutdown_history", s) == SQLITE_OK &&
+            sqlite3_step(s.stmt) == SQLITE_ROW)
+            ids->reserve(static_cast<size_t>(sqlite3_column_int64(s.stmt, 0)));
+        sqlite3_finalize(s.stmt);
+        s.stmt = nullptr;
+        const std::string sql =
+            std::string("SELECT id FROM shutdown_history ORDER BY ") + kOrderBy[static_cast<size_t>(index)];
+        int rc = prepare(c.db, sql, s);
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+            ids->push_back(sqlite3_column_int64(s.stmt, 0));
+        if (rc != SQLITE_DONE)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        return {};
+    });
+}
+
+StoreError ShutdownStore::readPage(ShutdownSort sort, const ShutdownRecord& after, int64_t afterId, size_t limit,
+                                   std::vector<ShutdownRecord>* records, int64_t* lastId)
+{
+    // The keys of each order, as the parameters ?1 warning, ?2 node, ?3 recorded, ?4 id.
+    static constexpr std::array<const char*, kShutdownSortCount> kAfter = {"?1, ?2, ?3, ?4", "?2, ?1, ?3, ?4",
+                                                                          "?3, ?1, ?2, ?4"};
+    const int index = static_cast<int>(sort);
+    records->clear();
+    if (index < 0 || index >= kShutdownSortCount)
+        return {StoreError::Stage::query, SQLITE_RANGE};
+    const auto i = static_cast<size_t>(index);
+    std::lock_guard lock(mutex_);
+    return runLocked(false, true, [&](Connection& c) -> StoreError {
+        records->clear();
+        Statement s;
+        std::string sql = "SELECT warning, node, recorded, id FROM shutdown_history ";
+        if (afterId != 0)
+            sql += std::string("WHERE (") + kOrderBy[i] + ") > (" + kAfter[i] + ") ";
+        sql += std::string("ORDER BY ") + kOrderBy[i] + " LIMIT ?5";
+        int rc = prepare(c.db, sql, s);
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        if (afterId != 0) {
+            bindText(s.stmt, 1, after.warningText);
+            bindText(s.stmt, 2, after.nodeName);
+            sqlite3_bind_int64(s.stmt, 3, after.recorded);
+            sqlite3_bind_int64(s.stmt, 4, afterId);
+        }
+        sqlite3_bind_int64(s.stmt, 5, static_cast<sqlite3_int64>(limit));
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            records->push_back({columnText(s.stmt, 0), columnText(s.stmt, 1), sqlite3_column_int64(s.stmt, 2)});
+            *lastId = sqlite3_column_int64(s.stmt, 3);
+        }
+        if (rc != SQLITE_DONE)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        return {};
+    });
+}
+
+StoreError ShutdownStore::readRecords(const std::vector<int64_t>& ids, std::vector<ShutdownRecord>* records,
+                                      std::vector<int64_t>* found)
+{
+    std::lock_guard lock(mutex_);
+    return runLocked(false, true, [&](Connection& c) -> StoreError {
+        records->clear();
+        if (found)
+            found->clear();
+        Statement s;
+        int rc = prepare(c.db, "SELECT warning, node, recorded FROM shutdown_history WHERE id = ?1", s);
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        for (const int64_t id : ids) {
+            sqlite3_bind_int64(s.stmt, 1, id);
+            rc = sqlite3_step(s.stmt);
+            if (rc == SQLITE_ROW) {
+                records->push_back({columnText(s.stmt, 0), columnText(s.stmt, 1), sqlite3_column_int64(s.stmt, 2)});
+                if (found)
+                    found->push_back(id);
+            } else if (rc != SQLITE_DONE) {
+                return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+            }
+            sqlite3_reset(s.stmt);
+        }
         return {};
     });
 }

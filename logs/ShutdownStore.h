@@ -69,6 +69,22 @@ public:
     // order they were recorded). Runs under the store's lock: `each` must not use it.
     StoreError read(ShutdownSort sort, const std::function<void(const ShutdownRecord&)>& each);
 
+    // The record ids in the ascending order of `sort` (ties in the order they were
+    // recorded): 8 bytes a record, so a long history can be listed without holding its
+    // texts.
+    StoreError readIds(ShutdownSort sort, std::vector<int64_t>* ids);
+    // The records of `ids`, in that order; an id no longer in the store (cleared
+    // meanwhile) gives no record. `found` receives the ids that gave one.
+    StoreError readRecords(const std::vector<int64_t>& ids, std::vector<ShutdownRecord>* records,
+                           std::vector<int64_t>* found = nullptr);
+
+    // Up to `limit` records in the ascending order of `sort` that come after the record
+    // `after` with id `afterId` (from the start when afterId is 0); *lastId receives the
+    // id of the last one. Reading a long history page by page holds the store a moment
+    // per page only.
+    StoreError readPage(ShutdownSort sort, const ShutdownRecord& after, int64_t afterId, size_t limit,
+                        std::vector<ShutdownRecord>* records, int64_t* lastId);
+
     // Deletes the store file and creates a new, empty one. Returns false when a new
     // store could not be created.
     bool clear();
@@ -80,6 +96,14 @@ public:
     // Closes the kept connection: the log is folded into the file and removed.
     void release();
 
+    // What keeps the store from being used now (a planted object beside it that cannot
+    // be removed), empty when nothing known.
+    std::string problem() const;
+    // The last object found planted beside the store and removed ("ShutdownHistoryDB-wal
+    // was a symbolic link, ..."), empty when none; takeNotice() gives each event once.
+    std::string notice() const;
+    std::string takeNotice();
+
 private:
     struct Connection;
     struct FileId {
@@ -89,6 +113,7 @@ private:
     };
     bool connectLocked(Connection& c, bool checkWhole, StoreError* error);
     bool keepAsideLocked();
+    bool clearPlantedCompanionsLocked();
     Connection* acquireLocked(bool checkWhole, StoreError* error);
     void releaseLocked();
     FileId fileIdLocked() const;
@@ -99,6 +124,8 @@ private:
     mutable std::mutex mutex_; // one lock around every use of the store
     std::string path_;
     std::string keptAside_;
+    std::string problem_, notice_;
+    bool noticePending_ = false;
     std::unique_ptr<Connection> kept_;
     FileId keptFile_;
 };

@@ -47,8 +47,10 @@ int64_t procFieldBytes(const std::string& text, const std::string& field)
 MemoryStatus readMemoryStatus()
 {
     MemoryStatus m;
-    m.processTotalBytes = procFieldBytes(slurp("/proc/self/status"), "VmSize");
-    m.availablePhysicalBytes = procFieldBytes(slurp("/proc/meminfo"), "MemAvailable");
+    // Total and available of the same memory, so the total is never the smaller.
+    const std::string meminfo = slurp("/proc/meminfo");
+    m.totalPhysicalBytes = procFieldBytes(meminfo, "MemTotal");
+    m.availablePhysicalBytes = procFieldBytes(meminfo, "MemAvailable");
     return m;
 }
 

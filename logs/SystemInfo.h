@@ -6,7 +6,7 @@
 namespace logs {
 
 struct MemoryStatus {
-    int64_t processTotalBytes = 0;      // the process's virtual memory (VmSize)
+    int64_t totalPhysicalBytes = 0;     // the panel's memory (MemTotal)
     int64_t availablePhysicalBytes = 0; // MemAvailable
 };
 

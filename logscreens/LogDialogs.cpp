@@ -30,6 +30,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace logscreens {
 
@@ -94,6 +95,9 @@ public:
     {
         displayOnly(1262);
         displayOnly(1046);
+        // Escape and the window manager do what EXIT does; the sample time and graph
+        // setup dialogs leave only by their ACCEPT, which stores.
+        setLeavingCommand(1219);
         // The dialog edits the dryer's switch in the pending image.
         dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
     }
@@ -191,6 +195,7 @@ public:
     explicit ClearQuestion(QWidget* owner)
         : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
     {
+        setLeavingCommand(1416);
     }
 
     DialogView paintView() override
@@ -414,23 +419,69 @@ RemoteAccessProvider& remoteAccessProvider()
     return provider;
 }
 
+MqttStatusProvider& mqttStatusProvider()
+{
+    static MqttStatusProvider provider;
+    return provider;
+}
+
+// With MQTT on, its four lines follow the product line, and what comes below moves
+// down by them.
+constexpr int kMqttLines = 4;
+constexpr int kMqttShift = 14 * kMqttLines;
+
+std::span<const ControlDef> systemInformationControls(bool remote, bool mqtt)
+{
+    if (!mqtt)
+        return remote ? std::span<const ControlDef>(kSystemInformationRemote)
+                      : std::span<const ControlDef>(kSystemInformation);
+    const auto grown = [](std::span<const ControlDef> base) {
+        std::vector<ControlDef> v;
+        for (const ControlDef& d : base) {
+            if (d.id == 1250 || d.id < 1245 || d.id > 1250) {
+                if (d.id == 1250) {
+                    v.push_back(d);
+                    for (int i = 0; i < kMqttLines; ++i)
+                        v.push_back({1255 + i, ControlKind::label, "mqtt", 8, 87 + 14 * i, 208, 12});
+                    continue;
+                }
+                ControlDef moved = d;
+                moved.y += kMqttShift;
+                v.push_back(moved);
+            } else {
+                v.push_back(d);
+            }
+        }
+        return v;
+    };
+    static const std::vector<ControlDef> plain = grown(kSystemInformation);
+    static const std::vector<ControlDef> withRemote = grown(kSystemInformationRemote);
+    return remote ? std::span<const ControlDef>(withRemote) : std::span<const ControlDef>(plain);
+}
+
+QSize systemInformationUnits(bool remote, bool mqtt)
+{
+    return QSize(225, (remote ? 183 : 107) + (mqtt ? kMqttShift : 0));
+}
+
 // Where the QR code goes in the client area of the grown dialog.
-const QRect kQrArea = platform::dluRect(8, 89, 74, 72);
+QRect qrArea(bool mqtt) { return platform::dluRect(8, 89 + (mqtt ? kMqttShift : 0), 74, 72); }
 
 class SystemInformationDialog : public LogDialog {
 public:
     explicit SystemInformationDialog(QWidget* owner)
         : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32",
-                    remoteAccessProvider() ? QSize(225, 183) : QSize(225, 107),
-                    remoteAccessProvider() ? std::span<const ControlDef>(kSystemInformationRemote)
-                                           : std::span<const ControlDef>(kSystemInformation),
-                    kRaiseAboveCentre)
+                    systemInformationUnits(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
+                    systemInformationControls(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
+                    kRaiseAboveCentre),
+          mqtt_(bool(mqttStatusProvider()))
     {
+        setLeavingCommand(1244);
         if (remoteAccessProvider())
             remote_ = remoteAccessProvider()();
     }
 
-    // The time and the memory are read again at every paint.
+    // The time, the memory and the MQTT state are read again at every paint.
     DialogView paintView() override
     {
         DialogView v;
@@ -439,6 +490,11 @@ public:
         const QStringList lines = systemInformationLines();
         for (int i = 0; i < 6; ++i)
             v.plain(1245 + i, lines[i]);
+        if (mqtt_) {
+            const QStringList m = mqttStatusProvider() ? mqttStatusProvider()() : QStringList();
+            for (int i = 0; i < kMqttLines; ++i)
+                v.plain(1255 + i, i < m.size() ? m[i] : QString());
+        }
         if (remoteAccessProvider()) {
             const QStringList r = remoteAccessLines(remote_);
             for (int i = 0; i < 4; ++i)
@@ -461,11 +517,12 @@ protected:
         if (!remoteAccessProvider())
             return;
         QPainter p(this);
-        screen::paint(p, qrCodeDrawing(remote_, kQrArea.size()),
-                      kQrArea.translated(0, platform::kCaptionBarHeight));
+        const QRect area = qrArea(mqtt_);
+        screen::paint(p, qrCodeDrawing(remote_, area.size()), area.translated(0, platform::kCaptionBarHeight));
     }
 
 private:
+    bool mqtt_;
     RemoteAccess remote_;
 };
 
@@ -489,6 +546,8 @@ QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const Q
 }
 
 void setRemoteAccessProvider(RemoteAccessProvider provider) { remoteAccessProvider() = std::move(provider); }
+
+void setMqttStatusProvider(MqttStatusProvider provider) { mqttStatusProvider() = std::move(provider); }
 
 QStringList remoteAccessLines(const RemoteAccess& r)
 {
@@ -542,7 +601,7 @@ QStringList systemInformationLines()
         QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
         locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
         locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
-        bytes(424, memory.processTotalBytes),
+        bytes(424, memory.totalPhysicalBytes),
         bytes(425, memory.availablePhysicalBytes),
         screen::T(426),
     };

@@ -77,6 +77,11 @@ void setRemoteAccessProvider(RemoteAccessProvider provider);
 QStringList remoteAccessLines(const RemoteAccess& r);
 screen::DrawList qrCodeDrawing(const RemoteAccess& r, QSize area);
 
+// What the dialog shows of the MQTT publisher while it is on: four lines (1255 to
+// 1258), asked at every paint. Set while MQTT runs.
+using MqttStatusProvider = std::function<QStringList()>;
+void setMqttStatusProvider(MqttStatusProvider provider);
+
 // The system information lines (1245 to 1250) as shown now.
 QStringList systemInformationLines();
 

@@ -13,6 +13,8 @@
 
 #include "Clock.h"
 
+#include <QApplication>
+
 namespace logscreens {
 
 namespace {
@@ -24,6 +26,12 @@ int64_t& lastLoggedSecond()
     return s;
 }
 
+bool& fullQuestionDue()
+{
+    static bool due = false;
+    return due;
+}
+
 // Catching up more than an hour in one tick would stall the screen: the rest is skipped.
 constexpr int64_t kMostSecondsPerTick = 3600;
 
@@ -32,11 +40,12 @@ void afterLongTerm(const logs::LongTermStep& step)
     if (step.fillKnown)
         if (QDialog* d = dataLoggerDialog())
             d->update();
-    if (step.askFullQuestion) {
-        QWidget* owner = statusChart() ? statusChart()->window() : nullptr;
-        if (askBox(owner, QLatin1String(msg::closeToFull), QLatin1String(msg::closeToFullCaption),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) == QMessageBox::Yes)
-            screen::openDialog(dialogId::dataLogger, owner);
+    // Asked from the event loop, not inside the tick: the question and the dialog it
+    // opens wait for the operator, and a tick that waits with them holds back every
+    // later tick, and with it the logs.
+    if (step.askFullQuestion && !fullQuestionDue()) {
+        fullQuestionDue() = true;
+        QMetaObject::invokeMethod(qApp, &askDueLogQuestion, Qt::QueuedConnection);
     }
 }
 
@@ -103,6 +112,17 @@ void shortTermAndGraphSecond()
 void chartScrolledSecond()
 {
     logs::chartScrolledSecond();
+}
+
+void askDueLogQuestion()
+{
+    if (!fullQuestionDue())
+        return;
+    fullQuestionDue() = false;
+    QWidget* owner = statusChart() ? statusChart()->window() : nullptr;
+    if (askBox(owner, QLatin1String(msg::closeToFull), QLatin1String(msg::closeToFullCaption),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) == QMessageBox::Yes)
+        screen::openDialog(dialogId::dataLogger, owner);
 }
 
 } // namespace logscreens

@@ -8,7 +8,8 @@ namespace logscreens {
 QWidget* createStatusChart(QWidget* parent);
 QWidget* createGraphWindow(QWidget* parent);
 
-// Tick step 5: the long-term log (with the "close to full" question). With a clock that
+// Tick step 5: the long-term log; the "close to full" question it may raise follows
+// from the event loop, after the tick. With a clock that
 // runs faster than real time (tests, demonstrations) it first catches up, running the
 // logging steps once for every second of panel time that went by since the last tick.
 void longTermSecond();
@@ -16,5 +17,8 @@ void longTermSecond();
 void shortTermAndGraphSecond();
 // Tick step 8.
 void chartScrolledSecond();
+// The "close to full" question when a long-term record raised it, and on Yes the data
+// logger dialog; returns when the operator has answered (and closed the dialog).
+void askDueLogQuestion();
 
 } // namespace logscreens

@@ -1,7 +1,18 @@
 #include "Clock.h"
 
+#include "VolumeRoot.h"
+
 #include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -28,6 +39,59 @@ time_t scaledSystemTime()
         return ::time(nullptr);
     const double now = systemSeconds();
     return static_cast<time_t>(rateAnchorPanel.load() + (now - rateAnchorSystem.load()) * r);
+}
+
+std::string panelClockFile()
+{
+    const std::string& root = volumeRoot();
+    return root.empty() ? std::string() : root + "/" + kPanelClockFileName;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file whole: a power cut leaves the old offset or the new one, never a
+// torn one. Neither the temporary name nor the file is followed through a symlink.
+bool storeOffset(int64_t seconds, std::string* why)
+{
+    const std::string path = panelClockFile();
+    if (path.empty())
+        return true; // no panel storage (tests of the clock alone)
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string temp = path + ".new";
+    ::unlink(temp.c_str()); // what a cut write left
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "offset %" PRId64 "\n", seconds);
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        *why = path + ": " + std::strerror(written ? errno : savedErrno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 } // namespace
 
@@ -69,11 +133,45 @@ bool setLocalTime(const LocalTime& t)
     if (wanted == static_cast<time_t>(-1))
         return false;
     timespec ts{wanted, 0};
-    if (systemClockAllowed.load() && ::clock_settime(CLOCK_REALTIME, &ts) == 0) {
-        setClockOffsetSeconds(0);
-        return true;
-    }
-    setClockOffsetSeconds(static_cast<int64_t>(wanted) - static_cast<int64_t>(scaledSystemTime()));
+    int64_t offset = 0;
+    if (!(systemClockAllowed.load() && ::clock_settime(CLOCK_REALTIME, &ts) == 0))
+        offset = static_cast<int64_t>(wanted) - static_cast<int64_t>(scaledSystemTime());
+    setClockOffsetSeconds(offset);
+    // The panel's time outlives the run; the machine's clock keeps its own.
+    std::string why;
+    if (!storeOffset(offset, &why))
+        std::fprintf(stderr, "TervelDryer: the panel's clock is set but not kept for the next start: %s\n", why.c_str());
+    return true;
+}
+
+bool loadPanelClock()
+{
+    const std::string path = panelClockFile();
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    char text[48] = {};
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = 0;
+    long long seconds = 0;
+    char end = 0;
+    // "offset N" and a line end, nothing else: a damaged file moves no clock.
+    if (std::sscanf(text, "offset %lld%c", &seconds, &end) != 2 || end != '\n' || text[n - 1] != '\n' ||
+        std::strchr(text, '\n') != text + n - 1)
+        return false;
+    // More than a century either way is no panel's clock.
+    constexpr long long kLimit = 100LL * 366 * 24 * 3600;
+    if (seconds < -kLimit || seconds > kLimit)
+        return false;
+    setClockOffsetSeconds(seconds);
     return true;
 }
 

@@ -17,6 +17,29 @@ namespace platform {
 
 namespace {
 
+StandardButtonTexts& standardButtonTexts()
+{
+    static StandardButtonTexts texts;
+    return texts;
+}
+
+// Qt's buttons speak English: a box shows the panel's words on them, set before it
+// sizes itself.
+void applyStandardButtonTexts(QMessageBox* box)
+{
+    const StandardButtonTexts& texts = standardButtonTexts();
+    if (!texts)
+        return;
+    for (QAbstractButton* button : box->buttons()) {
+        const QMessageBox::StandardButton which = box->standardButton(button);
+        if (which == QMessageBox::NoButton)
+            continue;
+        const QString text = texts(which);
+        if (!text.isEmpty())
+            setPlainButtonText(button, text);
+    }
+}
+
 // Paints the bar after the dialog's own painting, so nothing the dialog draws covers
 // it, and places the dialog once its show handling has given it its final size (a
 // message box sizes itself only then).
@@ -43,6 +66,8 @@ public:
             return true;
         }
         case QEvent::Show: {
+            if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                applyStandardButtonTexts(box);
             static_cast<QObject*>(dialog)->event(event);
             dialog->move(placedPosition(dialog));
             return true;
@@ -77,11 +102,11 @@ QFont captionFont()
 QPoint placedPosition(const QWidget* dialog)
 {
     // A dialog may sit a little right of centre ("centreOffsetX") or above it
-    // ("raiseAboveCentre").
+    // ("raiseAboveCentre"); either way it stays on the panel.
     QPoint at = dialogPositionOver(dialog->parentWidget(), dialog->size()) +
                 QPoint(dialog->property("centreOffsetX").toInt(), 0);
     at.setY(std::max(0, at.y() - dialog->property("raiseAboveCentre").toInt()));
-    return at;
+    return keptOnPanel(dialog->parentWidget(), at, dialog->size());
 }
 
 void makePanelDialog(QDialog* dialog)
@@ -114,6 +139,8 @@ void setPlainButtonText(QAbstractButton* button, const QString& text)
         button->setText(shown);
 }
 
+void setStandardButtonTexts(StandardButtonTexts texts) { standardButtonTexts() = std::move(texts); }
+
 void raiseAboveCentre(QDialog* dialog, int pixels)
 {
     dialog->setProperty("raiseAboveCentre", pixels);
@@ -134,23 +161,41 @@ QRect clientAreaGlobal(const QWidget* parent)
     return QRect(parent->mapToGlobal(QPoint(0, top)), QSize(parent->width(), parent->height() - top));
 }
 
-QPoint dialogPositionOver(const QWidget* parent, QSize size)
+QRect panelArea(const QWidget* widget)
 {
-    QPoint at = centredOver(clientAreaGlobal(parent), size);
-    // Centred over a small window near the panel's edge, a large dialog would hang off
-    // the screen with its keys out of reach: keep it inside the panel, left and top
-    // edges first.
-    const QWidget* top = parent ? parent->window() : nullptr;
-    if (top) {
-        const QRect panel = top->geometry();
+    // The window the chain of owners starts from (the main window), not the dialog a
+    // dialog was opened from.
+    const QWidget* root = widget->window();
+    while (root->parentWidget())
+        root = root->parentWidget()->window();
+    QRect panel = root->geometry();
+    // A full-screen panel window is black beyond its 640 x 480 screens.
+    panel.setSize(panel.size().boundedTo(QSize(kPanelWidth, kPanelHeight)));
+    return panel;
+}
+
+QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size)
+{
+    // Centred over a small window near the panel's edge, or over a dialog smaller than
+    // itself, a large dialog would hang off the screen with its keys out of reach: keep
+    // it inside the panel, left and top edges first.
+    if (opener) {
+        const QRect panel = panelArea(opener);
         if (size.width() <= panel.width() && at.x() + size.width() > panel.right() + 1)
             at.setX(panel.right() + 1 - size.width());
         if (size.height() <= panel.height() && at.y() + size.height() > panel.bottom() + 1)
             at.setY(panel.bottom() + 1 - size.height());
-        at.setX(std::max(at.x(), 0));
-        at.setY(std::max(at.y(), 0));
+        // A negative place is clamped to the panel's corner (a desktop window may sit
+        // anywhere on its screen).
+        at.setX(std::max(at.x(), std::max(panel.left(), 0)));
+        at.setY(std::max(at.y(), std::max(panel.top(), 0)));
     }
     return at;
+}
+
+QPoint dialogPositionOver(const QWidget* parent, QSize size)
+{
+    return keptOnPanel(parent, centredOver(clientAreaGlobal(parent), size), size);
 }
 
 QFont dialogCaptionFont() { return captionFont(); }

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QDialog;
 class QFont;
@@ -31,6 +33,12 @@ namespace platform {
 // - its own "clientTop" property tells a box opened over it where its client area is;
 // - a "raiseAboveCentre" property (pixels) places it that much above the centre.
 void makePanelDialog(QDialog* dialog);
+// The texts a message box's standard buttons (QMessageBox::StandardButton: Yes, No,
+// Cancel, Retry...) show, in the panel's language; empty keeps Qt's own. The shell
+// installs the card's; a box takes them each time it is shown.
+using StandardButtonTexts = std::function<QString(int standardButton)>;
+void setStandardButtonTexts(StandardButtonTexts texts);
+
 // A dialog that sits `pixels` higher than centred over its parent (never above the
 // top of the screen).
 void raiseAboveCentre(QDialog* dialog, int pixels);
@@ -48,7 +56,13 @@ QRect clientRect(const QWidget* dialog);
 // The client area of `parent` in global coordinates: below its caption bar when it has
 // one (its "clientTop" property); the primary screen without a parent.
 QRect clientAreaGlobal(const QWidget* parent);
-// Where a dialog of `size` goes over `parent`.
+// The panel's screen in global coordinates: the top-left 640 x 480 of the window at
+// the root of `widget`'s owners (the main window), whatever dialogs lie between.
+QRect panelArea(const QWidget* widget);
+// A dialog of `size` at global `at`, moved as little as it takes to lie on the panel of
+// `opener` (unchanged without an opener, or when it is larger than the panel).
+QPoint keptOnPanel(const QWidget* opener, QPoint at, QSize size);
+// Where a dialog of `size` goes over `parent`: centred, then kept inside the panel.
 QPoint dialogPositionOver(const QWidget* parent, QSize size);
 
 // A text of the storage card on a button, as it stands: an '&' is shown, not taken as

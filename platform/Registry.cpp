@@ -1,111 +1,139 @@
 #include "Registry.h"
-#include "DurableFile.h"
+#include "SafeFile.h"
 #include "VolumeRoot.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// The file keeps the INI layout QSettings gave it ("[Software]", then one line
-// "Dav\TervelDryer\NAME=VALUE" a value), so files of earlier versions read the same.
-// It is read and written here, not by QSettings: Qt's save commits the file even when
-// a write into it failed (an empty file is every preference lost), and its cache of
-// the file misses a rewrite of the same size within the same millisecond.
-const char* const kSection = "[Software]";
-const char* const kKeyPrefix = "Dav\\TervelDryer\\";
-constexpr size_t kMostBytes = 64 * 1024;
+// The file keeps QSettings' INI layout ("[Software]", then "Dav\TervelDryer\NAME=5"),
+// read and written here from bytes: QSettings would open a planted pipe and block,
+// and its save follows a link to wherever it points.
+const char* const kRelativePath = "Registry/HKEY_CURRENT_USER.ini";
+const std::string_view kSection = "[Software]";
+const std::string kKeyPrefix = "Dav\\TervelDryer\\";
+constexpr size_t kReadLimit = 64 * 1024;
 
-std::string trimmed(const std::string& s)
+std::string_view trimmed(std::string_view s)
 {
-    const size_t a = s.find_first_not_of(" \t\r");
-    const size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
 }
 
-// The values of the file: name -> number, those that parse as one.
-std::map<std::string, unsigned long> readValues()
+std::vector<std::string> linesOf(const std::string& bytes)
 {
-    std::map<std::string, unsigned long> values;
-    const int fd = ::open(registryFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return values;
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[4096];
-        while (text.size() < kMostBytes) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        if (nl == std::string::npos)
+            nl = bytes.size();
+        lines.push_back(bytes.substr(start, nl - start));
+        start = nl + 1;
     }
-    ::close(fd);
-    bool inSection = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size(); // a last line without its end is read as it is
-        const std::string line = trimmed(text.substr(at, end - at));
-        at = end + 1;
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == kSection;
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!inSection || eq == std::string::npos || line.compare(0, std::strlen(kKeyPrefix), kKeyPrefix) != 0)
-            continue;
-        const std::string name = trimmed(line.substr(std::strlen(kKeyPrefix), eq - std::strlen(kKeyPrefix)));
-        const std::string number = trimmed(line.substr(eq + 1));
-        char* stop = nullptr;
-        const unsigned long v = std::strtoul(number.c_str(), &stop, 10);
-        // Digits only, as QSettings took them ("-1" was no number to it).
-        if (!name.empty() && !number.empty() && number[0] >= '0' && number[0] <= '9' && stop && *stop == 0)
-            values[name] = v;
-    }
-    return values;
+    return lines;
+}
+
+bool isSection(std::string_view line) { return !line.empty() && line.front() == '['; }
+
+// The key of a "key=value" line (QSettings writes "/" in a key as "\"), or empty.
+std::string keyOf(std::string_view line)
+{
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return {};
+    std::string key(trimmed(line.substr(0, eq)));
+    for (char& c : key)
+        if (c == '/')
+            c = '\\';
+    return key;
+}
+
+std::string currentFile()
+{
+    FileRead r = readRegularFileReporting(registryFilePath(), kReadLimit);
+    return r.ok() ? r.bytes : std::string();
 }
 
 } // namespace
 
 std::string registryFilePath()
 {
-    return volumeRoot() + "/Registry/HKEY_CURRENT_USER.ini";
+    return volumeRoot() + "/" + kRelativePath;
 }
 
 std::optional<uint8_t> registryReadByte(const std::string& valueName)
 {
-    const auto values = readValues();
-    const auto it = values.find(valueName);
-    if (it == values.end())
-        return std::nullopt;
-    return static_cast<uint8_t>(it->second & 0xFF);
+    const std::string wanted = kKeyPrefix + valueName;
+    bool inSection = false;
+    for (const std::string& raw : linesOf(currentFile())) {
+        const std::string_view line = trimmed(raw);
+        if (isSection(line)) {
+            inSection = line == kSection;
+            continue;
+        }
+        if (!inSection || keyOf(line) != wanted)
+            continue;
+        const std::string_view value = trimmed(line.substr(line.find('=') + 1));
+        if (value.empty() || value.size() > 9)
+            return std::nullopt;
+        uint32_t v = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            v = v * 10 + static_cast<uint32_t>(c - '0');
+        }
+        return static_cast<uint8_t>(v & 0xFF);
+    }
+    return std::nullopt;
 }
 
 bool registryWriteByte(const std::string& valueName, uint8_t value)
 {
-    std::map<std::string, unsigned long> values = readValues();
-    values[valueName] = value;
-    std::string text = std::string(kSection) + "\n";
-    for (const auto& [name, v] : values)
-        text += kKeyPrefix + name + "=" + std::to_string(v) + "\n";
-    const std::string folder = volumeRoot() + "/Registry";
-    if (::mkdir(folder.c_str(), 0755) == 0)
-        syncFolder(volumeRoot());
-    // Whole under a temporary name, then renamed: a cut leaves the old file or the new.
-    return replaceFileDurably(registryFilePath(), text);
+    const std::string wanted = kKeyPrefix + valueName;
+    const std::string entry = wanted + "=" + std::to_string(value);
+    std::vector<std::string> lines = linesOf(currentFile());
+    bool inSection = false, written = false;
+    size_t sectionEnd = std::string::npos;
+    for (size_t i = 0; i < lines.size() && !written; ++i) {
+        const std::string_view line = trimmed(lines[i]);
+        if (isSection(line)) {
+            if (inSection)
+                break;
+            inSection = line == kSection;
+            if (inSection)
+                sectionEnd = i + 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (keyOf(line) == wanted) {
+            lines[i] = entry;
+            written = true;
+        } else if (!line.empty()) {
+            sectionEnd = i + 1;
+        }
+    }
+    if (!written) {
+        if (sectionEnd == std::string::npos) {
+            if (!lines.empty() && !trimmed(lines.back()).empty())
+                lines.emplace_back();
+            lines.emplace_back(kSection);
+            sectionEnd = lines.size();
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
+    }
+    std::string bytes;
+    for (const std::string& l : lines)
+        bytes += l + "\n";
+    std::string why;
+    return replaceFileUnderRoot(volumeRoot(), kRelativePath, bytes, &why, true);
 }
 
 } // namespace platform

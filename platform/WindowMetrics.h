@@ -21,6 +21,9 @@ inline QRect dluRect(int x, int y, int w, int h)
 }
 inline QSize dluSize(int w, int h) { return QSize(dluToPxX(w), dluToPxY(h)); }
 
+// The panel's screen.
+constexpr int kPanelWidth = 640, kPanelHeight = 480;
+
 // Qt draws no title bar on a child widget; captioned child windows draw their own bar
 // of this height at the top of their rectangle, and their client area starts below it.
 constexpr int kCaptionBarHeight = 20;

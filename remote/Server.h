@@ -16,22 +16,41 @@ struct Limits {
     int maxConnections = 32;
     std::chrono::milliseconds idleTimeout{10000};   // no byte in or out
     std::chrono::milliseconds lifetime{300000};     // a browser reconnects after it
+    std::chrono::milliseconds headerTimeout{5000};  // the whole request head by then
 };
 
+// Holds each connection until its request head is whole and passes checkRequestHead
+// (RequestHead.h), and only then hands it to Qt's server, which never sees a byte more
+// than the bound. A connection whose head is not whole in time is dropped, and when
+// every slot is taken the oldest connection still sending its head makes room.
 class Listener : public QTcpServer {
     Q_OBJECT
 public:
     explicit Listener(Limits limits, QObject* parent = nullptr) : QTcpServer(parent), limits_(limits) {}
-    int openConnections() const { return open_; }
+    int openConnections() const { return static_cast<int>(open_.size()); }
     long refusedConnections() const { return refused_; }
+    // Connections dropped to make room, or because their head took too long.
+    long evictedConnections() const { return evicted_; }
+    long slowConnections() const { return slow_; }
+    // Requests answered here, before Qt's server (too large, a body, malformed).
+    long gateAnswers() const { return gateAnswers_; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void examine(QTcpSocket* socket);
+    void refuse(QTcpSocket* socket, int status, const char* reason);
+    bool makeRoom();
+    void forget(QTcpSocket* socket);
+
     Limits limits_;
-    int open_ = 0;
+    QList<QTcpSocket*> open_;
+    QList<QTcpSocket*> unfinished_; // oldest first
     long refused_ = 0;
+    long evicted_ = 0;
+    long slow_ = 0;
+    long gateAnswers_ = 0;
 };
 
 class Server : public QAbstractHttpServer {

@@ -150,11 +150,6 @@ Service::Service(std::string token, Sources sources, size_t throttleCapacity)
 Response Service::handle(const Request& request, int64_t nowMs)
 {
     Response r = [&] {
-        if (const int64_t wait = throttle_.waitMs(request.client, nowMs); wait > 0) {
-            Response t = plain(429, "Too many wrong tokens; wait and try again.");
-            t.headers.emplace_back("Retry-After", QByteArray::number((wait + 999) / 1000));
-            return t;
-        }
         const Route route = routeOf(request.path);
         bool inQuery = false;
         const QByteArray fromQuery =
@@ -174,13 +169,20 @@ Response Service::handle(const Request& request, int64_t nowMs)
             u.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"dryer\"");
             return u;
         }
+        // The right token is served whatever came from the same address before: behind
+        // a proxy or a shared NAT every client is one address, and wrong tokens from
+        // another must not lock the owner out. Only wrong tokens wait.
         if (!tokenEquals(std::string_view(presented.constData(), static_cast<size_t>(presented.size())), token_)) {
+            if (const int64_t wait = throttle_.waitMs(request.client, nowMs); wait > 0) {
+                Response t = plain(429, "Too many wrong tokens; wait and try again.");
+                t.headers.emplace_back("Retry-After", QByteArray::number((wait + 999) / 1000));
+                return t;
+            }
             throttle_.failed(request.client, nowMs);
             Response u = plain(401, "Wrong token.");
             u.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"dryer\", error=\"invalid_token\"");
             return u;
         }
-        throttle_.succeeded(request.client);
 
         const bool head = request.method == "HEAD";
         if (route == Route::none)
@@ -240,8 +242,12 @@ Response Service::answer(Route route)
     case Route::longTermLog:
     case Route::historyExport: {
         const bool log = route == Route::longTermLog;
-        if (!(log ? sources_.longTermCsv : sources_.historyExport)(&r.body))
-            return plain(503, log ? "The long-term log cannot be read now." : "The history cannot be read now.");
+        if (!(log ? sources_.longTermCsv : sources_.historyExport)(&r.body)) {
+            Response u = plain(503, log ? "The long-term log cannot be read now." : "The history cannot be read now.");
+            if (!r.body.isEmpty())
+                u.body = u.body.trimmed() + ' ' + r.body + ".\n";
+            return u;
+        }
         r.contentType = log ? "text/csv; charset=utf-8" : "text/plain; charset=utf-8";
         r.headers.emplace_back("Content-Disposition", log ? "attachment; filename=\"LongTermDataLog.csv\""
                                                           : "attachment; filename=\"DryerShutdownHistory.txt\"");

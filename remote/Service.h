@@ -53,7 +53,8 @@ struct Sources {
     std::function<QByteArray()> screenPng;
     std::function<QByteArray()> historyJson;
     std::function<QByteArray()> chartJson;
-    // False when the data cannot be read now (503).
+    // False when the data cannot be read now (503); what the argument then holds, if
+    // anything, says why.
     std::function<bool(QByteArray*)> longTermCsv;
     std::function<bool(QByteArray*)> historyExport;
     // The page and its style and script, from the program's resources.

@@ -2,6 +2,8 @@
 
 #include "Token.h"
 
+#include "SafeFile.h"
+
 #include "Helpers.h"
 #include "LogDialogs.h"
 #include "StatusChart.h"
@@ -131,6 +133,28 @@ QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool si)
     return o;
 }
 
+LinkView linkView(const dryer::LinkState& link, int64_t nowUtcMs)
+{
+    LinkView lv;
+    lv.lost = status::linkLost(link);
+    const int64_t last = link.lastGoodFrameMs.load(std::memory_order_relaxed);
+    lv.lastGoodFrameAgeMs = last > 0 ? std::max<int64_t>(0, dryer::steadyMs() - last) : -1;
+    lv.nowUtcMs = nowUtcMs;
+    return lv;
+}
+
+QJsonObject liveStateJson()
+{
+    // One copy of the status image, so that one answer never mixes two frames' values
+    // half-way.
+    dryer::DryerState snapshot;
+    const dryer::DryerState& live = dryer::dryerState();
+    for (size_t i = 0; i < dryer::kImageSize; ++i)
+        snapshot.status[i].store(live.status[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
+    return stateJson(snapshot, linkView(dryer::linkState(), QDateTime::currentMSecsSinceEpoch()), si);
+}
+
 QJsonObject historyJson()
 {
     QJsonObject o;
@@ -144,6 +168,13 @@ QJsonObject historyJson()
                                 {QStringLiteral("date"), r.date},
                                 {QStringLiteral("time"), r.time}});
     o[QStringLiteral("records")] = list;
+    // What is wrong with the store, or was found wrong beside it, as the screen says it.
+    const std::string problem = logs::shutdownStore().problem();
+    const std::string notice = logs::shutdownStore().notice();
+    if (!problem.empty())
+        o[QStringLiteral("problem")] = QString::fromStdString(problem);
+    if (!notice.empty())
+        o[QStringLiteral("notice")] = QString::fromStdString(notice);
     return o;
 }
 
@@ -168,40 +199,27 @@ QJsonObject chartJson(bool si)
 
 bool longTermCsv(QByteArray* out)
 {
-    // The log's own fixed path; nothing of a request takes part in it.
-    const std::string path = logs::longTermPath();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        out->clear();
-        return errno == ENOENT; // no log yet: an empty file
+    // The log's own fixed path; nothing of a request takes part in it. The writer cuts
+    // the log at its limit; a longer file is read up to it. A pipe or a link there is
+    // refused without waiting for it.
+    const platform::FileRead r =
+        platform::readRegularFileReporting(logs::longTermPath(), logs::kLongTermLimit + 4096);
+    if (r.ok() || r.status == platform::FileRead::Status::missing) {
+        *out = QByteArray::fromStdString(r.bytes); // no log yet: an empty file
+        return true;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    // The writer cuts the log at its limit; a longer file is read up to it.
-    const qint64 size = std::min<qint64>(st.st_size, static_cast<qint64>(logs::kLongTermLimit) + 4096);
-    out->resize(size);
-    qint64 got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(fd, out->data() + got, static_cast<size_t>(size - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += r;
-    }
-    ::close(fd);
-    out->resize(got);
-    return true;
+    *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(r.why);
+    return false;
 }
 
 bool historyExportText(QByteArray* out)
 {
     std::string text;
-    if (!logs::shutdownExportText(logs::shutdownStore(), &text).ok)
+    if (!logs::shutdownExportText(logs::shutdownStore(), &text).ok) {
+        // The reason goes into the answer.
+        *out = QByteArray::fromStdString(logs::shutdownStore().problem());
         return false;
+    }
     *out = QByteArray::fromStdString(text);
     return true;
 }
@@ -456,22 +474,7 @@ std::unique_ptr<RemoteView> startRemoteView(const QHostAddress& address, quint16
     v->token_ = token.token;
     RemoteView* self = v.get();
     Sources sources;
-    sources.stateJson = [] {
-        // One copy of the status image, so that one answer never mixes two frames'
-        // values half-way.
-        dryer::DryerState snapshot;
-        const dryer::DryerState& live = dryer::dryerState();
-        for (size_t i = 0; i < dryer::kImageSize; ++i)
-            snapshot.status[i].store(live.status[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        const dryer::LinkState& link = dryer::linkState();
-        LinkView lv;
-        lv.lost = status::linkLost(link);
-        const int64_t last = link.lastGoodFrameMs.load(std::memory_order_relaxed);
-        lv.lastGoodFrameAgeMs = last > 0 ? std::max<int64_t>(0, dryer::steadyMs() - last) : -1;
-        lv.nowUtcMs = QDateTime::currentMSecsSinceEpoch();
-        const bool si = dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0;
-        return QJsonDocument(stateJson(snapshot, lv, si)).toJson(QJsonDocument::Compact);
-    };
+    sources.stateJson = [] { return QJsonDocument(liveStateJson()).toJson(QJsonDocument::Compact); };
     sources.screenPng = [self] { return self->cache_.get(self->window_, monotonicMs()); };
     sources.historyJson = [] { return QJsonDocument(historyJson()).toJson(QJsonDocument::Compact); };
     sources.chartJson = [] {

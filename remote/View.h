@@ -19,7 +19,8 @@
 
 namespace dryer {
 struct DryerState;
-}
+struct LinkState;
+} // namespace dryer
 
 namespace remote {
 
@@ -32,6 +33,10 @@ struct LinkView {
 
 // The values of /api/state from one snapshot of the status image.
 QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool siUnits);
+LinkView linkView(const dryer::LinkState& link, int64_t nowUtcMs);
+// The same from the live status image, the link and the units as they are now
+// (user-interface thread).
+QJsonObject liveStateJson();
 // The shutdown history, newest first, and the status chart's records, newest first.
 QJsonObject historyJson();
 QJsonObject chartJson(bool siUnits);

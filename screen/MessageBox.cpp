@@ -1,8 +1,23 @@
 #include "MessageBox.h"
 
+#include "Helpers.h"
 #include "PanelDialog.h"
 
 namespace screen {
+
+QString standardButtonText(int standardButton)
+{
+    struct Face {
+        QMessageBox::StandardButton button;
+        int stringNumber;
+    };
+    static constexpr Face kFaces[] = {
+        {QMessageBox::Yes, 134}, {QMessageBox::No, 135}, {QMessageBox::Cancel, 10}, {QMessageBox::Retry, 524}};
+    for (const Face& f : kFaces)
+        if (f.button == standardButton)
+            return T(f.stringNumber).trimmed();
+    return {};
+}
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
                                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)

@@ -6,9 +6,12 @@
 #include "Text.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -222,6 +225,55 @@ void TemplateDialog::apply(const DialogView& view)
         if (b->isCheckable() && b->isChecked() != v.checked)
             b->setChecked(v.checked);
     }
+}
+
+int TemplateDialog::exec()
+{
+    ended_ = false;
+    const QPointer<TemplateDialog> self(this);
+    const int result = QDialog::exec();
+    if (!self)
+        return result; // deleted while it ran
+    // The loop ended without the dialog's own ending: the program is closing (or the
+    // dialog was hidden from outside). What the leaving button does must still happen,
+    // say the meter rolls' adjustment ended, before the link stops.
+    if (!ended_ && leavingCommand_) {
+        command(leavingCommand_);
+        return QDialog::result();
+    }
+    return result;
+}
+
+void TemplateDialog::done(int result)
+{
+    ended_ = true;
+    QDialog::done(result);
+}
+
+void TemplateDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A keyboard on the panel: Escape is the leaving button, or nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (leavingCommand_)
+            command(leavingCommand_);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TemplateDialog::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close comes from outside (spontaneous); the program's own
+    // close() keeps Qt's meaning.
+    if (event->spontaneous() && isVisible()) {
+        if (leavingCommand_)
+            command(leavingCommand_);
+        if (isVisible())
+            event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TemplateDialog::paintEvent(QPaintEvent*)

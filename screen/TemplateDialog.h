@@ -67,11 +67,21 @@ public:
     virtual DialogView paintView() = 0;
     // The view applied at the last paint.
     const DialogView& shown() const { return shown_; }
+    // The button that Escape, the window manager's close and the end of the program
+    // stand for: they do what its press does. Without one (0, the default) the dialog
+    // leaves only by its own buttons: Escape and the window manager are refused, and
+    // the program's end leaves nothing behind to undo.
+    void setLeavingCommand(int id) { leavingCommand_ = id; }
+    int leavingCommand() const { return leavingCommand_; }
+    int exec() override;
+    void done(int result) override;
 
 protected:
     TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
                    const FontSpec& font = dialogFont());
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     // Controls that only show a state take no touch.
     void displayOnly(int id);
 
@@ -80,6 +90,8 @@ private:
     std::span<const ControlDef> defs_;
     FontSpec font_;
     DialogView shown_;
+    int leavingCommand_ = 0;
+    bool ended_ = false; // done() has run since the dialog was last shown
 };
 
 // Shows a screen help file in a message box with OK and Cancel.

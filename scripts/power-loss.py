@@ -385,13 +385,6 @@ def check_cut(ctx, cut):
 
 def start_check(bindir, folder, card, log):
     """The terminal starts on a rebuilt disk, answers and ends cleanly."""
-    # The single-instance lock of the traced run names its process id; on this machine
-    # that id may by now be another TervelDryer's (other tests), which would hold the
-    # start as a second one. On a panel after a cut it can only be the terminal itself.
-    try:
-        os.unlink(os.path.join(folder, ".TervelDryer.lock"))
-    except OSError:
-        pass
     t = Terminal(bindir, folder, "/nonexistent/tty", card, 1, remote=False, err=log)
     answer = t.ask("state", timeout=20)
     code = t.stop()

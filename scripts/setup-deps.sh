@@ -7,7 +7,16 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   fonts-wine xvfb xauth chromium chromium-driver
+  libsystemd-dev lintian udev dosfstools
+  libmosquitto-dev mosquitto openssl
 )
+
+# scripts/run.sh asks only for what building and running the terminal takes; the
+# test command checks the rest (compilers for the sanitizers, test libraries, browser).
+if [ "${1:-}" = "--run" ]; then
+  packages=(cmake ninja-build g++ qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zlib1g-dev
+            libsqlite3-dev fonts-wine)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,10 +19,12 @@ const QCommandLineOption kRoot(QStringLiteral("root"), QString(), QStringLiteral
 const QCommandLineOption kSimulate(QStringLiteral("simulate"));
 const QCommandLineOption kSimLog(QStringLiteral("sim-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kSimPrint(QStringLiteral("sim-print"));
+const QCommandLineOption kSimOption(QStringLiteral("sim-option"), QString(), QStringLiteral("ARG"));
 const QCommandLineOption kSystemClock(QStringLiteral("set-system-clock"));
 const QCommandLineOption kWindow(QStringLiteral("window"));
 const QCommandLineOption kSpeed(QStringLiteral("speed"), QString(), QStringLiteral("X"));
 const QCommandLineOption kRemote(QStringLiteral("remote"), QString(), QStringLiteral("ADDRESS:PORT"));
+const QCommandLineOption kMqtt(QStringLiteral("mqtt"), QString(), QStringLiteral("CONFIG"));
 const QCommandLineOption kLinkLog(QStringLiteral("link-log"), QString(), QStringLiteral("FILE"));
 const QCommandLineOption kHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")});
 } // namespace
@@ -41,6 +43,9 @@ QString usageText()
         "  --sim-log FILE  with --simulate: the file where the simulator logs every frame\n"
         "                  it receives (default: dryer-sim/frames.log in the root)\n"
         "  --sim-print     with --simulate: show those frames on standard output\n"
+        "  --sim-option ARG  with --simulate: pass ARG on to dryer-sim, once for each\n"
+        "                  argument (--sim-option --stopped, --sim-option --dryer\n"
+        "                  --sim-option tower3; dryer-sim --help lists them)\n"
         "  --set-system-clock  the date and time set on the panel set this machine's clock\n"
         "                  (needs the right to; otherwise, and by default, only the\n"
         "                  terminal's own clock moves)\n"
@@ -50,6 +55,9 @@ QString usageText()
         "                  logs fill in accelerated time; with --simulate the dryer too\n"
         "  --remote ADDRESS:PORT  serve a read-only view of the panel to browsers (off by\n"
         "                  default; PORT alone: 127.0.0.1); see the token in SYSTEM INFORMATION\n"
+        "  --mqtt CONFIG   publish the state and the events to an MQTT broker (off by\n"
+        "                  default); CONFIG holds key = value lines (host, port, username,\n"
+        "                  password, cafile, certfile, keyfile, client_id, prefix), mode 600\n"
         "  --link-log FILE link monitor for service: every frame both ways, time-stamped\n"
         "                  and decoded, one line each (off by default); FILE rotates at\n"
         "                  4 MiB to FILE.1, FILE.2 ... FILE.4 (the oldest is deleted).\n"
@@ -136,7 +144,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSystemClock, kWindow, kSpeed, kRemote, kLinkLog, kHelp});
+    parser.addOptions({kPort, kRoot, kSimulate, kSimLog, kSimPrint, kSimOption, kSystemClock, kWindow, kSpeed, kRemote, kMqtt, kLinkLog, kHelp});
     QStringList args = arguments;
     if (args.isEmpty())
         args.append(QStringLiteral("TervelDryer"));
@@ -156,8 +164,8 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
         out->root = parser.value(kRoot);
     out->simulate = parser.isSet(kSimulate);
     out->window = parser.isSet(kWindow);
-    if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint)) && !out->simulate) {
-        *message = QStringLiteral("--sim-log and --sim-print need --simulate.");
+    if ((parser.isSet(kSimLog) || parser.isSet(kSimPrint) || parser.isSet(kSimOption)) && !out->simulate) {
+        *message = QStringLiteral("--sim-log, --sim-print and --sim-option need --simulate.");
         return ParseResult::error;
     }
     if (parser.isSet(kSpeed)) {
@@ -175,6 +183,13 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
             return ParseResult::error;
         out->remote = parser.value(kRemote);
     }
+    if (parser.isSet(kMqtt)) {
+        out->mqtt = parser.value(kMqtt);
+        if (out->mqtt.isEmpty()) {
+            *message = QStringLiteral("--mqtt needs a config file.");
+            return ParseResult::error;
+        }
+    }
     if (parser.isSet(kLinkLog)) {
         out->linkLog = parser.value(kLinkLog);
         if (out->linkLog.isEmpty()) {
@@ -184,6 +199,7 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
     }
     out->simLog = parser.value(kSimLog);
     out->simPrint = parser.isSet(kSimPrint);
+    out->simOptions = parser.values(kSimOption);
     out->setSystemClock = parser.isSet(kSystemClock);
     if (out->simulate && parser.isSet(kPort)) {
         *message = QStringLiteral("--simulate and --port exclude each other.");

@@ -12,10 +12,12 @@ struct CommandLine {
     bool simulate = false;
     QString simLog;    // with simulate: where the simulator logs the frames it receives
     bool simPrint = false; // with simulate: the simulator prints them on standard output too
+    QStringList simOptions; // with simulate: more arguments for dryer-sim (--stopped, --dryer tower3)
     bool setSystemClock = false; // the clock dialog sets the machine's clock, not only the program's
     bool window = false;   // a framed desktop window instead of the panel's full screen
     QString remote;    // --remote ADDRESS:PORT: the read-only remote view; empty: off
     QString linkLog;    // the link monitor's file; empty: off
+    QString mqtt;       // --mqtt CONFIG: publish to a broker; empty: off
     double speed = 1.0; // demonstrations and tests: the panel's clock (and with simulate the dryer) run faster
 };
 

@@ -176,7 +176,7 @@ void EffectRouter::apply(const dryer::DecodeEffects& effects)
     effects.forEachRefresh([&targets](dryer::WindowRefresh r) { refreshWidgetArea(targets.of(r.window), r.area); });
     if (effects.shutdown) {
         shutdowns_.fetch_add(1, std::memory_order_relaxed);
-        if (hooks().recordShutdown)
+        if (recordsShutdowns_ && hooks().recordShutdown)
             hooks().recordShutdown(effects.shutdownNode, effects.shutdownCode);
     }
     if (effects.requests && requests_)

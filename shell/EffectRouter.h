@@ -27,11 +27,15 @@ public:
 
     // Shutdowns handed to the record routine since start (a store may not exist yet).
     uint32_t shutdownsRecorded() const { return shutdowns_.load(std::memory_order_relaxed); }
+    // Off when the mailbox hands shutdowns to the record routine on the link thread:
+    // they are then only counted here.
+    void setRecordsShutdowns(bool records) { recordsShutdowns_ = records; }
 
 private:
     MainWindow* window_;
     DeferredRequests* requests_;
     std::atomic<uint32_t> shutdowns_{0};
+    bool recordsShutdowns_ = true;
 };
 
 // A widget that repaints parts of itself on their own offers

@@ -54,8 +54,15 @@ void EffectsMailbox::installAsLinkSink()
     dryer::setEffectsSink([this](const dryer::DecodeEffects& effects) { post(effects); });
 }
 
+void EffectsMailbox::recordShutdownsOnPostingThread(std::function<void(int node, int code)> record)
+{
+    recordShutdown_ = std::move(record);
+}
+
 void EffectsMailbox::post(const dryer::DecodeEffects& effects)
 {
+    if (effects.shutdown && recordShutdown_)
+        recordShutdown_(effects.shutdownNode, effects.shutdownCode);
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kMaxQueued && !effects.shutdown)

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 class QSocketNotifier;
@@ -31,6 +32,11 @@ public:
     void post(const dryer::DecodeEffects& effects);
     // Makes post() the link's effects sink (and removes it again on destruction).
     void installAsLinkSink();
+    // Hands every shutdown to `record` in post() itself, on the posting (link) thread,
+    // before its effects are queued: a shutdown then reaches the store's writer in the
+    // cycle that received it, however busy the user-interface thread is. Set before
+    // the link runs.
+    void recordShutdownsOnPostingThread(std::function<void(int node, int code)> record);
 
     // User-interface thread: delivers what is queued now (the notifier does this).
     void deliver();
@@ -55,6 +61,7 @@ private:
     std::atomic<int64_t> collectBy_{0};
     std::mutex mutex_;
     std::deque<dryer::DecodeEffects> queue_;
+    std::function<void(int node, int code)> recordShutdown_;
 };
 
 } // namespace shell

@@ -17,10 +17,16 @@
 #include "Diagnostics.h"
 #include "SetupMenus.h"
 
+#include "MessageBox.h"
+#include "PanelDialog.h"
+
 namespace shell {
 
 void installScreens()
 {
+    // Message boxes carry the card's YES, NO, CANCEL and RETRY, not Qt's English.
+    platform::setStandardButtonTexts(&screen::standardButtonText);
+
     // The main screen's picture, status bar and warning window, and the tick steps
     // that drive them.
     setWindowFactory(QLatin1String(cls::dryerPicture),

@@ -24,7 +24,8 @@ QString Simulator::simulatorProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/dryer-sim");
 }
 
-bool Simulator::start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed)
+bool Simulator::start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed,
+                      const QStringList& more)
 {
     const QString program = simulatorProgram();
     if (!QFileInfo(program).isExecutable()) {
@@ -40,6 +41,7 @@ bool Simulator::start(const QString& linkPath, const QString& frameLog, bool pri
         args << QStringLiteral("--print");
     if (speed != 1.0)
         args << QStringLiteral("--speed") << QString::number(speed);
+    args << more;
     process_.start(program, args);
     if (!process_.waitForStarted(5000)) {
         *error = QStringLiteral("cannot start %1: %2").arg(program, process_.errorString());

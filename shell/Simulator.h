@@ -15,7 +15,9 @@ public:
 
     // Starts the simulator with its link at linkPath (a symlink it creates) and waits
     // until the link exists. On failure returns false and *error says why.
-    bool start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed = 1.0);
+    // `more`: further arguments for dryer-sim, after the terminal's own.
+    bool start(const QString& linkPath, const QString& frameLog, bool print, QString* error, double speed = 1.0,
+               const QStringList& more = {});
     void stop();
 
     static QString simulatorProgram();

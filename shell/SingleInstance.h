@@ -1,8 +1,9 @@
 #pragma once
-// One terminal per volume root: a lock file under the root, and a local socket named
-// after the root through which a second start asks the first to come to the front.
+// One terminal per volume root: a lock file under the root, held with flock() so the
+// kernel releases it when its holder dies (a power cut or a kill leaves no stale lock),
+// and a local socket named after the root through which a second start asks the first
+// to come to the front.
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -19,7 +20,8 @@ public:
     enum class Claim {
         first,   // this process is the terminal of the root and listens for later starts
         another, // another terminal holds the root; it was asked to come to the front
-        failed,  // the lock file cannot be made (see errorText())
+        failed,  // the lock cannot be had (see errorText()): no lock file can be made, or
+                 // a live holder does not answer
     };
     Claim claim();
     QString errorText() const { return error_; }
@@ -34,9 +36,15 @@ Q_SIGNALS:
 
 private:
     bool askFirstToRaise();
+    // Opens (making it when needed) and locks the lock file; -1 and *busy when another
+    // holds it, -1 and *why when it cannot be had.
+    int lockFile(bool* busy, QString* why);
+    // Something that is no lock file of ours lies at its name (a link, a folder, a pipe,
+    // a file we may not open): it is moved out of the way.
+    bool clearDamagedLock(QString* why);
 
     QString root_;
-    QLockFile lock_;
+    int lockFd_ = -1;
     std::unique_ptr<QLocalServer> server_;
     QString error_;
 };

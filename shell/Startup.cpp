@@ -3,6 +3,7 @@
 #include "DeferredRequests.h"
 #include "EffectRouter.h"
 #include "EffectsMailbox.h"
+#include "Hooks.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "Ticks.h"
@@ -40,6 +41,13 @@ std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialP
     // thread, where the router acts on them.
     auto* mailbox = new EffectsMailbox(w);
     QObject::connect(mailbox, &EffectsMailbox::effectsArrived, t->router_, &EffectRouter::apply);
+    // A shutdown goes to the store's writer from the link thread itself (the record
+    // routine never waits for the disk): it is committed a few milliseconds after its
+    // frame, not after the user-interface thread has come round to it.
+    if (hooks().recordShutdown) {
+        mailbox->recordShutdownsOnPostingThread(hooks().recordShutdown);
+        t->router_->setRecordsShutdowns(false);
+    }
     mailbox->installAsLinkSink();
 
     // Before the first status frame can arrive.

@@ -5,11 +5,15 @@
 
 #include "DryerState.h"
 #include "FrameText.h"
+#include "Link.h"
 #include "LinkMonitor.h"
 #include "LogCopy.h"
 #include "ShutdownHistory.h"
 #include "Text.h"
 
+#include "Dialogs.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -17,8 +21,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace shell {
@@ -115,6 +121,48 @@ std::string fileCommand(const std::string& line)
     return "error unknown command";
 }
 
+// "freeze SECONDS": the user-interface thread handles nothing for that long, as a
+// screen hung in a paint would; it goes on pacing the link only, so that the link
+// thread keeps cycling while the ticks, the screens and the service watchdog stop.
+std::string freezeCommand(const std::string& args)
+{
+    double seconds = 0;
+    if (std::sscanf(args.c_str(), "%lf", &seconds) != 1 || seconds <= 0 || seconds > 600)
+        return "error usage: freeze SECONDS (up to 600)";
+    emitLine("frozen mono=" + std::to_string(dryer::monotonicMs()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(175));
+        dryer::linkPulse();
+    }
+    return "thawed mono=" + std::to_string(dryer::monotonicMs());
+}
+
+// "open ID": the dialog of that template id over the main window, as a screen opens
+// it; it runs once the command has been answered.
+std::string openCommand(TestHookState* h, const std::string& args)
+{
+    const int id = std::atoi(args.c_str());
+    auto* window = qobject_cast<QWidget*>(h->parent());
+    if (!window || !screen::dialogExists(id))
+        return "error no such dialog";
+    QTimer::singleShot(0, window, [id, window] { screen::openDialog(id, window); });
+    return "ok";
+}
+
+// "press ID": the button with that control id in the dialog in front, as a touch.
+std::string pressCommand(const std::string& args)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return "error no dialog open";
+    auto* button = modal->findChild<QAbstractButton*>(QString::fromStdString(args));
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return "error no such button";
+    button->click();
+    return "ok";
+}
+
 void runCommand(TestHookState* h, const std::string& line)
 {
     if (line == "state")
@@ -124,6 +172,12 @@ void runCommand(TestHookState* h, const std::string& line)
     else if (line.rfind("pref ", 0) == 0 || line.rfind("language ", 0) == 0 || line == "export-history" ||
              line == "copy-log" || line == "modal")
         emitLine(fileCommand(line));
+    else if (line.rfind("freeze ", 0) == 0)
+        emitLine(freezeCommand(line.substr(7)));
+    else if (line.rfind("open ", 0) == 0)
+        emitLine(openCommand(h, line.substr(5)));
+    else if (line.rfind("press ", 0) == 0)
+        emitLine(pressCommand(line.substr(6)));
     else if (!line.empty())
         emitLine("error unknown command");
 }

@@ -12,6 +12,12 @@
 //                               export-history      the history's copy to the stick
 //                               copy-log            the long-term log's copy to the stick
 //                               modal               the message box in front, if any
+//                               freeze SECONDS      block the user-interface thread
+//                                                   (the link keeps its pace)
+//                               open ID             open the dialog of that template
+//                                                   id over the main window
+//                               press ID            touch the button of that control
+//                                                   id in the dialog in front
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:
@@ -19,6 +25,7 @@
 //   link lost mono=MS | link restored mono=MS   when the screens start or stop
 //                                               showing the lost connection
 //   ok | error WHY                              answers to commands
+//   frozen mono=MS, then thawed mono=MS         around a freeze
 // lag-ms is how long the latest posted event waited in the user-interface thread's
 // queue, lag-max-ms the longest since the previous state line (sampled every 100 ms).
 class QObject;

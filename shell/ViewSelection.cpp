@@ -13,6 +13,7 @@
 #include "Text.h"
 #include "VolumeRoot.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QProcess>
 
@@ -137,6 +138,17 @@ void ViewSelectionWindow::chooseView(bool graph)
 void ViewSelectionWindow::openManuals()
 {
     hide();
+    // A fresh panel has no manuals: a viewer on a missing or empty folder shows nothing
+    // the operator could read (or only an error on standard error); say where they go.
+    const QDir folder(manualsFolder());
+    if (!folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        messageBox(screens::hub().mainWindow,
+                   QStringLiteral("No manual is installed on this panel. Copy the manuals into the folder "
+                                  "\\Hard Disk\\manuals of the panel's storage (%1).")
+                       .arg(QDir::toNativeSeparators(folder.absolutePath())),
+                   QStringLiteral(" NO MANUALS INSTALLED"), QMessageBox::Ok, QMessageBox::Information);
+        return;
+    }
     if (!QProcess::startDetached(manualsViewer(), {manualsFolder()}))
         messageBox(screens::hub().mainWindow, QStringLiteral(" Trying to Open Manuals"),
                    QStringLiteral(" Could not execute Explorer Program!"), QMessageBox::Ok, QMessageBox::NoIcon);

@@ -153,6 +153,7 @@ void DryerModel::loadDefaults()
     image_[off::meterRollVoltage237] = 20;
     image_[off::dryerStatus179] = 0x10; // load in automatic
     image_[off::setting289] = 1;        // data logger on
+    image_[off::bushelSetup163] = 100;  // bushel count multiplier, 100 % (the dryer's range 50 to 150)
     loadSwitchDefaults();
 }
 

@@ -1,6 +1,8 @@
 // dryer-sim --link: the Display I/O on a pseudo-terminal.
 #include "DryerModel.h"
 #include "FrameLog.h"
+#include "Replayer.h"
+#include "ReplayLog.h"
 #include "SerialPort.h"
 #include "Simulator.h"
 #include "TerminalFrame.h"
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,7 +41,16 @@ constexpr const char* kUsage =
     "  --seed N             seed of the model's and the faults' random numbers\n"
     "  --exec CMD           run control command CMD at start (repeatable)\n"
     "  --at SECONDS CMD     run control command CMD SECONDS after start (repeatable)\n"
+    "  --replay FILE        play a link log of the terminal (TervelDryer --link-log FILE,\n"
+    "                       and its rotated parts FILE.1 ...) back instead of the model\n"
+    "  --from TIME          replay from TIME: HH:MM[:SS] or YYYY-MM-DDTHH:MM[:SS]\n"
+    "  --until TIME         replay up to TIME\n"
+    "  --on-error stop|skip a bad line of the log stops the replay (default) or is left out\n"
+    "  --speed X            with --replay: X times the recorded pace, or 'max' (as fast\n"
+    "                       as the terminal asks)\n"
     "  --help               this text\n"
+    "or: dryer-sim --boot PATH [options]: the node network for the boot loader (firmware\n"
+    "  upload) instead of the running dryer; dryer-sim --boot PATH --help lists its options\n"
     "Control commands (socket, standard input, --exec, --at): 'help' lists them;\n"
     "e.g. 'warn 14 5', 'clear', 'silence 12', 'bad-crc 10s', 'fragment 5 330',\n"
     "'noise 20', 'burst 5', 'unplug 3', 'dryer tower3', 'fan-heaters 4', 'set16 71 190', 'get 185 2'.\n";
@@ -57,6 +69,9 @@ struct Options {
     uint32_t seed = 1;
     std::vector<std::string> exec;
     std::vector<std::pair<double, std::string>> at;
+    std::string replay, from, until;
+    bool skipBad = false;
+    bool speedMax = false;
 };
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error)
@@ -104,9 +119,29 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
                 *error = "fan/heaters must be 1, 2, 3, 4 or 6";
                 return false;
             }
+        } else if (arg == "--replay") {
+            if (!value(&o->replay))
+                return false;
+        } else if (arg == "--from") {
+            if (!value(&o->from))
+                return false;
+        } else if (arg == "--until") {
+            if (!value(&o->until))
+                return false;
+        } else if (arg == "--on-error") {
+            if (!value(&v))
+                return false;
+            if (v != "stop" && v != "skip") {
+                *error = "--on-error takes stop or skip";
+                return false;
+            }
+            o->skipBad = v == "skip";
         } else if (arg == "--speed") {
             if (!value(&v))
                 return false;
+            o->speedMax = v == "max";
+            if (o->speedMax)
+                continue;
             o->speed = std::strtod(v.c_str(), nullptr);
             if (!(o->speed > 0.0 && o->speed <= 1000.0)) {
                 *error = "speed must be above 0 and at most 1000";
@@ -138,6 +173,10 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error)
     }
     if (o->link.empty()) {
         *error = "--link PATH is required";
+        return false;
+    }
+    if (o->replay.empty() && (!o->from.empty() || !o->until.empty() || o->speedMax)) {
+        *error = "--from, --until and --speed max go with --replay";
         return false;
     }
     return true;
@@ -347,6 +386,18 @@ int runLinkSimulator(int argc, char** argv)
     }
     log.echoToStdout(options.print);
 
+    std::unique_ptr<sim::Replayer> replayer;
+    if (!options.replay.empty()) {
+        sim::ReplayLog recording;
+        if (!sim::loadReplayLog(options.replay, {options.skipBad, options.from, options.until}, &recording, &error)) {
+            std::fprintf(stderr, "dryer-sim: replay %s\n", error.c_str());
+            return 1;
+        }
+        for (const sim::ReplayProblem& p : recording.skipped)
+            std::fprintf(stderr, "dryer-sim: replay: left out %s: %s\n", p.where.c_str(), p.what.c_str());
+        replayer = std::make_unique<sim::Replayer>(std::move(recording), options.speedMax ? 0.0 : options.speed, &log);
+    }
+
     sim::DryerModel model(options.variant, options.fanHeaters, options.seed);
     model.setRunning(!options.stopped);
     model.setFrozen(options.still);
@@ -371,8 +422,11 @@ int runLinkSimulator(int argc, char** argv)
     }
 
     const int64_t start = sim::monotonicMs();
-    log.note("start link=" + options.link + " pty=" + pty.slavePath + " dryer=" + sim::variantName(model.variant()) +
-             " fan-heaters=" + std::to_string(model.fanHeaters()));
+    if (replayer)
+        log.note("start link=" + options.link + " pty=" + pty.slavePath + " replay=" + options.replay);
+    else
+        log.note("start link=" + options.link + " pty=" + pty.slavePath + " dryer=" + sim::variantName(model.variant()) +
+                 " fan-heaters=" + std::to_string(model.fanHeaters()));
     for (const std::string& command : options.exec) {
         const std::string answer = simulator.execute(command, start);
         if (answer.rfind("ok", 0) != 0)
@@ -391,9 +445,16 @@ int runLinkSimulator(int argc, char** argv)
     }
     sim::FrameSplitter splitter;
 
+    // Control clients waiting for "sync N": answered once N frames are answered.
+    struct Sync {
+        int fd;
+        uint64_t frames;
+    };
+    std::vector<Sync> syncs;
+
     bool stop = false;
     int64_t replugAtMs = -1;
-    while (!stop && !simulator.quitRequested()) {
+    while (!stop && !simulator.quitRequested() && !(replayer && replayer->finished())) {
         int64_t now = sim::monotonicMs();
         if (replugAtMs >= 0 && now >= replugAtMs) {
             replugAtMs = -1;
@@ -405,7 +466,8 @@ int runLinkSimulator(int argc, char** argv)
             log.note("replugged pty=" + pty.slavePath);
         }
         int64_t wake = now + 100; // the model's own pace
-        for (int64_t t : {splitter.deadline(), simulator.nextDueMs(), scheduled.empty() ? -1 : scheduled.front().atMs, replugAtMs})
+        const int64_t due = replayer ? replayer->nextDueMs() : simulator.nextDueMs();
+        for (int64_t t : {splitter.deadline(), due, scheduled.empty() ? -1 : scheduled.front().atMs, replugAtMs})
             if (t >= 0)
                 wake = std::min(wake, t);
 
@@ -435,12 +497,23 @@ int runLinkSimulator(int argc, char** argv)
         }
         splitter.flushIfQuiet(now);
         std::vector<uint8_t> frame;
-        while (splitter.pop(&frame))
-            simulator.onFrame(frame, now);
+        while (splitter.pop(&frame)) {
+            if (replayer)
+                replayer->onFrame(frame, now);
+            else
+                simulator.onFrame(frame, now);
+        }
 
         auto runCommand = [&](const std::string& line) {
             if (line == "\x01")
                 return std::string("error line too long");
+            if (replayer) {
+                if (line == "quit") {
+                    stop = true;
+                    return std::string("ok");
+                }
+                return replayer->execute(line);
+            }
             return simulator.execute(line, now);
         };
         while (!scheduled.empty() && scheduled.front().atMs <= now) {
@@ -472,10 +545,16 @@ int runLinkSimulator(int argc, char** argv)
                 for (const std::string& line : lines) {
                     if (line.find_first_not_of(" \t") == std::string::npos)
                         continue;
+                    if (replayer && line.rfind("sync ", 0) == 0) {
+                        syncs.push_back({clients[i].fd, std::strtoull(line.c_str() + 5, nullptr, 10)});
+                        continue;
+                    }
                     writeAll(clients[i].fd, runCommand(line) + "\n");
                 }
             }
             if (!alive) {
+                syncs.erase(std::remove_if(syncs.begin(), syncs.end(), [&](const Sync& s) { return s.fd == clients[i].fd; }),
+                            syncs.end());
                 ::close(clients[i].fd);
                 clients.erase(clients.begin() + static_cast<long>(i));
                 fds.erase(fds.begin() + static_cast<long>(index));
@@ -503,8 +582,9 @@ int runLinkSimulator(int argc, char** argv)
             log.note("unplugged");
         }
 
-        simulator.tick(now);
-        for (const sim::Outgoing& out : simulator.takeDue(now)) {
+        if (!replayer)
+            simulator.tick(now);
+        for (const sim::Outgoing& out : replayer ? replayer->takeDue(now) : simulator.takeDue(now)) {
             if (pty.master < 0)
                 continue;
             size_t done = 0;
@@ -516,6 +596,27 @@ int runLinkSimulator(int argc, char** argv)
                     break; // nobody reads the line: the rest is lost, as on a wire
             }
         }
+        // After the answer is on the line: a test that cycles the terminal itself
+        // reads only once the bytes are there.
+        if (replayer) {
+            for (size_t k = 0; k < syncs.size();) {
+                if (replayer->answered() >= syncs[k].frames || replayer->finished()) {
+                    writeAll(syncs[k].fd, "ok answered=" + std::to_string(replayer->answered()) +
+                                              (replayer->finished() ? " finished" : "") + "\n");
+                    syncs.erase(syncs.begin() + static_cast<long>(k));
+                } else {
+                    ++k;
+                }
+            }
+        }
+    }
+    if (replayer) {
+        for (const Sync& s : syncs)
+            writeAll(s.fd, "ok answered=" + std::to_string(replayer->answered()) + " finished\n");
+        const std::string report = replayer->report();
+        std::fputs(report.c_str(), stdout);
+        std::fflush(stdout);
+        log.note("replay end: " + std::to_string(replayer->differences()) + " differences");
     }
 
     log.note("stop");
@@ -525,5 +626,7 @@ int runLinkSimulator(int argc, char** argv)
         ::close(controlFd);
         ::unlink(options.control.c_str());
     }
+    if (replayer)
+        return replayer->differences() == 0 ? 0 : 3;
     return 0;
 }

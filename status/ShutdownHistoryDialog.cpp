@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,7 +19,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
+#include <thread>
 
 namespace status {
 
@@ -55,20 +60,70 @@ QPushButton* addButton(QWidget* parent, int id, const QRect& client, const QStri
     return b;
 }
 
+// The panel's widths, except that the node column takes from the warning column what
+// its longest name needs in the list's font: at 90 pixels the fan/heater names are all
+// cut to "FAN/HEATER ..." and cannot be told apart.
+void setColumnWidths(QTreeView* list)
+{
+    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
+        list->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QFontMetrics fm(list->font());
+    int need = 0;
+    for (int node = 0; node < 16; ++node)
+        need = std::max(need, fm.horizontalAdvance(logs::shutdownNodeName(node)) + 2 * margin + 2);
+    const int extra = need - kHistoryColumns[1].width;
+    if (extra > 0) {
+        list->setColumnWidth(0, kHistoryColumns[0].width - extra);
+        list->setColumnWidth(1, need);
+    }
+}
+
 } // namespace
 
 // ---- the list --------------------------------------------------------------------
 
-void ShutdownListModel::setRows(std::vector<logs::ShutdownRow> rows)
+void ShutdownListModel::setIds(std::vector<int64_t> ids)
 {
     beginResetModel();
-    rows_ = std::move(rows);
+    ids_ = std::move(ids);
+    pages_.clear();
     endResetModel();
+}
+
+const std::vector<logs::ShutdownRow>& ShutdownListModel::page(int number) const
+{
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (it->first == number) {
+            std::rotate(it, it + 1, pages_.end());
+            return pages_.back().second;
+        }
+    }
+    if (pages_.size() >= kPagesKept)
+        pages_.erase(pages_.begin());
+    const size_t from = static_cast<size_t>(number) * kPageRows;
+    const size_t to = std::min(ids_.size(), from + kPageRows);
+    const std::vector<int64_t> slice(ids_.begin() + static_cast<ptrdiff_t>(from),
+                                     ids_.begin() + static_cast<ptrdiff_t>(to));
+    pages_.emplace_back(number, logs::shutdownRows(slice));
+    return pages_.back().second;
+}
+
+logs::ShutdownRow ShutdownListModel::row(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= ids_.size())
+        return {};
+    return page(index / kPageRows)[static_cast<size_t>(index % kPageRows)];
+}
+
+std::vector<logs::ShutdownRow> ShutdownListModel::rows() const
+{
+    return logs::shutdownRows(ids_);
 }
 
 int ShutdownListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int ShutdownListModel::columnCount(const QModelIndex& parent) const
@@ -78,13 +133,13 @@ int ShutdownListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ShutdownListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+    if (!index.isValid() || index.row() >= static_cast<int>(ids_.size()))
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    const logs::ShutdownRow& r = rows_[static_cast<size_t>(index.row())];
+    const logs::ShutdownRow& r = page(index.row() / kPageRows)[static_cast<size_t>(index.row() % kPageRows)];
     switch (index.column()) {
     case 0:
         return r.warning;
@@ -132,12 +187,14 @@ ShutdownHistoryDialog::ShutdownHistoryDialog(QWidget* parent) : QDialog(parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setAllColumnsShowFocus(true);
+    // A focused list marks its first row as current, which looks selected while HELP
+    // finds nothing selected: only a touch on a row marks it, and then selects it.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setFont(screen::fontFor(screen::tahoma(12, 400)));
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionsMovable(false);
     list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
-        list_->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
+    setColumnWidths(list_);
 
     for (int control : {id::exitButton, id::clearHistory, id::sortByWarning, id::copy, id::sortByDateTime,
                         id::sortByNode, id::showHelp}) {
@@ -157,7 +214,6 @@ ShutdownHistoryDialog::ShutdownHistoryDialog(QWidget* parent) : QDialog(parent)
     applyTexts();
 
     theHistory() = this;
-    logs::refreshShutdownCount();
     fill(kDefaultSortIndex);
     setMarks(kDefaultSortIndex);
 }
@@ -214,13 +270,30 @@ void ShutdownHistoryDialog::showEvent(QShowEvent* event)
     }
 }
 
+void ShutdownHistoryDialog::whileEventsRun(const std::function<void()>& work)
+{
+    busy_ = true;
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Touches wait until the work is done; paints, ticks and the link's effects go on.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    busy_ = false;
+}
+
 void ShutdownHistoryDialog::fill(int sortIndex)
 {
-    // A shutdown of a moment ago is still on its way to the store.
-    logs::flushShutdownRecords(std::chrono::milliseconds(250));
-    std::vector<logs::ShutdownRow> rows;
-    logs::fillShutdownList(rows, sortIndex);
-    model_->setRows(std::move(rows));
+    std::vector<int64_t> ids;
+    whileEventsRun([&] {
+        // A shutdown of a moment ago is still on its way to the store.
+        logs::flushShutdownRecords(std::chrono::milliseconds(250));
+        logs::refreshShutdownCount();
+        logs::shutdownListIds(ids, sortIndex);
+    });
+    model_->setIds(std::move(ids));
     sortIndex_ = sortIndex;
 }
 
@@ -235,6 +308,8 @@ void ShutdownHistoryDialog::setMarks(int sortIndex)
 void ShutdownHistoryDialog::command(int id)
 {
     using namespace historyId;
+    if (busy_)
+        return;
     for (const SortButton& s : kSortButtons) {
         if (s.button == id) {
             fill(s.sortIndex);
@@ -274,10 +349,10 @@ void ShutdownHistoryDialog::showHelpFile()
             "HISTORY_NO_SELECTION");
         return;
     }
-    const size_t row = static_cast<size_t>(selected.first().row());
-    if (row >= model_->rows().size())
+    const int row = selected.first().row();
+    if (row >= model_->rowCount())
         return;
-    const HelpCode code = helpCodeOfRow(model_->rows()[row].warning);
+    const HelpCode code = helpCodeOfRow(model_->row(row).warning);
     openWarningHelp(this, code.node, code.warningId, true);
 }
 
@@ -287,7 +362,8 @@ void ShutdownHistoryDialog::copyToStick()
         HistoryQuestion question(kCopyQuestion, this);
         if (question.exec() != kCopyQuestion.yesId)
             return;
-        const logs::ExportResult result = logs::exportShutdownHistory();
+        logs::ExportResult result;
+        whileEventsRun([&] { result = logs::exportShutdownHistory(); });
         if (!result.ok && !result.message.isEmpty())
             ask(this, result.message, QString(), QMessageBox::Ok, "HISTORY_EXPORT_ERROR");
         return;
@@ -304,10 +380,8 @@ void ShutdownHistoryDialog::askClear()
     HistoryQuestion question(kClearQuestion, this);
     if (question.exec() != kClearQuestion.yesId)
         return;
-    logs::clearShutdownHistory();
-    for (size_t c = 0; c < kHistoryColumns.size(); ++c)
-        list_->setColumnWidth(static_cast<int>(c), kHistoryColumns[c].width);
-    logs::refreshShutdownCount();
+    whileEventsRun([] { logs::clearShutdownHistory(); });
+    setColumnWidths(list_);
     fill(kDefaultSortIndex);
     setMarks(kDefaultSortIndex);
 }

@@ -19,21 +19,33 @@ class QTreeView;
 
 namespace status {
 
-// The list's rows (the store's rows in the list's order) for the report list.
+// The report list's rows: the record ids in the list's order, and the rows' texts
+// fetched from the store a page at a time as the view shows them, so a history of a
+// million records costs a few megabytes and no wait for rows nobody looks at.
 class ShutdownListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void setRows(std::vector<logs::ShutdownRow> rows);
-    const std::vector<logs::ShutdownRow>& rows() const { return rows_; }
-
+    void setIds(std::vector<int64_t> ids);
+    const std::vector<int64_t>& ids() const { return ids_; }
+    // One row (fetched with its page when not at hand).
+    logs::ShutdownRow row(int index) const;
+    // Every row, fetched now: for short lists.
+    std::vector<logs::ShutdownRow> rows() const;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    static constexpr int kPageRows = 64;
+    static constexpr size_t kPagesKept = 32;
+
 private:
-    std::vector<logs::ShutdownRow> rows_;
+    const std::vector<logs::ShutdownRow>& page(int number) const;
+
+    std::vector<int64_t> ids_;
+    // The pages at hand, the most recently used last.
+    mutable std::vector<std::pair<int, std::vector<logs::ShutdownRow>>> pages_;
 };
 
 class ShutdownHistoryDialog : public QDialog {
@@ -66,11 +78,15 @@ private:
     void askClear();
     void setMarks(int sortIndex);
     void applyTexts();
+    // Runs `work` on a thread of its own while this thread's events go on (its ticks
+    // pace the link), and returns when it is done. Commands wait meanwhile.
+    void whileEventsRun(const std::function<void()>& work);
 
     QTreeView* list_ = nullptr;
     ShutdownListModel* model_ = nullptr;
     int sortIndex_ = kDefaultSortIndex;
     bool noticeShown_ = false;
+    bool busy_ = false;
 };
 
 // A question of the history (609, 610, 611): a text, Yes, No and CANCEL. exec() gives

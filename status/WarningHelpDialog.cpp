@@ -6,6 +6,7 @@
 #include "PanelDialog.h"
 #include "StatusScreens.h"
 #include "Text.h"
+#include "TextFiles.h"
 #include "WarningView.h"
 #include "WindowMetrics.h"
 
@@ -88,7 +89,8 @@ void WarningHelpDialog::showEvent(QShowEvent* event)
         const QPoint inTop = owner->mapTo(top, client.topLeft());
         const int x = std::max(0, inTop.x() + (client.width() - width()) / 2);
         const int y = std::max(0, inTop.y() + (client.height() - height()) / 2);
-        move(top->mapToGlobal(QPoint(x, y)));
+        // Over the history, which is smaller than the help, it still lies on the panel.
+        move(platform::keptOnPanel(owner, top->mapToGlobal(QPoint(x, y)), size()));
     }
     QDialog::showEvent(event);
 }
@@ -106,8 +108,8 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
     p.fillRect(QRect(0, 0, width(), height() - kCaptionBarHeight), screen::colour::white);
     if (!pictureFailed_) {
         // While the dryer reports Main I/O warning 5 the rear-discharge pictures take turns.
-        const QImage picture(QString::fromStdString(text::warningHelpPicturePath(
-            w.helpNode, w.helpWarning, s.u8(dryer::off::warningNode), s.u8(dryer::off::warningCode), w.rearDischargeFrame)));
+        const QImage picture = text::loadBitmapFile(text::warningHelpPicturePath(
+            w.helpNode, w.helpWarning, s.u8(dryer::off::warningNode), s.u8(dryer::off::warningCode), w.rearDischargeFrame));
         if (picture.isNull()) {
             pictureFailed_ = true;
             QTimer::singleShot(0, this, &WarningHelpDialog::askAfterPictureFailure);

@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 #include "StatusScreens.h"
+#include "ButtonFaces.h"
 #include "Text.h"
 
 #include <QPainter>
@@ -65,6 +66,8 @@ WarningWindow::WarningWindow(QWidget* parent)
     help_->setGeometry(195, 125 + kCaptionBarHeight, 200, 50);
     connect(help_, &QPushButton::clicked, this, &WarningWindow::helpCommand);
     reloadBitmaps();
+    // The help face is in the language, like every other button's.
+    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &WarningWindow::reloadBitmaps);
     hide();
     theInstance() = this;
 }

@@ -22,6 +22,7 @@ class BitmapButton : public QPushButton {
 public:
     BitmapButton(int commandId, QWidget* parent);
     void setFace(const QImage& face);
+    const QImage& face() const { return face_; }
     int commandId() const { return commandId_; }
 
 protected:

@@ -1,13 +1,18 @@
 #include "CardInstall.h"
 
 #include "DurableFile.h"
+#include "SafeFile.h"
 #include "VolumeRoot.h"
 
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace text {
@@ -30,51 +35,99 @@ std::function<bool()>& fileHook()
 
 // Set while a card goes onto the root: a start that finds it finishes the install
 // that a power cut interrupted.
-fs::path installMarker() { return fs::path(platform::volumeRoot()) / ".card-installing"; }
+const char* const kMarker = ".card-installing";
 
-// Each file arrives under a temporary name and takes its own only when whole, so a
-// cut never leaves a file that looks installed but is cut short.
-bool copyWhole(const fs::path& from, const fs::path& to)
+bool copyBytes(int in, int out)
 {
-    std::error_code ec;
-    const fs::path temporary = to.parent_path() / (to.filename().string() + ".installing");
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(temporary, to, ec);
-    if (ec)
-        fs::remove(temporary, ec);
-    return !ec;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
 }
 
-// Copies what is missing under `to`; a name that exists there in any case is kept,
-// unless `resuming` and its size is not the card's (a file an interrupted install
-// left behind, its data lost with the power).
-bool copyMissing(const fs::path& from, const fs::path& to, bool resuming)
+// Each file arrives under a temporary name and takes its own only when whole, so a
+// cut never leaves a file that looks installed but is cut short. Whatever has the
+// temporary name (a leftover, a planted link) is removed by name first, and neither
+// it nor the final name is ever followed.
+bool copyWhole(const fs::path& from, int dirFd, const std::string& name)
 {
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    if (ec)
+    const int in = platform::openForReading(from.string());
+    if (in < 0)
         return false;
+    const std::string temporary = name + ".installing";
+    ::unlinkat(dirFd, temporary.c_str(), 0);
+    const int out = ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyBytes(in, out);
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (ok && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0)
+        return true;
+    ::unlinkat(dirFd, temporary.c_str(), 0);
+    return false;
+}
+
+void sayOnce(const std::string& why)
+{
+    static bool said = false;
+    if (!said)
+        std::fprintf(stderr, "TervelDryer: the storage card cannot be installed: %s\n", why.c_str());
+    said = true;
+}
+
+// Copies what is missing under the root's folder `to`; a name that exists there in any
+// case is kept, unless `resuming` and its size is not the card's (a file an interrupted
+// install left behind, its data lost with the power). No folder of the root is entered
+// through a link.
+bool copyMissing(const fs::path& from, const std::string& to, bool resuming)
+{
+    const std::string root = platform::volumeRoot();
+    std::string why;
+    const int dirFd = platform::openFolderUnderRoot(root, to, true, &why);
+    if (dirFd < 0) {
+        sayOnce(why);
+        return false;
+    }
+    std::error_code ec;
     bool ok = true;
     for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
-        const std::string name = entry.path().filename().string();
-        const fs::path target = to / platform::matchNameNoCase(to.string(), name);
+        const std::string name = platform::matchNameNoCase(root + "/" + to, entry.path().filename().string());
         if (entry.is_directory(ec)) {
-            ok = copyMissing(entry.path(), target, resuming) && ok;
-            if (!ok)
-                return false;
+            ok = copyMissing(entry.path(), to + "/" + name, resuming);
         } else if (entry.is_regular_file(ec)) {
+            struct stat st {};
             std::error_code sizeEc;
-            const bool present = fs::exists(target, sizeEc) &&
-                                 (!resuming || fs::file_size(target, sizeEc) == entry.file_size(sizeEc));
+            const bool present = ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISREG(st.st_mode) &&
+                                 (!resuming || static_cast<uintmax_t>(st.st_size) == entry.file_size(sizeEc));
             if (present)
                 continue;
             if (fileHook() && !fileHook()())
-                return false;
-            if (!copyWhole(entry.path(), target))
-                return false;
+                ok = false;
+            else
+                ok = copyWhole(entry.path(), dirFd, name);
         }
+        if (!ok)
+            break;
     }
+    ::close(dirFd);
     return ok && !ec;
 }
 
@@ -85,13 +138,19 @@ void setCardInstallFileHook(std::function<bool()> hook) { fileHook() = std::move
 bool installCardIfMissing(const std::string& cardDir)
 {
     std::error_code ec;
-    const bool resuming = fs::exists(installMarker(), ec);
+    const std::string root = platform::volumeRoot();
+    struct stat markerStat {};
+    // Whatever has the marker's name counts as the marker; it is never written through.
+    const bool resuming = ::lstat((root + "/" + kMarker).c_str(), &markerStat) == 0;
     if (cardDir.empty() || !fs::is_directory(cardDir, ec) || (languagesInstalled() && !resuming))
         return false;
     if (!resuming) {
-        const int fd = ::open(installMarker().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
+        std::string why;
+        const int fd = platform::openForWritingUnderRoot(root, kMarker, O_WRONLY | O_CREAT | O_EXCL, 0644, &why);
+        if (fd < 0) {
+            sayOnce(why);
             return false;
+        }
         ::fsync(fd);
         ::close(fd);
         // The marker is on the disk before any file it guards.
@@ -103,19 +162,18 @@ bool installCardIfMissing(const std::string& cardDir)
         const fs::path from = fs::path(cardDir) / platform::matchNameNoCase(cardDir, top);
         if (!fs::is_directory(from, ec))
             continue;
-        const std::string root = platform::volumeRoot();
-        ok = ok && copyMissing(from, fs::path(root) / platform::matchNameNoCase(root, top), resuming);
+        ok = ok && copyMissing(from, platform::matchNameNoCase(root, top), resuming);
         copied = true;
     }
     if (!ok)
         return false; // the marker stays: the next start goes on
     // Everything on the card before the marker goes.
-    const int rootFd = ::open(platform::volumeRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd >= 0) {
         ::syncfs(rootFd);
+        ::unlinkat(rootFd, kMarker, 0);
         ::close(rootFd);
     }
-    fs::remove(installMarker(), ec);
     return copied;
 }
 

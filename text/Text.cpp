@@ -2,7 +2,7 @@
 
 #include "ButtonFaces.h"
 #include "TextFiles.h"
-#include "DurableFile.h"
+#include "SafeFile.h"
 #include "StorageTrouble.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
@@ -240,9 +240,13 @@ void writeLanguageConfiguration(const std::string& name)
     const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
                                  ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
                                  : platform::hostPath("TervelLangConfig.txt");
-    // Rewritten in place, a cut would leave it empty or cut short, and the panel in
-    // English for good.
-    const bool ok = platform::replaceFileDurably(path, name);
+    // Replaced whole beside itself: a link or pipe planted at the name is replaced, never
+    // followed, and no folder is entered through a link. Rewritten in place, a cut would
+    // leave it empty or cut short, and the panel in English for good.
+    const std::string& root = platform::volumeRoot();
+    std::string why;
+    const bool ok = path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0 &&
+                    platform::replaceFileUnderRoot(root, path.substr(root.size() + 1), name, &why);
     const int err = errno;
     {
         std::lock_guard lock(unsavedLanguageMutex);
@@ -296,11 +300,12 @@ QImage loadButtonBitmap(int entry)
         return {};
     const std::string name = "Bitmaps\\" + std::string(kButtonBitmapNames[entry]);
     const int index = languageIndex.load();
-    QImage image;
-    image.load(QString::fromStdString(storagePath(languageFolder(index) + name)), "BMP");
-    if (image.isNull() && languageOf(index).code != kLanguages[0].code &&
-        image.load(QString::fromStdString(storagePath(languageFolder(0) + name)), "BMP"))
-        noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    QImage image = loadBitmapFile(storagePath(languageFolder(index) + name));
+    if (image.isNull() && languageOf(index).code != kLanguages[0].code) {
+        image = loadBitmapFile(storagePath(languageFolder(0) + name));
+        if (!image.isNull())
+            noticeFallback(languageFolder(index) + name, "cannot be loaded");
+    }
     return image;
 }
 

@@ -1,8 +1,6 @@
 #include "TextFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,29 +9,22 @@ namespace text {
 
 std::optional<QByteArray> readFilePrefix(const std::string& hostPathName, std::size_t maxBytes)
 {
-    int fd = ::open(hostPathName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Never blocks on a pipe and never follows a planted link: anything but a regular
+    // file is missing (and said once).
+    platform::FileRead r = platform::readRegularFileReporting(hostPathName, maxBytes);
+    if (!r.ok())
         return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes);
-    QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
-    std::size_t got = 0;
-    while (got < wanted) {
-        ssize_t n = ::read(fd, bytes.data() + got, wanted - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    // A file that shrank meanwhile gives only what was actually read.
-    bytes.truncate(static_cast<qsizetype>(got));
-    return bytes;
+    return QByteArray::fromStdString(r.bytes);
+}
+
+QImage loadBitmapFile(const std::string& hostPathName)
+{
+    const std::optional<QByteArray> bytes = readFilePrefix(hostPathName, kBitmapReadLimit);
+    if (!bytes)
+        return {};
+    QImage image;
+    image.loadFromData(*bytes, "BMP");
+    return image;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Everything here is plain code without widgets, so the card tool, the tests and the
 // fuzz targets use the same readers as the terminal.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -187,8 +188,14 @@ inline constexpr std::array<std::string_view, 13> kScreenHelpFiles = {
     "AutoStartFinishedMessageC.txt",
 };
 
-// Reads at most maxBytes from the start of a host file; nothing when it cannot be opened.
+// Reads at most maxBytes from the start of a host file; nothing when it cannot be opened
+// or is not a regular file (a pipe, a link, a folder: said once on standard error).
 std::optional<QByteArray> readFilePrefix(const std::string& hostPathName, std::size_t maxBytes);
+
+// A Windows bitmap file read the same way (at most kBitmapReadLimit bytes); a null
+// image when it cannot be read or decoded.
+constexpr std::size_t kBitmapReadLimit = 16u << 20;
+QImage loadBitmapFile(const std::string& hostPathName);
 
 // Walks UTF-16LE text lines from byte offset 2 (the byte-order mark is skipped unchecked).
 // A CR ends a line's text, a LF stores it (an LF without CR ends it too); a last line

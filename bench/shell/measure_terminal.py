@@ -145,6 +145,8 @@ def measure(build, args, quiet=False):
         err = open(err_path, "w")
         started = time.monotonic()
         remote_args = ["--remote", "127.0.0.1:0"] if args.remote or args.watcher else []
+        if getattr(args, "mqtt", None):
+            remote_args += ["--mqtt", args.mqtt]
         term = subprocess.Popen([os.path.join(bindir, "TervelDryer")] + platform_args + remote_args +
                                 ["--port", link, "--root", os.path.join(work, "root")],
                                 env=env, stdout=subprocess.DEVNULL, stderr=err)
@@ -283,6 +285,7 @@ def main():
     ap.add_argument("--xvfb", action="store_true", help="a real window on a private Xvfb display")
     ap.add_argument("--remote", action="store_true", help="serve the remote view, nobody watching")
     ap.add_argument("--watcher", action="store_true", help="serve the remote view and watch it as a page does")
+    ap.add_argument("--mqtt", metavar="CONFIG", help="publish to the MQTT broker that CONFIG names")
     ap.add_argument("--floor", action="store_true", help="with --baseline, also the bare timer program")
     args = ap.parse_args()
     if args.baseline:

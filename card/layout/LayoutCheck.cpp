@@ -3,7 +3,8 @@
 // that does not fit where it is laid out at run time: drawn texts (caption bars
 // included) wider than their rectangle or running off their window, labels, buttons,
 // group titles and dialog captions whose text is wider (or, wrapped, taller) than the
-// widget gives it, and warning texts that the warning window cuts or cannot hold.
+// widget gives it, warning texts that the warning window cuts or cannot hold, and
+// dialogs that do not lie wholly on the 640 x 480 panel.
 //
 //   layout-check --card build/card --inventory card/inventory.txt [--language CODE]
 //                [--states N] [--list] [--png DIR]
@@ -28,6 +29,7 @@
 #include "LogPreferences.h"
 #include "MainWindow.h"
 #include "PanelDialog.h"
+#include "ShutdownHistory.h"
 #include "StatusChart.h"
 #include "StatusScreens.h"
 #include "WarningHelpDialog.h"
@@ -52,6 +54,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cstdint>
 #include <cstdio>
@@ -307,6 +310,23 @@ void checkWidgets(QWidget* top)
             }
             continue;
         }
+        // The shutdown history's node column: the node names are the program's own,
+        // the same in every language, and must each be read whole.
+        if (auto* tree = qobject_cast<QTreeView*>(w); tree && tree->objectName() == QLatin1String("1105")) {
+            const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+            const QFontMetrics fm(tree->font());
+            for (int node = 1; node <= 15; ++node) {
+                const QString name = logs::shutdownNodeName(node);
+                ++widgetTexts;
+                const int wide = fm.horizontalAdvance(name) + 2 * margin;
+                if (wide > tree->columnWidth(1))
+                    report(QStringLiteral("node %1").arg(node), QStringLiteral("node name \"%1\" is %2 px wide, its column %3")
+                                                                   .arg(name)
+                                                                   .arg(wide)
+                                                                   .arg(tree->columnWidth(1)));
+            }
+            continue;
+        }
         // Draws its own text, wrapped at word ends, 2 pixels in from the sides.
         if (auto* wrapped = dynamic_cast<logscreens::MultiLineButton*>(w)) {
             checkWidgetText(wrapped, wrapped->text(), wrapped->rect().adjusted(2, 1, -2, -1), true);
@@ -359,6 +379,23 @@ void render(QWidget* w)
     currentScreenArea = QRect();
 }
 
+// A dialog must lie wholly on the panel, wherever its opener sits.
+void checkPlacement(QWidget* window)
+{
+    const QRect panel = platform::panelArea(window);
+    const QRect at = window->frameGeometry();
+    if (!panel.contains(at))
+        report(0, QStringLiteral("window at %1,%2 (%3 x %4) is not wholly on the panel (%5 x %6 at %7,%8)")
+                      .arg(at.x() - panel.x())
+                      .arg(at.y() - panel.y())
+                      .arg(at.width())
+                      .arg(at.height())
+                      .arg(panel.width())
+                      .arg(panel.height())
+                      .arg(panel.x())
+                      .arg(panel.y()));
+}
+
 // Opens a dialog by id and checks whatever modal window it shows, then closes it
 // (and any box it opens while closing).
 void checkDialog(int id, QWidget* owner)
@@ -387,6 +424,7 @@ void checkDialog(int id, QWidget* owner)
             render(modal);
             savePng = false;
             checkWidgets(modal);
+            checkPlacement(modal);
             currentScreen = saved;
         }
         // Closed as Escape would; a dialog that refuses (it has no way out without a
@@ -793,6 +831,7 @@ int main(int argc, char** argv)
             render(&dialog);
             savePng = false;
             checkWidgets(&dialog);
+            checkPlacement(&dialog);
             ++dialogsChecked;
         }
         for (int id : screen::dialogIds()) {

@@ -1,6 +1,7 @@
 // Whatever a browser or anyone on the network sends reaches this handling: the method,
 // the path, the query and every header. Nothing may crash it, let a request in without
 // the token, or answer with anything but the sources' data.
+#include "RequestHead.h"
 #include "Service.h"
 
 #include <QByteArray>
@@ -61,5 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     remote::queryValue(input, "token", &found);
     remote::cookieToken(input);
     remote::bearerToken(input);
+
+    // The listener's first look at the raw bytes: a head that passes is whole, within
+    // the bound and all there is; one that is refused says why.
+    const remote::HeadCheck head = remote::checkRequestHead(reinterpret_cast<const char*>(data), size, 512);
+    if (head.verdict == remote::HeadCheck::Verdict::pass && (head.headLength != size || size > 512))
+        std::abort();
+    if (head.verdict == remote::HeadCheck::Verdict::refuse && (head.status < 400 || head.reason[0] == '\0'))
+        std::abort();
+    if (head.verdict == remote::HeadCheck::Verdict::incomplete && size >= 512)
+        std::abort();
     return 0;
 }

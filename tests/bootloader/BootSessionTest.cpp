@@ -4,6 +4,7 @@
 #include "BootTestSupport.h"
 #include "NodeMessages.h"
 #include "ProgramFiles.h"
+#include "VolumeRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,37 @@ TEST(BootSession, DamagedFirmwareFileIsNotFlashedAndTheNodeKeepsItsProgram)
     }
 }
 
+TEST(BootSession, AFirmwareFileRewrittenWhileItIsReadIsNotFlashed)
+{
+    // Two versions of the same layout (same length, every record in the same place):
+    // rewritten in place after the first piece, the read would hold half of each.
+    const std::string first = boottest::hexFile(boottest::randomBytes(40000, 21));
+    const std::string second = boottest::hexFile(boottest::randomBytes(40000, 22));
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_GT(first.size(), 65536u);
+    Harness h({"di"});
+    const std::string path = h.folder + "/DI.HEX";
+    boottest::writeFile(path, first);
+    int rewrites = 0;
+    boot::setFirmwareReadHook([&](size_t read) {
+        if (read != 65536 || rewrites++ > 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a later file time
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+        ::close(fd);
+    });
+    h.scanNow();
+    h.upload();
+    boot::setFirmwareReadHook({});
+    EXPECT_EQ(rewrites, 1);
+    const auto section = h.status.section("***** UPLOADING PROGRAM TO DISPLAY I/O NODE *****");
+    ASSERT_EQ(section.size(), 5u);
+    EXPECT_EQ(section[3], " ** DI.HEX NOT USED: the file changed while it was read.");
+    EXPECT_TRUE(h.network->image(1).empty()) << "nothing flashed";
+}
+
 TEST(BootSession, ProgramFilesAreCopiedAndAFailureIsShown)
 {
     Harness h({"di"});
@@ -490,6 +522,25 @@ TEST(ProgramFiles, CopyCreatesItsOwnTemporaryAndWritesThroughNoPlantedLink)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(to))
         ++entries;
     EXPECT_EQ(entries, 5u) << "the copy and the four planted links; no temporary left behind";
+}
+
+TEST(ProgramFiles, AStorageFolderLinkedOutsideTheRootIsNotWrittenThrough)
+{
+    TempDir dir;
+    const std::string root = dir.path + "/root", outside = dir.path + "/outside", from = dir.path + "/CAN_DRYER_P001";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(from);
+    boottest::writeFile(from + "/Dryer.exe", "new dryer");
+    ASSERT_EQ(::symlink(outside.c_str(), (root + "/Hard Disk").c_str()), 0);
+    const std::string previous = platform::volumeRoot();
+    platform::setVolumeRoot(root);
+    EXPECT_FALSE(copyProgramFile(from, root + "/Hard Disk", "Dryer.exe"));
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing copied outside the root";
+    // The root itself, and a real folder under it, take the copy.
+    EXPECT_TRUE(copyProgramFile(from, root, "Dryer.exe"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(root + "/Dryer.exe"));
+    platform::setVolumeRoot(previous);
 }
 
 TEST(BootSession, WithoutAPortEveryStepTimesOut)

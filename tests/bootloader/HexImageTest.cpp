@@ -71,9 +71,23 @@ std::vector<Case> cases()
                  hexRecord(4, 0, 0, kData4) + ":0400000500010000F7\r\n" + kEnd, false, 0, {}, "line 2: record checksum"});
     c.push_back({"an end record with a wrong checksum is refused", hexRecord(4, 0, 0, kData4) + ":00000001FE\r\n",
                  false, 0, {}, "line 2: record checksum"});
-    c.push_back({"other record types are skipped",
-                 ":0400000500010000F6\r\n:0400000300000000F9\r\n" + hexRecord(4, 0, 0, kData4) + kEnd, true, 4, {},
-                 ""});
+    c.push_back({"a start linear address record is skipped",
+                 ":0400000500010000F6\r\n" + hexRecord(4, 0, 0, kData4) + kEnd, true, 4, {}, ""});
+    c.push_back({"a start segment address record refuses the file",
+                 hexRecord(4, 0, 0, kData4) + ":0400000300000000F9\r\n" + kEnd, false, 0, {},
+                 "line 2: start segment address record (type 03)"});
+    c.push_back({"an extended segment address record refuses the file",
+                 ":020000021000EC\r\n" + hexRecord(4, 0, 0, kData4) + kEnd, false, 0, {},
+                 "line 1: extended segment address record (type 02)"});
+    c.push_back({"two records for the same bytes refuse the file",
+                 hexRecord(4, 0, 0, kData4) + hexRecord(4, 0x10, 0, kData4) + hexRecord(2, 0x11, 0, kData4) + kEnd,
+                 false, 0, {}, "line 3: data overlaps an earlier record"});
+    c.push_back({"the same bytes through another extended address refuse the file",
+                 hexRecord(2, 0, 4, kEla2) + hexRecord(4, 0, 0, kData4) + hexRecord(2, 0, 4, kEla1) +
+                     hexRecord(4, 0xFFFE, 0, kData4) + kEnd,
+                 false, 0, {}, "line 4: data overlaps"});
+    c.push_back({"records that touch without overlapping are fine",
+                 hexRecord(4, 0, 0, kData4) + hexRecord(4, 4, 0, kData4) + kEnd, true, 8, {{4, 0xDE}}, ""});
     c.push_back({"text between records is ignored", "junk\r\n" + hexRecord(4, 0, 0, kData4) + "\r\n\r\n  " + kEnd, true,
                  4, {}, ""});
     c.push_back({"extended address 0 then data is below the image",
@@ -150,14 +164,6 @@ TEST(HexImage, UpperAndLowerCaseFilesGiveTheSameImage)
     ASSERT_TRUE(upper.ok && lower.ok);
     EXPECT_EQ(upper.bytes, data);
     EXPECT_EQ(lower.bytes, data);
-}
-
-TEST(HexImage, LaterRecordsOverwriteEarlierOnes)
-{
-    const uint8_t other[2] = {0x11, 0x22};
-    const HexImage image = parse(hexRecord(4, 0, 0, kData4) + hexRecord(2, 1, 0, other) + kEnd);
-    ASSERT_TRUE(image.ok);
-    EXPECT_EQ(image.bytes, (std::vector<uint8_t>{0xDE, 0x11, 0x22, 0xEF}));
 }
 
 TEST(HexImage, WholeMegabyteImage)

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 #include <bitset>
 #include <functional>
@@ -124,6 +125,45 @@ TEST_F(Dialogs, EveryDialogFitsThePanelWithItsControlsApart)
         EXPECT_FALSE(d->windowTitle().isEmpty());
         EXPECT_EQ(d->windowTitle(), d->shown().caption);
     }
+}
+
+// The diagnostics dialog opens its sub-dialogs over itself; those taller or wider than
+// it still lie wholly on the panel (EXIT and HELP within reach).
+TEST_F(Dialogs, EveryDialogOpenedFromTheDiagnosticsLiesOnThePanel)
+{
+    DiagnosticsDialog diagnostics(panel.get());
+    diagnostics.show();
+    QCoreApplication::processEvents();
+    const QRect screen = QRect(panel->mapToGlobal(QPoint(0, 0)), QSize(640, 480));
+    ASSERT_TRUE(screen.contains(diagnostics.geometry()));
+    for (const Maker& m : makers()) {
+        SCOPED_TRACE(m.name);
+        std::unique_ptr<TemplateDialog> d(m.make(&diagnostics));
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.contains(d->geometry()))
+            << "at " << d->x() - screen.x() << "," << d->y() - screen.y() << ", " << d->width() << " x " << d->height();
+    }
+}
+
+// The switch test's inputs keep the template's labels; each shows whole beside its box
+// ("UNLOAD 1 SPEED" is the longest).
+TEST_F(Dialogs, EverySwitchTestLabelShowsWhole)
+{
+    SwitchTestDialog d(panel.get());
+    d.show();
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (QCheckBox* b : d.findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        const QRect room = b->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, b);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), room.width())
+            << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<int>(std::size(kSwitchInputs)));
 }
 
 TEST_F(Dialogs, TheLightOutputsDialogSitsRightOfCentre)
@@ -252,12 +292,21 @@ TEST_F(Dialogs, OutputVoltageStepsSendAndLeavingResetsTheControlByte)
         EXPECT_EQ(v->minimum(), 0);
         EXPECT_EQ(raised(), (std::set<int>{0x0ED, 0x0EE}));
         EXPECT_EQ(state().pendingU8(238), 2);
+        // The paint the press asks for shows its group with a leading blank; any later
+        // paint without.
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral(" 0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumVolts)->text, QStringLiteral(" ~0.0 V"));
+        render(v);
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumVolts)->text, QStringLiteral("~0.0 V"));
         touch(button(v, id::maximumUp));
         EXPECT_EQ(v->maximum(), 255);
         EXPECT_EQ(state().pendingU8(238), 1);
-        render(v);
-        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral(" 0.00 %"));
+        EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("0.00 %"));
         EXPECT_EQ(v->shown().control(id::maximumPercent)->text, QStringLiteral(" 100.00 %"));
+        render(v);
+        EXPECT_EQ(v->shown().control(id::maximumPercent)->text, QStringLiteral("100.00 %"));
+        EXPECT_EQ(v->shown().control(id::maximumVolts)->text, QStringLiteral("~10.0 V"));
         touch(button(v, id::voltageDefault));
         render(v);
         EXPECT_EQ(v->shown().control(id::minimumPercent)->text, QStringLiteral("12.55 %"));

@@ -15,7 +15,9 @@
 #include "Startup.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
 
 #include <chrono>
 
@@ -207,6 +209,39 @@ TEST_F(EndToEnd, OutputVoltageStepsReachTheDryerAndLeavingEndsTheAdjustment)
     EXPECT_TRUE(leave);
     EXPECT_TRUE(testwait::waitUntil([&] { return sim.command("voltages").rfind("ok min=21 max=230 control=0 ", 0) == 0; },
                                     2000));
+}
+
+// A keyboard on the panel: Escape and the window manager's close leave the voltage
+// setup as its buttons do, so the board stops driving the meter rolls at the limit.
+TEST_F(EndToEnd, EscapeOrTheWindowManagerEndsTheVoltageAdjustmentLikeCancel)
+{
+    enum class Way { escape, windowManager };
+    for (Way way : {Way::escape, Way::windowManager}) {
+        SCOPED_TRACE(way == Way::escape ? "Escape" : "window manager");
+        size_t from = 0;
+        ModalScript script({[&](QWidget* d) { press(d, id::setupMeterRolls); },
+                            [&](QWidget* v) {
+                                press(v, id::maximumUp);
+                                EXPECT_TRUE(testwait::waitUntil(
+                                    [&] { return sim.command("voltages").find(" control=1 ") != std::string::npos; }, 2000))
+                                    << sim.command("voltages");
+                                from = sim.frames().size();
+                                if (way == Way::escape) {
+                                    QTest::keyClick(v, Qt::Key_Escape);
+                                } else {
+                                    QCloseEvent close;
+                                    QSpontaneKeyEvent::setSpontaneous(&close);
+                                    static_cast<QObject*>(v)->event(&close);
+                                }
+                                EXPECT_FALSE(v->isVisible());
+                                thenLeaveDiagnostics();
+                            }});
+        script.run([&] { screen::openDialog(screen::dialogId::systemDiagnostics, window()); }, 10000);
+        EXPECT_TRUE(frameAfter(from, simtest::isCommandWith(0x0EE, {0}), 2000));
+        EXPECT_TRUE(testwait::waitUntil([&] { return sim.command("voltages").find(" control=0 ") != std::string::npos; },
+                                        2000))
+            << sim.command("voltages");
+    }
 }
 
 TEST_F(EndToEnd, TheClockSetOnThePanelGoesToTheDryerInTheNextCycle)

@@ -22,6 +22,7 @@
 #include "Registry.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QMessageBox>
 #include <QSet>
@@ -30,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -214,6 +216,177 @@ TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)
     // Each line: the nine fields with the simulator's values.
     const std::string firstLine = log.substr(0, log.find("\r\n"));
     EXPECT_NE(firstLine.find(",120,18.5,60.1,15.2,95.1,50,"), std::string::npos) << firstLine;
+}
+
+// The sizes of the three logs, in bytes.
+struct LogSizes {
+    uint64_t longTerm = 0, shortTerm = 0, graph = 0;
+};
+
+LogSizes logSizes()
+{
+    LogSizes z;
+    std::error_code ec;
+    z.longTerm = fs::file_size(logs::longTermPath(), ec);
+    if (ec)
+        z.longTerm = 0;
+    for (const logs::LogFile& f : logs::findLogFiles(logs::shortTermFolder(), logs::kShortTermPrefix))
+        z.shortTerm += f.size;
+    for (const logs::LogFile& f : logs::findLogFiles(logs::graphFolder(), logs::kGraphPrefix))
+        z.graph += f.size;
+    return z;
+}
+
+TEST_F(LogsVsSim, TheCloseToFullQuestionAndTheLoggerDialogItOpensDoNotStopTheLogs)
+{
+    shell::preferences().dataLogSampleTime = 1;
+    // Just above 70 percent, in lines of the log's own shape.
+    {
+        fs::create_directories(root() / "Hard Disk" / "DataLog");
+        std::ofstream out(logs::longTermPath(), std::ios::binary | std::ios::trunc);
+        const std::string line = "2025-01-03,09:05:07AM,120,18.5,60.1,15.2,95.1,50,0\r\n";
+        for (uint64_t n = 0; n * line.size() < 3722445; ++n)
+            out << line;
+    }
+    ASSERT_EQ(sim_.command("set 289 1"), "ok"); // the data logger on
+
+    // Each window is watched for a second and a half of real time (over half an hour
+    // of panel time) while the operator does not answer.
+    enum Phase { waitQuestion, questionOpen, waitDialog, dialogOpen, done } phase = waitQuestion;
+    QElapsedTimer since;
+    LogSizes atOpen, duringQuestion, atDialog, duringDialog;
+    bool activeDuringQuestion = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(w);
+        switch (phase) {
+        case waitQuestion:
+            if (box && box->isVisible()) {
+                EXPECT_EQ(box->text(), QLatin1String(logscreens::msg::closeToFull));
+                atOpen = logSizes();
+                since.start();
+                phase = questionOpen;
+            }
+            break;
+        case questionOpen:
+            if (since.elapsed() > 1500) {
+                duringQuestion = logSizes();
+                activeDuringQuestion = logs::loggingActive();
+                phase = waitDialog;
+                QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+            }
+            break;
+        case waitDialog:
+            if (w && w->objectName() == "258" && w->isVisible()) {
+                atDialog = logSizes();
+                since.start();
+                phase = dialogOpen;
+            }
+            break;
+        case dialogOpen:
+            if (since.elapsed() > 1500) {
+                duringDialog = logSizes();
+                phase = done;
+                if (auto* exit = w ? w->findChild<QAbstractButton*>("1219") : nullptr)
+                    QTimer::singleShot(0, exit, &QAbstractButton::click);
+            }
+            break;
+        case done:
+            break;
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(waitUntil([&] { return phase == done && QApplication::activeModalWidget() == nullptr; }, 30000))
+        << "phase " << phase;
+    watch.stop();
+    EXPECT_TRUE(activeDuringQuestion);
+    // Half an hour of panel time: about 150 long-term lines, 180 graph records and 30
+    // short-term records in each window.
+    EXPECT_GT(duringQuestion.longTerm, atOpen.longTerm + 50 * 40);
+    EXPECT_GT(duringQuestion.graph, atOpen.graph + 60 * logs::kRecordSize);
+    EXPECT_GT(duringQuestion.shortTerm, atOpen.shortTerm + 10 * logs::kRecordSize);
+    EXPECT_GT(duringDialog.longTerm, atDialog.longTerm + 50 * 40);
+    EXPECT_GT(duringDialog.graph, atDialog.graph + 60 * logs::kRecordSize);
+    EXPECT_GT(duringDialog.shortTerm, atDialog.shortTerm + 10 * logs::kRecordSize);
+}
+
+std::map<std::string, std::string> outsideFiles(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) {
+            files[e.path().string()] = "<folder>";
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(LogsVsSim, LinksPlantedAsLogsAndLogFoldersLeaveTheOutsideAloneAndSendCopiesNoTarget)
+{
+    shell::preferences().dataLogSampleTime = 1;
+    ASSERT_EQ(sim_.command("set 289 1"), "ok"); // the data logger on
+    const fs::path outside(simtest::makeTempDir("logs-e2e-outside"));
+    ASSERT_FALSE(outside.empty());
+    {
+        std::ofstream(outside / "victim.txt") << "22 bytes of the owner\n";
+        fs::create_directories(outside / "folder");
+        std::ofstream(outside / "folder" / "kept.txt") << "kept";
+    }
+    // The terminal's ticks run only when this thread lets events through, so nothing
+    // is written between the removal and the link.
+    const fs::path disk = root() / "Hard Disk";
+    fs::create_directories(disk / "DataLog");
+    fs::create_directories(disk / "ShortTermDataLog");
+    fs::remove(disk / "DataLog" / "LongTermDataLog.dat");
+    fs::remove_all(disk / "GraphDataLog");
+    fs::create_symlink(outside / "victim.txt", disk / "DataLog" / "LongTermDataLog.dat");
+    fs::create_symlink(outside / "victim.txt", disk / "ShortTermDataLog" / "DATA_LOG_24HR99_12_31_23_59_59.DAT");
+    fs::create_directory_symlink(outside / "folder", disk / "GraphDataLog");
+    const auto before = outsideFiles(outside);
+
+    // Two hours of panel time: 600 long-term lines, 720 graph and 120 short-term records
+    // would have gone through the links.
+    ASSERT_TRUE(waitUntil([] { return logs::shortTermRecordCount() >= 120; }, 30000));
+    EXPECT_EQ(outsideFiles(outside), before);
+
+    fs::create_directories(root() / "Hard Disk2");
+    std::vector<QString> texts;
+    QSet<QAbstractButton*> pressed;
+    QTimer answers;
+    answers.setInterval(10);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            texts.push_back(box->text());
+            QAbstractButton* b = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)
+                                                              : box->button(QMessageBox::Yes);
+            QTimer::singleShot(0, b, &QAbstractButton::click);
+        } else if (w && w->objectName() == "258" && w->isVisible()) {
+            auto* button = w->findChild<QAbstractButton*>(texts.empty() ? "5" : "1219");
+            if (!pressed.contains(button)) {
+                pressed.insert(button);
+                QTimer::singleShot(0, button, &QAbstractButton::click);
+            }
+        }
+    });
+    answers.start();
+    EXPECT_TRUE(screen::openDialog(screen::dialogId::dataLogger, terminal_->window()));
+    answers.stop();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[1].startsWith(QLatin1String(logscreens::msg::copyFailed))) << texts[1].toStdString();
+    EXPECT_TRUE(fs::is_empty(root() / "Hard Disk2"));
+
+    EXPECT_EQ(outsideFiles(outside), before);
+    EXPECT_TRUE(fs::is_symlink(disk / "DataLog" / "LongTermDataLog.dat"));
+    EXPECT_TRUE(fs::is_symlink(disk / "ShortTermDataLog" / "DATA_LOG_24HR99_12_31_23_59_59.DAT"));
+    EXPECT_TRUE(fs::is_symlink(disk / "GraphDataLog"));
+    std::error_code ec;
+    fs::remove_all(outside, ec);
 }
 
 } // namespace

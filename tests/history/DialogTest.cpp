@@ -147,14 +147,83 @@ TEST_F(HistoryDialog, OpensNewestFirstWithItsTextsColumnsAndTheDateMark)
     const std::pair<const char*, int> columns[] = {{"Shutdown ID", 325}, {"Node ID", 90}, {"Date", 90}, {"Time", 90}};
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(d.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QLatin1String(columns[c].first));
-        EXPECT_EQ(list->columnWidth(c), columns[c].second);
+        // The node column takes from the warning column what its longest name needs.
+        if (c >= 2)
+            EXPECT_EQ(list->columnWidth(c), columns[c].second);
     }
-    const logs::ShutdownRow& top = d.model()->rows().front();
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 325 + 90);
+    const QFontMetrics fm(list->font());
+    for (int node = 1; node <= 15; ++node)
+        EXPECT_LT(fm.horizontalAdvance(logs::shutdownNodeName(node)), list->columnWidth(1) - 4)
+            << logs::shutdownNodeName(node).toStdString();
+    const logs::ShutdownRow top = d.model()->row(0);
     EXPECT_EQ(top.node, QStringLiteral("FAN/HEATER #3"));
     EXPECT_EQ(top.date, QStringLiteral("Oct 03, 2026"));
     EXPECT_EQ(top.time, QStringLiteral("1:00 AM"));
     EXPECT_EQ(d.model()->data(d.model()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("1:00 AM"));
     saveRender(&d, "history-197");
+}
+
+// No row looks selected unless it is: at opening nothing is, and a touched row is the
+// one HELP takes.
+TEST_F(HistoryDialog, ARowLooksSelectedOnlyWhenItIs)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QApplication::processEvents();
+    const QTreeView* list = d.list();
+    const auto looksSelected = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < d.model()->rowCount(); ++r) {
+            const QModelIndex i = d.model()->index(r, 0);
+            if (list->selectionModel()->isSelected(i) || (list->currentIndex().row() == r && list->hasFocus()))
+                rows.push_back(r);
+        }
+        return rows;
+    };
+    EXPECT_EQ(looksSelected(), std::vector<int>{});
+    EXPECT_TRUE(list->selectionModel()->selectedRows().isEmpty());
+    const QRect row1 = list->visualRect(d.model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row1.center());
+    EXPECT_EQ(looksSelected(), std::vector<int>{1});
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 1);
+}
+
+// The list is read from the store off this thread, and its rows as they are shown: the
+// event loop (and with it the ticks that pace the link) goes on while a long history
+// opens or sorts, and every row is there in the list's order.
+TEST_F(HistoryDialog, ALongHistoryOpensAndSortsWhileTheEventLoopGoesOn)
+{
+    std::vector<logs::ShutdownRecord> many;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        many.push_back(record(QStringLiteral("%1 W").arg(n - i, 5, 10, QLatin1Char('0')), "MAIN I/O",
+                              at(2026, 1, 1, 0, 0, 0) + int64_t(i) * 10000000));
+    ASSERT_TRUE(logs::shutdownStore().append(many).ok());
+    int loopTurns = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { ++loopTurns; });
+    turns.start();
+    ShutdownHistoryDialog d(&owner_);
+    EXPECT_GT(loopTurns, 0) << "the dialog opened without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // Newest first, also far down the list, a page at a time.
+    for (int row : {0, 1, 63, 64, 5000, n - 1})
+        EXPECT_EQ(d.model()->row(row).warning, QStringLiteral("%1 W").arg(row + 1, 5, 10, QLatin1Char('0'))) << row;
+    EXPECT_EQ(d.model()->data(d.model()->index(n - 1, 0), Qt::DisplayRole).toString(),
+              QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    loopTurns = 0;
+    d.command(id::sortByWarning);
+    EXPECT_GT(loopTurns, 0) << "the sort ran without the event loop";
+    ASSERT_EQ(d.model()->rowCount(), n);
+    // By warning, reversed: the largest number first.
+    EXPECT_EQ(d.model()->row(0).warning, QStringLiteral("%1 W").arg(n, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(d.model()->row(n - 1).warning, QStringLiteral("00001 W"));
 }
 
 TEST_F(HistoryDialog, EachSortButtonFillsItsOrderAndChecksOnlyItsMark)
@@ -224,6 +293,31 @@ TEST_F(HistoryDialog, ShowHelpFileOpensTheHelpOfTheSelectedRecordOrAsksForASelec
     press(&d, id::showHelp);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(status::warningState().helpFromHistory);
+}
+
+// The help of a record is larger than the history it is opened from; it still lies
+// wholly on the panel, CLOSE within reach.
+TEST_F(HistoryDialog, TheHelpOfARecordLiesOnThePanel)
+{
+    addABC();
+    ShutdownHistoryDialog d(&owner_);
+    d.show();
+    QApplication::processEvents();
+    const QRect panel(owner_.mapToGlobal(QPoint(0, 0)), QSize(640, 480));
+    ASSERT_TRUE(panel.contains(d.geometry()));
+    QImage picture(100, 80, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(QString::fromStdString(card::helpFolder() + "/NID_14_WARNING_ID_05.bmp"), "BMP"));
+    d.list()->setCurrentIndex(d.model()->index(2, 0)); // "0E05 ...", the oldest
+    QRect help;
+    whenModal("169", [&](QWidget* w) {
+        help = w->geometry();
+        static_cast<status::WarningHelpDialog*>(w)->closeCommand();
+    });
+    press(&d, id::showHelp);
+    ASSERT_FALSE(help.isNull());
+    EXPECT_TRUE(panel.contains(help)) << help.x() - panel.x() << "," << help.y() - panel.y() << " " << help.width() << "x"
+                                      << help.height();
 }
 
 TEST_F(HistoryDialog, CopyAsksForTheStickThenExports)
@@ -320,6 +414,8 @@ TEST_F(HistoryDialog, ADamagedStoreIsReplacedAndTheDialogSaysSoOnce)
         d.show();
         ASSERT_TRUE(testwait::waitUntil([&] { return !said.isEmpty(); }, 3000));
         EXPECT_TRUE(said.contains("ShutdownHistoryDB.damaged-")) << said.toStdString();
+        // A text of the panel's language (the test card shows its number).
+        EXPECT_TRUE(said.startsWith(QStringLiteral("S%1 ").arg(logs::kStoreReplacedText))) << said.toStdString();
     }
     bool again = false;
     whenModal("HISTORY_REPLACED", [&](QWidget*) { again = true; }, 500, false);

@@ -13,6 +13,7 @@
 #include "ViewSelection.h"
 
 #include "DryerState.h"
+#include "Link.h"
 #include "SerialPort.h"
 #include "TextServicesInternal.h"
 #include "UsbStick.h"
@@ -24,6 +25,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -68,6 +72,34 @@ protected:
     simtest::SimProcess sim_;
     std::unique_ptr<shell::RunningTerminal> terminal_;
 };
+
+// A shutdown is committed from the link's own cycle: while the user-interface thread
+// is held up (here: it sleeps, and a helper gives the link the pulse its tick would),
+// the record is in the store within moments of its frame.
+TEST_F(HistoryVsSim, AWarningIsCommittedWhileTheUserInterfaceThreadIsHeldUp)
+{
+    ASSERT_EQ(logs::shutdownStore().count(), 0);
+    std::atomic<bool> pulsing{true};
+    std::thread pulse([&] {
+        while (pulsing) {
+            dryer::linkPulse();
+            std::this_thread::sleep_for(175ms);
+        }
+    });
+    ASSERT_EQ(sim_.command("warn 4 3").rfind("ok", 0), 0u);
+    int count = 0;
+    for (int i = 0; i < 40 && count == 0; ++i) {
+        std::this_thread::sleep_for(100ms);
+        count = logs::shutdownStore().count();
+    }
+    pulsing = false;
+    pulse.join();
+    EXPECT_EQ(count, 1);
+    // The user-interface thread counts it once it comes round, and does not record it twice.
+    ASSERT_TRUE(waitUntil([&] { return terminal_->router().shutdownsRecorded() >= 1; }, 5000));
+    ASSERT_TRUE(logs::flushShutdownRecords(5s));
+    EXPECT_EQ(logs::shutdownStore().count(), 1);
+}
 
 TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
 {

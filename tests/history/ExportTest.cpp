@@ -85,6 +85,23 @@ TEST_F(Export, OldestFirstAndASecondExportReplacesTheFirstWhole)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// The export reads the store a page at a time; a page boundary inside a run of records
+// with equal keys must neither drop nor repeat one.
+TEST_F(Export, ALongHistoryIsWrittenWholeAndInOrderAcrossItsPages)
+{
+    std::vector<ShutdownRecord> many;
+    for (int i = 0; i < 4500; ++i)
+        many.push_back(record(QStringLiteral("W%1").arg(i % 3), i % 2 ? "MAIN I/O" : "DISPLAY I/O",
+                              at(2026, 7, 1 + i / 2000, 8, 0)));
+    ASSERT_TRUE(store_.append(many).ok());
+    std::vector<ShutdownRecord> all;
+    ASSERT_TRUE(store_.read(logs::ShutdownSort::byDateTime, [&](const ShutdownRecord& r) { all.push_back(r); }).ok());
+    ASSERT_EQ(all.size(), 4503u);
+    ASSERT_TRUE(logs::exportShutdownHistory(store_, stick_).ok);
+    const std::string expected = logs::shutdownExportText(all);
+    EXPECT_EQ(readAll(file()), QByteArray::fromStdString(expected));
+}
+
 TEST_F(Export, AStickThatCannotTakeTheFileSaysSoAndKeepsThePreviousExport)
 {
     ASSERT_TRUE(logs::exportShutdownHistory(store_, stick_).ok);

@@ -3,6 +3,7 @@
 #include "HistorySupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,43 @@ TEST_F(Store, AFileThatIsNotAStoreOfOursIsKeptAsideAndANewStoreStarts)
         EXPECT_EQ(warnings(ShutdownSort::byWarning), std::vector<QString>{QStringLiteral("NEW")});
         EXPECT_EQ(store_.open(), 1);
         EXPECT_TRUE(store_.takeKeptAside().empty());
+    }
+}
+
+TEST_F(Store, ObjectsPlantedAsItsLogIndexOrJournalAreRemovedAndSaidAndTheHistoryKept)
+{
+    QTemporaryDir outside;
+    const std::string victim = outside.path().toStdString() + "/victim";
+    ASSERT_TRUE(writeAll(victim, "outside"));
+    struct Case {
+        const char* suffix;
+        const char* kind;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"-wal", "a symbolic link", [&](const std::string& p) { ::symlink(victim.c_str(), p.c_str()); }},
+        {"-shm", "a symbolic link", [&](const std::string& p) { ::symlink((victim + "-made").c_str(), p.c_str()); }},
+        {"-wal", "a named pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }},
+        {"-journal", "a folder", [](const std::string& p) { QDir().mkpath(QString::fromStdString(p + "/x")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " " + c.kind);
+        store_.release();
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        ASSERT_TRUE(makeStoreWithRecords(path_, 3));
+        c.plant(path_ + c.suffix);
+        EXPECT_EQ(store_.open(), 3) << store_.problem();
+        ASSERT_TRUE(store_.append({record("NEW", "MAIN I/O", at(2026, 5, 5, 5, 5))}).ok());
+        EXPECT_EQ(store_.count(), 4);
+        const std::string notice = store_.takeNotice();
+        EXPECT_NE(notice.find(std::string("ShutdownHistoryDB") + c.suffix + " beside the shutdown history was " + c.kind),
+                  std::string::npos)
+            << notice;
+        EXPECT_TRUE(store_.takeNotice().empty()) << "said once";
+        EXPECT_TRUE(store_.takeKeptAside().empty()) << "the history itself is kept";
+        EXPECT_EQ(readAll(victim), QByteArray("outside"));
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(victim + "-made")));
     }
 }
 

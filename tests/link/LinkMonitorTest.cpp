@@ -107,7 +107,7 @@ TEST_F(Monitor, FramesOfARealLinkCycleAppearDecodedBothWays)
         EXPECT_EQ(monitor.dropped(), 0u);
 
         const std::vector<std::string> lines = readLines(path);
-        ASSERT_EQ(lines.size(), 5u);
+        ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(kindOf(lines[0]), "rx status");
         EXPECT_NE(lines[0].find(" status len=331 warning=14/5 dryer=A0 hex=0000"), std::string::npos) << lines[0];
         EXPECT_EQ(kindOf(lines[1]), "tx keepalive");
@@ -117,7 +117,10 @@ TEST_F(Monitor, FramesOfARealLinkCycleAppearDecodedBothWays)
         EXPECT_EQ(kindOf(lines[3]), "tx command");
         EXPECT_NE(lines[3].find(" len=" + std::to_string(command.size()) + " items=1 003:00 "), std::string::npos)
             << lines[3];
-        EXPECT_EQ(kindOf(lines[4]), "tx resync");
+        // The third read got nothing: a silent cycle, so a replay knows the dryer said nothing.
+        EXPECT_EQ(kindOf(lines[4]), "rx silence");
+        EXPECT_NE(lines[4].find(" silence len=0 hex="), std::string::npos) << lines[4];
+        EXPECT_EQ(kindOf(lines[5]), "tx resync");
         // Time stamps: monotonic ms, then local time to the millisecond.
         long long mono = 0;
         char wall[32] = {};
@@ -152,6 +155,8 @@ TEST_F(Monitor, RotatesAtTheLimitKeepingTheNewestFiles)
         if (file != path)
             EXPECT_GT(st.st_size, 800) << file << " filled to near the limit";
         for (const std::string& line : readLines(file)) {
+            if (line.rfind("rx ", 0) == 0 && line.find(" silence len=0 ") != std::string::npos)
+                continue; // no read before these writes
             const size_t at = line.find(" 045:");
             ASSERT_NE(at, std::string::npos) << line;
             values.push_back(std::stoi(line.substr(at + 5, 2), nullptr, 16));
@@ -212,11 +217,12 @@ TEST_F(Monitor, AFullOrUnwritableTargetCostsLinesNotCycles)
             monitor.sent(f.data(), f.size());
             monitor.drain();
             const std::vector<std::string> lines = readLines(c.path);
-            ASSERT_EQ(lines.size(), 2u);
+            ASSERT_EQ(lines.size(), 3u);
             EXPECT_EQ(lines[0].rfind("# ", 0), 0u);
             EXPECT_NE(lines[0].find(" " + std::to_string(monitor.dropped()) + " lines dropped"), std::string::npos)
                 << lines[0];
-            EXPECT_EQ(kindOf(lines[1]), "tx command");
+            EXPECT_EQ(kindOf(lines[1]), "rx silence") << "a write with no read since the last one";
+            EXPECT_EQ(kindOf(lines[2]), "tx command");
         }
     }
     ::close(fifoReader);

@@ -182,8 +182,9 @@ TEST_F(VolumeFixture, ALongTermLineThatDoesNotFitLeavesNoPartLine)
     EXPECT_EQ(readAll(logs::longTermPath()), before + logs::longTermLine(longTermValues(3)));
 }
 
-// A line torn by a power cut is cut off before the next line, so no line runs into
-// another; a tail that is no line of ours is left alone.
+// A line torn by a power cut, or bytes that are no line of ours, are cut off before
+// the next line, so no line runs into another; a long file without any line end is no
+// log of ours and is kept, the next line on a line of its own.
 TEST_F(VolumeFixture, ATornLongTermLineIsCutOffBeforeTheNextLine)
 {
     const std::string good = logs::longTermLine(longTermValues(1)) + logs::longTermLine(longTermValues(2));
@@ -199,7 +200,10 @@ TEST_F(VolumeFixture, ATornLongTermLineIsCutOffBeforeTheNextLine)
         {"only the CR of the line end", good + good.substr(0, good.size() / 2 - 1), good + next},
         {"a torn first line", good.substr(0, 30), next},
         {"an empty file", "", next},
-        {"a long tail that is no line of ours", good + std::string(400, 'x'), good + std::string(400, 'x') + next},
+        {"a long tail that is no line of ours", good + std::string(400, 'x'), good + next},
+        {"a foreign tail longer than a read", good + std::string(70000, 'x'), good + next},
+        {"a line end across two reads", good + std::string(4095, 'x'), good + next},
+        {"a long file without a line end, kept", std::string(400, 'x'), std::string(400, 'x') + "\r\n" + next},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

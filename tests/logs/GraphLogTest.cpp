@@ -139,6 +139,8 @@ TEST(GraphPlan, RotationInEitherSearchOrder)
         {{f(100, 2), f(full, 1)}, 0, -1},
         {{f(full, 1), f(full, 2)}, -1, 0},
         {{f(full, 2), f(full, 1)}, -1, 1},
+        {{f(full, 2), f(100, 1)}, -1, 1}, // a full newer file: a new file, never a longer one
+        {{f(100, 1), f(full + 18, 2)}, -1, 0},
     };
     for (const Case& c : cases) {
         const auto plan = logs::planGraphWrite(c.files);

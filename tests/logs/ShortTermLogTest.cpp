@@ -27,8 +27,10 @@ TEST(ShortTermPlan, RotationInEitherSearchOrder)
         {{fileOf(full - 1, 1)}, 0, -1},
         {{fileOf(full, 1)}, -1, -1},
         {{fileOf(full + 5, 1)}, -1, -1},
-        {{fileOf(10, 1), fileOf(20, 2)}, 0, -1}, // the first in list order that is not full
+        {{fileOf(10, 1), fileOf(20, 2)}, 1, -1}, // the newer: the older is never written again
+        {{fileOf(20, 2), fileOf(10, 1)}, 0, -1},
         {{fileOf(full, 1), fileOf(20, 2)}, 1, -1},
+        {{fileOf(20, 1), fileOf(full, 2)}, -1, 0}, // a full newer file starts a new one
         {{fileOf(full, 1), fileOf(full, 2)}, -1, 0}, // both full: the older goes
         {{fileOf(full, 2), fileOf(full, 1)}, -1, 1},
         {{fileOf(full, 3), fileOf(full, 3)}, -1, 0}, // equal times: the first found

@@ -10,6 +10,7 @@
 #include "ShortTermLog.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include "StickFaults.h"
@@ -182,6 +183,37 @@ TEST_F(LogDialogs, AcceptWithNoMarkStoresFive)
     EXPECT_EQ(platform::registryReadByte("TEMP_DATA_LOG_SAMPLE_TIME"), std::optional<uint8_t>(5));
 }
 
+// A keyboard on the panel: Escape leaves a dialog as its EXIT or CANCEL does, and does
+// nothing where only ACCEPT, which stores, leaves.
+TEST_F(LogDialogs, EscapeDoesWhatTheLeavingButtonDoesOrNothing)
+{
+    bool stayed = false;
+    onNextModal([&stayed](QWidget* w) {
+        press(w, 1229); // 15, not yet stored
+        QTest::keyClick(w, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        stayed = w->isVisible();
+        press(w, 1189);
+    });
+    logscreens::openSampleTimeDialog(&main_);
+    EXPECT_TRUE(stayed) << "the sample time leaves by ACCEPT only";
+    EXPECT_EQ(platform::registryReadByte("TEMP_DATA_LOG_SAMPLE_TIME"), std::optional<uint8_t>(15));
+
+    for (int id : {logscreens::dialogId::systemInformation, logscreens::dialogId::dataLogger}) {
+        SCOPED_TRACE(id);
+        bool left = false;
+        onNextModal([&left](QWidget* w) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            left = !w->isVisible();
+            if (!left)
+                qobject_cast<QDialog*>(w)->done(0);
+        });
+        EXPECT_TRUE(screen::openDialog(id, &main_));
+        EXPECT_TRUE(left) << "Escape is EXIT";
+    }
+}
+
 TEST_F(LogDialogs, ClearTableNoClosesBothAndKeepsTheFilesYesClears)
 {
     writeFile(shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT", {record(1, 1, 1)});
@@ -228,6 +260,14 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
     answers.start();
     for (int i = 0; i < 30; ++i)
         logscreens::longTermSecond();
+    // The question follows from the event loop, after the tick.
+    QElapsedTimer waited;
+    waited.start();
+    while (!loggerOpened && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 30; ++i)
+        logscreens::longTermSecond();
+    QCoreApplication::processEvents();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "DATA LOG FILE SIZE WARNING");
     EXPECT_EQ(seen[0].text, QString::fromLatin1(logscreens::msg::closeToFull));
@@ -242,6 +282,14 @@ TEST_F(LogDialogs, SystemInformationLines)
     EXPECT_TRUE(lines[1].contains(':'));
     EXPECT_TRUE(lines[3].startsWith("S424: ") && lines[3].endsWith(" Bytes"));
     EXPECT_GT(lines[4].mid(6).section(' ', 0, 0).toLongLong(), 0);
+    // Total Memory is the panel's, not the process's: never below the available.
+    const long long total = lines[3].mid(6).section(' ', 0, 0).toLongLong();
+    EXPECT_GE(total, lines[4].mid(6).section(' ', 0, 0).toLongLong());
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    const QString first = QString::fromLatin1(meminfo.readLine()).simplified(); // "MemTotal: N kB"
+    ASSERT_TRUE(first.startsWith(QStringLiteral("MemTotal:")));
+    EXPECT_EQ(total, first.section(' ', 1, 1).toLongLong() * 1024);
     EXPECT_EQ(lines[5], "S426");
     onNextModal([](QWidget* w) {
         EXPECT_EQ(logscreens::systemInformationDialog(), w);

@@ -87,7 +87,9 @@ TEST(PanelDialog, DialogsAndBoxesOverEveryParentAreCaptionedFramelessAndCentred)
             QApplication::processEvents();
             EXPECT_EQ(panelDialogProblems(d.get(), d->windowTitle()), "") << d->metaObject()->className();
             if (c.geometry.width() == 120) {
-                EXPECT_EQ(d->pos(), QPoint(0, 0));
+                // The panel's corner (the test platform may put the window a frame's
+                // width from the screen's).
+                EXPECT_EQ(d->pos(), parent->geometry().topLeft());
             } else if (parent) {
                 const QPoint centre = parent->mapToGlobal(QPoint(c.geometry.width() / 2,
                                                                  c.clientTop + (c.geometry.height() - c.clientTop) / 2));
@@ -117,6 +119,39 @@ TEST(PanelDialog, ADialogOverAPanelAtTheEdgeStaysOnTheScreen)
     EXPECT_GE(dialog.x(), 0);
     EXPECT_GE(dialog.y(), 0);
     EXPECT_LE(dialog.geometry().bottom(), screen.geometry().bottom());
+}
+
+// A dialog opened from a dialog that is smaller than itself (the switch test from the
+// diagnostics, a warning's help from the history) is kept on the panel, not inside its
+// opener: centred over the opener alone it would hang below the screen.
+TEST(PanelDialog, ADialogOverASmallerDialogStaysOnThePanel)
+{
+    struct Case {
+        const char* name;
+        QSize opener, dialog;
+    };
+    const Case cases[] = {
+        {"switch test over the diagnostics", {639, 433}, {625, 472}},
+        {"light outputs over the diagnostics", {639, 433}, {596, 458}},
+        {"a help over the history", {637, 424}, {560, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget screen;
+        screen.setGeometry(0, 0, 640, 480);
+        screen.show();
+        TemplateDialog opener(&screen);
+        opener.setFixedSize(c.opener);
+        opener.show();
+        QApplication::processEvents();
+        TemplateDialog dialog(&opener);
+        dialog.setFixedSize(c.dialog);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.geometry().contains(dialog.geometry()))
+            << dialog.geometry().x() << "," << dialog.geometry().y() << " " << dialog.width() << "x" << dialog.height();
+        EXPECT_EQ(platform::panelArea(&dialog), screen.geometry());
+    }
 }
 
 TEST(PanelDialog, TheCheckSeesAWrongCaptionAndAMissingBar)

@@ -9,6 +9,10 @@
 #include "Startup.h"
 #include "Ticks.h"
 #include "View.h"
+#include "LongTermLog.h"
+#include "Text.h"
+#include "TextFiles.h"
+#include "WarningHelpDialog.h"
 
 #include "SerialPort.h"
 #include "VolumeRoot.h"
@@ -16,13 +20,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -122,7 +132,8 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
 
     EXPECT_EQ(answered.load(), 240);
     EXPECT_EQ(ok.load(), 240) << "every ordinary request gets through once the bound has room";
-    EXPECT_GT(view->server().listener()->refusedConnections(), 0) << "the bound was met";
+    EXPECT_GT(view->server().listener()->refusedConnections() + view->server().listener()->evictedConnections(), 0)
+        << "the bound was met";
     ASSERT_GT(elapsed, 1000);
     // The 175 ms tick: no gap much longer than a tick, and its count as expected.
     qint64 longest = 0;
@@ -136,6 +147,83 @@ TEST(RemoteLoad, TicksAndLinkKeepTheirPaceWhileTheServerIsHammered)
         << view->server().listener()->openConnections() << " connections open";
     view.reset();
     terminal.reset();
+}
+
+// Named pipes with a writer (a blocking read would wait for good) as a warning's help
+// text, its picture, a screen help file and the long-term log: HELP opens with "NO TEXT
+// FILE AVAILABLE.", the download answers 503, and the link's frames go on meanwhile.
+TEST(RemoteLoad, PipesAsHelpFilesAndAsTheLongTermLogFreezeNothing)
+{
+    simtest::SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.stderrText();
+    std::string error;
+    auto port = platform::openSerialPort(sim.linkPath(), &error);
+    ASSERT_TRUE(port) << error;
+    const std::string root = platform::volumeRoot();
+    std::vector<int> keep;
+    const auto plantPipe = [&](const std::string& path) {
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+        ::unlink(path.c_str());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+        keep.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+        keep.push_back(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    };
+    std::unique_ptr<shell::RunningTerminal> terminal = shell::startTerminal(std::move(port), false);
+    terminal->window()->show();
+    QString why;
+    std::unique_ptr<remote::RemoteView> view =
+        remote::startRemoteView(QHostAddress::LocalHost, 0, terminal->window(), root, &why);
+    ASSERT_TRUE(view) << why.toStdString();
+    std::string token;
+    {
+        QFile f(QString::fromStdString(root + "/remote-token"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        token = f.readAll().trimmed().toStdString();
+    }
+    // The storage root is "Hard Disk" once it exists: the paths are taken after.
+    QDir().mkpath(QString::fromStdString(root + "/Hard Disk"));
+    plantPipe(text::warningHelpTextPath(14, 4));
+    plantPipe(text::warningPicturePath(14, 6));
+    plantPipe(text::storagePath("Languages\\EN\\PlenumDiffHelp.txt"));
+    plantPipe(logs::longTermPath());
+    ASSERT_EQ(sim.command("warn 14 4"), "ok");
+    auto* help = terminal->window()->findChild<QPushButton*>(QStringLiteral("WARNING_HELP"));
+    ASSERT_TRUE(testwait::waitUntil([&] { return help && help->isVisible(); }, 5000));
+
+    size_t framesAtOpen = 0, framesLater = 0;
+    QStringList shown;
+    int download = 0;
+    bool pictureNull = false;
+    QString screenHelp = QStringLiteral("unread");
+    QTimer::singleShot(300, [&] {
+        framesAtOpen = sim.frames().size();
+        if (auto* d = status::WarningHelpDialog::current())
+            for (int i = 0; i < d->list()->count(); ++i)
+                shown << d->list()->item(i)->text();
+        pictureNull = text::loadBitmapFile(text::warningPicturePath(14, 6)).isNull();
+        screenHelp = text::readHelpFile("PlenumDiffHelp.txt", 1999);
+        download = remotetest::fetch(view->port(), getRequest("/api/longterm.csv",
+                                                              "Authorization: Bearer " + token + "\r\n")).status;
+        QTimer::singleShot(2000, [&] {
+            framesLater = sim.frames().size();
+            if (auto* d = status::WarningHelpDialog::current())
+                d->closeCommand();
+        });
+    });
+    QTimer::singleShot(8000, [] {
+        if (auto* d = status::WarningHelpDialog::current())
+            d->closeCommand();
+    });
+    help->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("NO TEXT FILE AVAILABLE.")});
+    EXPECT_TRUE(pictureNull);
+    EXPECT_TRUE(screenHelp.isEmpty());
+    EXPECT_EQ(download, 503);
+    EXPECT_GE(framesLater - framesAtOpen, 4u) << "the link went on while HELP was open";
+    view.reset();
+    terminal.reset();
+    for (int fd : keep)
+        ::close(fd);
 }
 
 } // namespace

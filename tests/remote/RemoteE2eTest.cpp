@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +195,151 @@ TEST_F(RemoteEndToEnd, ALostLinkShowsAsLost)
                              16s));
     const QJsonObject s = state();
     EXPECT_GE(s["link"]["secondsSinceLastGoodFrame"].toDouble(), 9.0);
+}
+
+// The resident memory of a process in kB (VmRSS), 0 when it cannot be read.
+long residentKb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Sends `head` and then up to `total` bytes of filler until the peer stops taking them;
+// returns how many filler bytes went out.
+size_t offer(int port, const std::string& head, size_t total)
+{
+    const int fd = remotetest::connectLoopback(port);
+    if (fd < 0)
+        return 0;
+    const timeval t{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    size_t sent = 0;
+    if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+        const std::string chunk(1 << 20, 'x');
+        while (sent < total) {
+            const ssize_t n = ::send(fd, chunk.data(), std::min(chunk.size(), total - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return sent;
+}
+
+TEST_F(RemoteEndToEnd, AGigabyteBodyOrHeaderCostsNoMoreThanTheBoundWithoutAToken)
+{
+    const pid_t pid = terminal_.pid();
+    ASSERT_TRUE(waitForState([](const QJsonObject& s) { return s["link"]["state"].toString() == "ok"; }, 10s));
+    const long before = residentKb(pid);
+    ASSERT_GT(before, 0);
+    const size_t framesBefore = sim_.frames().size();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr size_t kGigabyte = size_t(1) << 30;
+    std::atomic<long> peak{before};
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+        while (!done) {
+            peak = std::max(peak.load(), residentKb(pid));
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    // Four of each at once: the bound holds per connection, and they do not stack.
+    std::vector<std::future<size_t>> bodies, headers;
+    for (int i = 0; i < 4; ++i) {
+        bodies.push_back(std::async(std::launch::async, [&] {
+            return offer(port_, "POST /api/state HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", kGigabyte);
+        }));
+        headers.push_back(std::async(std::launch::async, [&] {
+            return offer(port_, "GET /api/state HTTP/1.1\r\nHost: x\r\nX-Filler: ", kGigabyte);
+        }));
+    }
+    for (auto* list : {&bodies, &headers})
+        for (auto& f : *list) {
+            const size_t sent = f.get();
+            // What the kernel's buffers took before the close, far from the gigabyte.
+            EXPECT_LT(sent, size_t(64) << 20) << "the server kept reading";
+        }
+    std::this_thread::sleep_for(1500ms);
+    done = true;
+    watch.join();
+    EXPECT_LT(peak.load() - before, 64 * 1024) << "kB above the " << before << " kB before";
+    EXPECT_TRUE(terminal_.running());
+    // The link went on meanwhile.
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(static_cast<double>(sim_.frames().size() - framesBefore), 0.8 * ms / 350.0 - 1);
+    const QJsonObject after = state();
+    EXPECT_EQ(after["link"]["state"].toString(), "ok");
+}
+
+TEST_F(RemoteEndToEnd, TheOwnerIsServedWhileWrongTokensAndSlowConnectionsComeFromTheSameAddress)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongAnswered{0}, throttled{0};
+    std::thread guesser([&] {
+        const std::string wrong = "Authorization: Bearer " + std::string(32, 'b') + "\r\n";
+        while (!stop) {
+            const auto a = httpExchange(port_, getRequest("/api/state", wrong), 2s);
+            ++wrongAnswered;
+            throttled += a.status == 429;
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    // Forty connections that send one header line a second and never finish.
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.emplace_back([&] {
+            while (!stop) {
+                const int fd = remotetest::connectLoopback(port_);
+                if (fd < 0)
+                    continue;
+                ::send(fd, "GET /api/state HTTP/1.1\r\n", 25, MSG_NOSIGNAL);
+                while (!stop && ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL) == 11)
+                    for (int k = 0; k < 10 && !stop; ++k)
+                        std::this_thread::sleep_for(100ms);
+                ::close(fd);
+            }
+        });
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(1s);
+    int served = 0;
+    for (int i = 0; i < 15; ++i) {
+        const auto a = httpExchange(port_, getRequest("/api/state", auth()), 3s);
+        served += a.status == 200;
+        EXPECT_EQ(a.status, 200) << "request " << i << ": " << a.raw.substr(0, 80);
+        std::this_thread::sleep_for(200ms);
+    }
+    stop = true;
+    guesser.join();
+    for (auto& t : slow)
+        t.join();
+    EXPECT_EQ(served, 15);
+    EXPECT_GT(throttled.load(), 0) << "the wrong ones were slowed, " << wrongAnswered.load() << " answered";
+    EXPECT_TRUE(terminal_.running());
+}
+
+TEST_F(RemoteEndToEnd, UpgradesAndBadLengthsGetOneAnswerEachAndNoLineOnStandardError)
+{
+    const size_t errBefore = readFile(dir_ + "/terminal.err").size();
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    const std::string lengths = "GET /api/state HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n";
+    for (int i = 0; i < 100; ++i) {
+        const auto a = httpExchange(port_, i % 2 ? upgrade : lengths, 2s);
+        ASSERT_EQ(a.status, 400) << a.raw;
+        size_t answers = 0;
+        for (size_t at = a.raw.find("HTTP/1."); at != std::string::npos; at = a.raw.find("HTTP/1.", at + 1))
+            ++answers;
+        EXPECT_EQ(answers, 1u) << a.raw;
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(readFile(dir_ + "/terminal.err").size(), errBefore) << readFile(dir_ + "/terminal.err").substr(errBefore);
+    EXPECT_TRUE(terminal_.running());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 
 #include "Server.h"
+#include "RequestHead.h"
 #include "Service.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(RemoteService, TokenOnThePageAddressBecomesAStrictHttpOnlyCookieAndIsDroppe
     EXPECT_TRUE(wrong.header("Set-Cookie").isEmpty());
 }
 
-TEST(RemoteService, WrongTokensAreSlowedDownPerAddress)
+TEST(RemoteService, WrongTokensAreSlowedDownPerAddressAndTheRightOneIsAlwaysServed)
 {
     int calls = 0;
     remote::Service service(kToken, fakeSources(&calls));
@@ -144,16 +145,22 @@ TEST(RemoteService, WrongTokensAreSlowedDownPerAddress)
     };
     int64_t now = 1000000;
     EXPECT_EQ(attempt("bad", "192.168.1.7", now).status, 401);
-    // Within the wait even the right token is not looked at.
-    const Response blocked = attempt(kToken, "192.168.1.7", now + 100);
+    const Response blocked = attempt("bad", "192.168.1.7", now + 100);
     EXPECT_EQ(blocked.status, 429);
     EXPECT_EQ(blocked.header("Retry-After"), "1");
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(attempt(kToken, "192.168.1.8", now + 100).status, 200) << "other addresses go on";
+    // The owner behind the same address (a proxy, a NAT) is served meanwhile, and that
+    // does not clear the wait of the wrong ones.
+    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 100).status, 200);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 200).status, 429);
+    EXPECT_EQ(attempt("bad", "192.168.1.8", now + 100).status, 401) << "other addresses have their own wait";
     now += remote::FailureThrottle::kFirstDelayMs;
     EXPECT_EQ(attempt("bad", "192.168.1.7", now).status, 401);
-    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs - 1).status, 429);
-    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs).status, 200);
+    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs - 1).status, 429);
+    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs - 1).status, 200);
+    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs).status, 401);
+    // A request without any token is answered 401 at once, never 429.
+    EXPECT_EQ(service.handle(get("/api/state"), now + 2 * remote::FailureThrottle::kFirstDelayMs + 1).status, 401);
 }
 
 TEST(RemoteListenAddress, ParsesAddressAndPort)
@@ -236,14 +243,21 @@ TEST_F(RemoteServer, AnswersOverLoopbackWithAndWithoutTheToken)
 
 TEST_F(RemoteServer, BoundsConnectionsAndDropsIdleOnes)
 {
-    // Connections beyond the bound are closed at once; the others are dropped when
-    // they stay silent, and the server answers afterwards as before.
+    // Beyond the bound the oldest silent connection makes room for the new one; the
+    // others are dropped when they stay silent, and the server answers afterwards as
+    // before.
     std::vector<int> fds;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         fds.push_back(remotetest::connectLoopback(port_));
-    testwait::waitUntil([&] { return server_->listener()->refusedConnections() >= 4; }, 2000);
+        testwait::waitUntil([&] { return server_->listener()->openConnections() + server_->listener()->evictedConnections() > i; }, 2000);
+    }
     EXPECT_EQ(server_->listener()->openConnections(), 8);
-    EXPECT_EQ(server_->listener()->refusedConnections(), 4);
+    EXPECT_EQ(server_->listener()->evictedConnections(), 4);
+    EXPECT_EQ(server_->listener()->refusedConnections(), 0);
+    for (int i = 0; i < 4; ++i) {
+        char c;
+        EXPECT_EQ(::recv(fds[static_cast<size_t>(i)], &c, 1, MSG_DONTWAIT), 0) << "the oldest gave way: " << i;
+    }
     testwait::waitUntil([&] { return server_->listener()->openConnections() == 0; }, 3000);
     EXPECT_EQ(server_->listener()->openConnections(), 0);
     for (int fd : fds) {
@@ -266,6 +280,52 @@ TEST_F(RemoteServer, RefusesHugeHeadersAndGarbageAndGoesOn)
     EXPECT_NE(noVersion.status, 200);
     EXPECT_EQ(calls_, 0);
     EXPECT_EQ(fetch(port_, getRequest("/api/state", auth())).status, 200);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RemoteServer, RefusesBodiesUpgradesAndOversizedHeadsBeforeQtSeesThem)
+{
+    // Each is answered by the listener itself, with the token or without: Qt's server
+    // never gets the request, so it neither buffers it nor prints a line for it.
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const std::string get = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth();
+    const Case cases[] = {
+        {"a body announced", "POST /api/state HTTP/1.1\r\nContent-Length: 1000000000\r\n\r\n", 413},
+        {"a small body with the token", get + "Content-Length: 5\r\n\r\nhello", 413},
+        {"a chunked body", "POST /api/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 413},
+        {"negative length", get + "Content-Length: -1\r\n\r\n", 400},
+        {"signed length", get + "Content-Length: +5\r\n\r\n", 400},
+        {"23-digit length", get + "Content-Length: 10000000000000000000000\r\n\r\n", 400},
+        {"two lengths", get + "Content-Length: 0\r\nContent-Length: 7\r\n\r\n", 400},
+        {"length and chunked", get + "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"a WebSocket upgrade", "GET / HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", 400},
+        {"a head over the bound", get + "X-Big: " + std::string(remote::kMaxRequestHead, 'a') + "\r\n\r\n", 431},
+        {"a head that never ends", get + "X-Big: " + std::string(64 << 10, 'a'), 431},
+        {"two requests at once", get + "\r\n" + get + "\r\n", 400},
+        {"a folded header", get + "X-A: b\r\n c\r\n\r\n", 400},
+        {"HTTP/2 preface", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long before = server_->requests();
+        const auto a = fetch(port_, c.request, 3000);
+        EXPECT_EQ(a.status, c.status) << a.raw.substr(0, 200);
+        EXPECT_EQ(a.header("connection"), "close");
+        EXPECT_EQ(server_->requests(), before) << "Qt's server did not get it";
+    }
+    EXPECT_EQ(calls_, 0);
+    // A zero length is no body; the ordinary requests go on.
+    EXPECT_EQ(fetch(port_, get + "Content-Length: 0\r\n\r\n").status, 200);
+    EXPECT_EQ(fetch(port_, getRequest("/api/state", auth())).status, 200);
+    EXPECT_EQ(fetch(port_, getRequest("/api/state")).status, 401);
 }
 
 } // namespace

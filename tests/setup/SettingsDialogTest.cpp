@@ -108,7 +108,8 @@ TEST_F(SettingsDialogTest, EveryDialogOpensByItsIdWithAllItsControls)
             if (o.raised) {
                 // Placed 20 pixels higher than centred; the check expects it centred.
                 const QPoint centred = platform::dialogPositionOver(&owner, d->size());
-                EXPECT_EQ(d->pos(), QPoint(centred.x(), std::max(0, centred.y() - 20))) << o.id;
+                // Never above the panel's top (the owner's, wherever its window sits).
+                EXPECT_EQ(d->pos(), QPoint(centred.x(), std::max(owner.geometry().top(), centred.y() - 20))) << o.id;
                 const auto at = problems.find(" instead of ");
                 if (at != std::string::npos)
                     problems.erase(problems.rfind("at ", at), problems.find("; ", at) + 2 - problems.rfind("at ", at));

@@ -12,9 +12,14 @@
 #include "Startup.h"
 #include "Text.h"
 #include "TextServicesInternal.h"
+#include "WarningWindow.h"
+#include "MessageBox.h"
+#include "TemplateDialog.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPixmap>
 
 #include <map>
@@ -89,6 +94,10 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
     std::vector<QImage> englishFaces;
     for (int b = timersButton; b < qsButton; ++b)
         englishFaces.push_back(window().mainButton(b)->face());
+    auto* warningHelp = window().findChild<status::BitmapButton*>(QStringLiteral("WARNING_HELP"));
+    ASSERT_NE(warningHelp, nullptr);
+    const QImage englishHelp = warningHelp->face();
+    ASSERT_FALSE(englishHelp.isNull());
     const auto before = drawEverything();
     ASSERT_GT(before.size(), 20u);
 
@@ -107,6 +116,9 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
             EXPECT_EQ(face, text::loadButtonBitmap(b + 1)) << b;
             EXPECT_NE(face, englishFaces[b]) << b;
         }
+        // The warning window's HELP (face 72) too.
+        EXPECT_EQ(warningHelp->face(), text::loadButtonFace(72));
+        EXPECT_NE(warningHelp->face(), englishHelp) << "the warning window's HELP";
         std::set<QString> englishOnly;
         for (const auto& [n, t] : english)
             if (!t.isEmpty() && t != text::fetchText(n))
@@ -122,6 +134,55 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
         EXPECT_GT(translated, 10);
         for (const QString& t : widgetTexts())
             EXPECT_FALSE(englishOnly.count(t)) << "a widget still reads \"" << t.toStdString() << "\"";
+    }
+}
+
+// Qt's standard buttons speak English; a box shows the card's words on them instead,
+// on the help boxes and the USB and picture questions alike.
+TEST_F(LanguageSwitch, MessageBoxButtonsCarryTheCardsTexts)
+{
+    window();
+    struct Box {
+        const char* what;
+        std::function<void()> open;
+        std::vector<int> strings; // the card's texts expected on its buttons
+    };
+    const Box boxes[] = {
+        {"a help box", [this] { screen::showHelpFile(&window(), "DiagnosticScreenHelp.txt", 390); }, {10}},
+        {"Retry and Cancel",
+         [this] {
+             screen::messageBox(&window(), QStringLiteral("Please instert flash card into USB port."),
+                                QStringLiteral("USB FLASH CARD NOT PRESENT"), QMessageBox::Retry | QMessageBox::Cancel,
+                                QMessageBox::Critical);
+         },
+         {524, 10}},
+        {"Yes and No",
+         [this] {
+             screen::messageBox(&window(), QStringLiteral("Delete data log file?"), QStringLiteral("DELETE?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+         },
+         {134, 135}},
+    };
+    for (int language : {5, 11, 8}) { // French, Russian, Polish
+        text::setLanguage(language);
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(std::to_string(language) + " " + b.what);
+            QStringList shown;
+            QTimer::singleShot(50, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton* button : box->buttons())
+                    shown << button->text();
+                box->reject();
+            });
+            b.open();
+            for (int n : b.strings) {
+                ASSERT_FALSE(text::fetchText(n).isEmpty()) << n;
+                EXPECT_TRUE(shown.contains(text::fetchText(n))) << n << ": " << shown.join(QLatin1Char('|')).toStdString();
+            }
+            for (const char* english : {"Cancel", "&Cancel", "Retry", "&Retry", "&Yes", "&No"})
+                EXPECT_FALSE(shown.contains(QLatin1String(english))) << english;
+        }
     }
 }
 

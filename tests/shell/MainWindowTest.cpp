@@ -35,6 +35,14 @@ protected:
     }
     QWidget* w(const char* name) { return window().child(QLatin1String(name)); }
     bool shown(const char* name) { return w(name) && w(name)->isVisible(); }
+    // A manual in the panel's manuals folder, as a dealer installs one.
+    void installManual()
+    {
+        ASSERT_TRUE(QDir().mkpath(manualsFolder()));
+        QFile manual(QDir(manualsFolder()).filePath(QStringLiteral("Operators Manual.pdf")));
+        ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+        manual.write("%PDF-1.4\n");
+    }
 };
 
 TEST_F(MainWindowTest, EveryChildWindowOfTheTableWithItsNameRectangleAndCaption)
@@ -504,9 +512,39 @@ TEST_F(MainWindowTest, HistoryAndSystemInfoHideTheWindowAndOpenTheirDialogs)
     EXPECT_EQ(opened, (std::vector<int>{dialogId::shutdownHistory, dialogId::systemInformation}));
 }
 
+// A fresh panel has no manuals folder: MANUALS says so and where the manuals go,
+// instead of starting a viewer on nothing.
+TEST_F(MainWindowTest, ManualsOnAPanelWithoutManualsSaysWhereTheyGo)
+{
+    const QString script = root_.filePath("viewer.sh");
+    const QString out = root_.filePath("viewer.out");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(out).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TERVEL_MANUALS_VIEWER", script.toUtf8());
+    for (bool emptyFolder : {false, true}) {
+        SCOPED_TRACE(emptyFolder ? "an empty folder" : "no folder");
+        if (emptyFolder)
+            ASSERT_TRUE(QDir().mkpath(manualsFolder()));
+        window().command(cmd::view);
+        shelltest::MessageBoxAnswerer ok(QMessageBox::Ok);
+        findControl(w(cls::viewSelection), viewId::manuals)->click();
+        ASSERT_EQ(ok.count(), 1);
+        EXPECT_EQ(ok.captions[0], " NO MANUALS INSTALLED");
+        EXPECT_TRUE(ok.texts[0].contains(QStringLiteral("\\Hard Disk\\manuals"))) << ok.texts[0].toStdString();
+        EXPECT_TRUE(ok.texts[0].contains(QDir(manualsFolder()).absolutePath())) << ok.texts[0].toStdString();
+        EXPECT_FALSE(shown(cls::viewSelection));
+        shelltest::spin(200);
+        EXPECT_FALSE(QFile::exists(out)) << "no viewer started";
+    }
+}
+
 TEST_F(MainWindowTest, ManualsViewerFailureIsReported)
 {
     qputenv("TERVEL_MANUALS_VIEWER", "/nonexistent/manuals-viewer");
+    installManual();
     window().command(cmd::view);
     shelltest::MessageBoxAnswerer ok(QMessageBox::Ok);
     findControl(w(cls::viewSelection), viewId::manuals)->click();
@@ -526,6 +564,7 @@ TEST_F(MainWindowTest, ManualsViewerGetsTheManualsFolder)
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TERVEL_MANUALS_VIEWER", script.toUtf8());
+    installManual();
     window().command(cmd::view);
     shelltest::MessageBoxAnswerer ok(QMessageBox::Ok);
     findControl(w(cls::viewSelection), viewId::manuals)->click();
@@ -545,6 +584,7 @@ TEST_F(MainWindowTest, ManualsViewerGetsTheManualsFolder)
 TEST_F(MainWindowTest, MessageBoxesDrawTheirCaptionsWithoutAFrame)
 {
     qputenv("TERVEL_MANUALS_VIEWER", "/nonexistent/manuals-viewer");
+    installManual();
     setStatus(dryer::off::dryingMode, 1);
     window().refreshRightPanel();
     struct Case {

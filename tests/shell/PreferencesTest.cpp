@@ -8,12 +8,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,26 +122,57 @@ TEST_F(PreferencesTest, EachRootIsItsOwnPanel)
     EXPECT_EQ(preferences().graphViewSelected, 0);
 }
 
-// Earlier versions wrote the file with QSettings: it reads the same, and a save keeps
-// the values it did not change.
-TEST_F(PreferencesTest, AFileQSettingsWroteReadsTheSameAndKeepsItsOtherValues)
+TEST_F(PreferencesTest, KeepsQSettingsLayoutSoOlderFilesStillCount)
 {
     {
         QSettings old(QString::fromStdString(platform::registryFilePath()), QSettings::IniFormat);
         old.setValue(QStringLiteral("Software/Dav/TervelDryer/GRAPH_TRACES_ON_OFF"), 5u);
-        old.setValue(QStringLiteral("Software/Dav/TervelDryer/TEMP_DATA_LOG_SAMPLE_TIME"), 20u);
-        old.sync();
-        ASSERT_EQ(old.status(), QSettings::NoError);
+        old.setValue(QStringLiteral("Other/Key"), QStringLiteral("kept"));
     }
-    loadSettings();
-    EXPECT_EQ(preferences().graphTraces, 5);
-    EXPECT_EQ(preferences().dataLogSampleTime, 5); // 20 is out of range
-    shell::saveSetting(shell::kScreenViewValue, 1);
-    shell::saveSetting(shell::kScreenViewValue, 0); // same size, same millisecond
-    EXPECT_EQ(platform::registryReadByte(shell::kScreenViewValue), std::optional<uint8_t>(0));
     EXPECT_EQ(platform::registryReadByte(shell::kGraphTracesValue), std::optional<uint8_t>(5));
-    QSettings back(QString::fromStdString(platform::registryFilePath()), QSettings::IniFormat);
-    EXPECT_EQ(back.value(QStringLiteral("Software/Dav/TervelDryer/TEMP_DATA_LOG_SAMPLE_TIME")).toUInt(), 20u);
+    ASSERT_TRUE(platform::registryWriteByte(shell::kSampleTimeValue, 15));
+    ASSERT_TRUE(platform::registryWriteByte(shell::kGraphTracesValue, 7));
+    QSettings after(QString::fromStdString(platform::registryFilePath()), QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("Software/Dav/TervelDryer/GRAPH_TRACES_ON_OFF")).toUInt(), 7u);
+    EXPECT_EQ(after.value(QStringLiteral("Software/Dav/TervelDryer/TEMP_DATA_LOG_SAMPLE_TIME")).toUInt(), 15u);
+    EXPECT_EQ(after.value(QStringLiteral("Other/Key")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(PreferencesTest, APlantedPipeOrLinkIsNeitherWaitedForNorWrittenThrough)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir outside;
+    const fs::path victim = fs::path(outside.path().toStdString()) / "victim.ini";
+    std::ofstream(victim) << "[Software]\nDav\\TervelDryer\\GRAPH_HORIZONTAL_SCALE=3\n";
+    const fs::path ini = platform::registryFilePath();
+    fs::create_directories(ini.parent_path());
+
+    // A pipe with a writer: a plain open would wait for good.
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    const int r = ::open(ini.c_str(), O_RDONLY | O_NONBLOCK), w = ::open(ini.c_str(), O_WRONLY | O_NONBLOCK);
+    loadSettings();
+    EXPECT_EQ(preferences().graphHorizontalScale, 0);
+    EXPECT_TRUE(platform::registryWriteByte(shell::kGraphScaleValue, 2));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ini)));
+    ::close(r);
+    ::close(w);
+
+    // A link to a file outside: read as missing, replaced by a file of the root.
+    fs::remove(ini);
+    fs::create_symlink(victim, ini);
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphScaleValue), std::nullopt);
+    EXPECT_TRUE(platform::registryWriteByte(shell::kSampleTimeValue, 1));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ini)));
+
+    // The whole folder a link outside: nothing is written there.
+    fs::remove_all(ini.parent_path());
+    fs::create_symlink(outside.path().toStdString(), ini.parent_path());
+    EXPECT_FALSE(platform::registryWriteByte(shell::kSampleTimeValue, 5));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path().toStdString()), fs::directory_iterator()), 1);
+    std::ifstream in(victim);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[Software]\nDav\\TervelDryer\\GRAPH_HORIZONTAL_SCALE=3\n");
 }
 
 // A card that refuses the write (here a folder in the way of the temporary file, which

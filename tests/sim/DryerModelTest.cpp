@@ -218,6 +218,9 @@ TEST(DryerModel, RestartOfABatchStageEchoesTheRestartValue)
 TEST(DryerModel, BushelsAreCountedAndZeroedOnRequest)
 {
     DryerModel m(DryerVariant::tower1);
+    // The unload bushels setup's multiplier starts where a dryer's can be: 50 to 150 %.
+    EXPECT_GE(m.byte(off::bushelSetup163), 50);
+    EXPECT_LE(m.byte(off::bushelSetup163), 150);
     m.advance(60.0);
     const uint32_t before = m.le32(off::totalBushelCounter);
     const int bph = m.be16(off::bushelsPerHour);

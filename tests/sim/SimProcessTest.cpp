@@ -311,9 +311,12 @@ TEST(SimProcess, CommandLineErrorsAndHelp)
         std::ifstream text(dir + (c.exitCode == 0 ? "/out" : "/err"));
         std::string first;
         std::getline(text, first);
-        if (c.exitCode == 0)
+        if (c.exitCode == 0) {
             EXPECT_EQ(first.rfind("usage: dryer-sim", 0), 0u) << first;
-        else
+            std::stringstream rest;
+            rest << text.rdbuf();
+            EXPECT_NE(rest.str().find("dryer-sim --boot PATH"), std::string::npos) << "the boot loader's side too";
+        } else
             EXPECT_EQ(first.rfind("dryer-sim: ", 0), 0u) << first;
         EXPECT_FALSE(exists(dir + "/tty"));
     }

@@ -126,6 +126,11 @@ TEST(CommandLineParse, DefaultsAndValues)
     ASSERT_EQ(parse({"--link-log", "/tmp/link.log"}, &i), ParseResult::run);
     EXPECT_EQ(i.linkLog, "/tmp/link.log");
 
+    CommandLine s;
+    ASSERT_EQ(parse({"--simulate", "--sim-option", "--stopped", "--sim-option=--dryer", "--sim-option", "tower3"}, &s),
+              ParseResult::run);
+    EXPECT_EQ(s.simOptions, (QStringList{"--stopped", "--dryer", "tower3"}));
+
     CommandLine r;
     ASSERT_EQ(parse({"--remote", "192.168.1.20:8080"}, &r), ParseResult::run);
     EXPECT_EQ(r.remote, "192.168.1.20:8080");
@@ -138,7 +143,7 @@ TEST(CommandLineParse, Errors)
         const char* why;
     };
     for (const Case& c : {Case{{"--bogus"}, "bogus"}, Case{{"--port"}, "port"}, Case{{"extra"}, "extra"},
-                          Case{{"--sim-print"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
+                          Case{{"--sim-print"}, "simulate"}, Case{{"--sim-option", "--stopped"}, "simulate"}, Case{{"--simulate", "--port", "/dev/ttyS1"}, "port"},
                           Case{{"--port", ""}, "port"}, Case{{"--speed", "0.5"}, "speed"},
                           Case{{"--speed", "fast"}, "speed"}, Case{{"--speed", "5000"}, "speed"},
                           Case{{"--remote", "dryer.lan:80"}, "--remote"}, Case{{"--remote", "1.2.3.4:99999"}, "--remote"},
@@ -168,7 +173,8 @@ TEST(CommandLineParse, QtsOwnOptionsAreLeftToQt)
 TEST(CommandLineParse, UsageListsEveryOption)
 {
     const QString usage = shell::usageText();
-    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print", "--window",
+    for (const char* option : {"--port DEVICE", "--root DIR", "--simulate", "--sim-log FILE", "--sim-print",
+                               "--sim-option ARG", "--window",
                                "--speed X", "--link-log FILE", "--remote ADDRESS:PORT", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
     EXPECT_TRUE(usage.contains("4 MiB") && usage.contains("FILE.4")) << "the rotation's limit and count";
@@ -366,6 +372,17 @@ TEST(TerminalStart, TheCommandLineIsCheckedBeforeTheDisplay)
     EXPECT_NE(readFile(p.dir + "/good.err").find("DISPLAY is not set"), std::string::npos);
 }
 
+// --sim-option hands its argument to dryer-sim: a dryer the simulator does not know
+// is its refusal, said on the terminal's standard error.
+TEST(TerminalStart, SimulatorOptionsReachTheSimulator)
+{
+    Program p;
+    ASSERT_TRUE(p.start({"--root", p.dir + "/root", "--simulate", "--sim-option", "--dryer", "--sim-option", "tower9"}));
+    ASSERT_TRUE(waitFor([&] { return p.err().find("cannot start the simulator") != std::string::npos; }, 10s))
+        << p.err();
+    EXPECT_NE(p.err().find("tower9"), std::string::npos) << p.err();
+}
+
 TEST(TerminalStart, UnopenablePortIsNotFatalAndTheRootIsCreated)
 {
     Program p;
@@ -423,6 +440,8 @@ TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
     EXPECT_EQ(exitCode(second.wait(10s)), 0);
     EXPECT_EQ(readFile(p.dir + "/second.err").find("serial port"), std::string::npos)
         << "the second start opened nothing";
+    EXPECT_NE(readFile(p.dir + "/second.err").find("a terminal already runs on the volume root"), std::string::npos)
+        << "the second start says why it ends: " << readFile(p.dir + "/second.err");
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(p.process.running()) << "the first terminal stays";
 

@@ -188,7 +188,8 @@ ChildProcess::~ChildProcess()
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args, const std::string& stdoutPath,
-                         const std::string& stderrPath, const std::vector<std::string>& extraEnv)
+                         const std::string& stderrPath, const std::vector<std::string>& extraEnv,
+                         const std::string& stdinPath)
 {
     if (pid_ > 0)
         return false;
@@ -214,7 +215,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.empty() ? "/dev/null" : stderrPath.c_str(),

@@ -89,9 +89,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts program with args (argv[0] is added); extraEnv entries are "NAME=value".
-    // Standard output and standard error go to the two files (empty: /dev/null).
+    // Standard output and standard error go to the two files (empty: /dev/null), and
+    // standard input comes from stdinPath (a FIFO the test writes, say).
     bool start(const std::string& program, const std::vector<std::string>& args, const std::string& stdoutPath,
-               const std::string& stderrPath, const std::vector<std::string>& extraEnv = {});
+               const std::string& stderrPath, const std::vector<std::string>& extraEnv = {},
+               const std::string& stdinPath = "/dev/null");
     bool running();
     // SIGTERM, then SIGKILL after the grace time. Returns the wait status, or -1.
     int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));

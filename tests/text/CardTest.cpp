@@ -222,7 +222,7 @@ TEST(CardSources, WarningWindowLinesFitTheWindow)
     const Line lines[] = {
         {330, "525@40/900"}, {331, "550@16/900"}, {332, "550@16/900"}, {333, "550@16/900"},
         {334, "550@16/900"}, {335, "550@16/900"}, {336, "550@16/900"}, {337, "550@16/900"},
-        {338, "320@24/700"}, {339, "525@30/900"},
+        {338, "245@24/700"}, {339, "525@30/900"},
     };
     for (const QString& code : kCompleteCodes) {
         const card::LanguageSources sources = sourcesOf(code);
@@ -234,6 +234,49 @@ TEST(CardSources, WarningWindowLinesFitTheWindow)
             EXPECT_TRUE(problems.isEmpty())
                 << code.toStdString() << " " << line.number << ": " << problems.join(QLatin1Char(' ')).toStdString();
         }
+    }
+}
+
+// Texts that share a screen with different jobs read differently, state words do not
+// read as answers, and a button that switches a test off or on offers the action
+// rather than naming the state it leads to.
+TEST(CardSources, ActionsAndStatesReadAsTheirRoles)
+{
+    struct Pair {
+        int a, b;
+        const char* where;
+    };
+    const Pair different[] = {
+        {99, 141, "CLEAR and DELETE of the temperature keypad"},
+        {14, 134, "the ON radio and YES"},
+        {15, 135, "the OFF radio (plenum manager, data logger) and NO"},
+        {14, 15, "ON and OFF"},
+        {207, 208, "disable and enable air switch testing"},
+    };
+    const auto words = [](const QString& t) {
+        QStringList out;
+        for (const QString& w : t.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out << w;
+        return out;
+    };
+    for (const QString& code : kCompleteCodes) {
+        SCOPED_TRACE(code.toStdString());
+        const card::LanguageSources sources = sourcesOf(code);
+        const auto text = [&](int n) {
+            const auto it = sources.strings.find(n);
+            return it == sources.strings.end() ? QString() : it->second.trimmed();
+        };
+        for (const Pair& p : different)
+            EXPECT_NE(text(p.a).toLower(), text(p.b).toLower())
+                << p.where << ": both \"" << text(p.a).toStdString() << "\"";
+        // 209, the check box, states "air switch testing disabled"; its last word is
+        // the state. The buttons 207 and 208 are what the operator does.
+        const QString state = words(text(209)).value(words(text(209)).size() - 1);
+        ASSERT_FALSE(state.isEmpty());
+        for (int action : {207, 208})
+            EXPECT_FALSE(words(text(action)).contains(state))
+                << action << " \"" << text(action).toStdString() << "\" reads as the state \"" << state.toStdString()
+                << "\"";
     }
 }
 
