@@ -1,6 +1,7 @@
 #include "StorageTrouble.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +36,10 @@ constexpr const char* kFileRetry[] = {
 
 void reportStoredWrite(StoredFile file, bool ok, int err)
 {
+    // A link, a pipe or a folder sitting where the file belongs is no card that refuses
+    // writes: the opener says so on standard error and leaves it alone.
+    if (!ok && (err == ELOOP || err == EINVAL || err == EXDEV || err == ENOTDIR || err == EISDIR))
+        return;
     std::lock_guard lock(troubleMutex);
     FileState& s = troubles[static_cast<size_t>(file)];
     if (ok) {

@@ -9,7 +9,8 @@ namespace platform {
 
 enum class StoredFile { longTermLog, shortTermLog, graphLog, history, preferences, language, count };
 
-// A write of `file` succeeded (ok) or failed with `err`.
+// A write of `file` succeeded (ok) or failed with `err`. Errors that mean something
+// else sits at the name (ELOOP, EINVAL, EXDEV, ENOTDIR, EISDIR) are not the card's.
 void reportStoredWrite(StoredFile file, bool ok, int err);
 
 struct StorageNotice {
