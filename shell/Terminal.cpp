@@ -20,6 +20,7 @@
 #include "Effects.h"
 #include "Link.h"
 #include "LinkMonitor.h"
+#include "LogSync.h"
 #include "TestHooks.h"
 #include "SerialPort.h"
 #include "VolumeRoot.h"
@@ -313,6 +314,7 @@ int runTerminal(int argc, char** argv)
 
     const int code = app.exec();
     notifier->stopping();
+    logs::syncAllLogs(); // a clean stop loses no log record to the power switched off next
 
     // "offline" to the broker before anything else goes.
     mqttBridge.reset();
