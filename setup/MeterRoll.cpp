@@ -236,10 +236,10 @@ void MeterRollSpeed::command(int id)
                 queueNow(sp.item);
             }
         }
-        if (screenControl()) {
+        // The item carries the selection (pending 159) with the speeds; the status image
+        // stays the decoder's alone.
+        if (screenControl())
             queueNow(dryer::itemMeterRollSetpointsFromSpeeds);
-            s_.status[off::meterRollModeBits].store(pe(off::meterRollModeBits), std::memory_order_relaxed);
-        }
         finish(settingsAccepted);
         break;
     }

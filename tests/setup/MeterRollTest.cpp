@@ -7,6 +7,7 @@
 #include "SettingsHostFake.h"
 #include "SetupFixture.h"
 
+#include "CommandBuilder.h"
 #include "Palette.h"
 
 using namespace setup;
@@ -334,8 +335,10 @@ TEST_F(MeterRollTest, ScreenControlStepsTheSelectionAndTheSetpoints)
     d->command(meterRollId::increase);
     EXPECT_EQ(pe(off::meterRollSetpoint), 100) << "not above 100";
     d->command(meterRollId::accept);
-    EXPECT_EQ(state().u8(off::meterRollModeBits), 2) << "the selection written into the dryer's byte";
     EXPECT_TRUE(state().flag(dryer::itemMeterRollSetpointsFromSpeeds));
+    const dryer::ItemDef& fromSpeeds = dryer::kItems[dryer::itemMeterRollSetpointsFromSpeeds];
+    EXPECT_EQ(dryer::valueByte(state(), fromSpeeds, 0), 2) << "the selection goes to the dryer's byte 159";
+    EXPECT_EQ(state().u8(off::meterRollModeBits), 0) << "the status image stays the dryer's";
     EXPECT_TRUE(state().flag(dryer::itemMeterRollSpeed3));
     EXPECT_FALSE(state().flag(dryer::itemMeterRollSpeed1));
 }

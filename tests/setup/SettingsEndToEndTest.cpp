@@ -289,3 +289,61 @@ TEST_F(SettingsEndToEnd, TheMoistureButtonOffersTheGaugesWhileTheScreenSetsTheSp
     EXPECT_TRUE(adjustable);
     EXPECT_TRUE(editor);
 }
+
+TEST_F(SettingsEndToEnd, TheScreensMeterRollSetpointsAreSentUntilEchoedAndNeverOverTheKnob)
+{
+    ASSERT_EQ(sim.command("set 187 1"), "ok"); // temperature control, manual: the main setpoint
+    ASSERT_EQ(sim.command("set 155 52"), "ok"); // the dryer's speed byte, pinned
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 1; }, 3000));
+    const auto fourByteSelections = [&](size_t from) {
+        std::vector<int> firsts;
+        const auto frames = sim.frames();
+        for (size_t i = from; i < frames.size(); ++i)
+            for (const simtest::LoggedItem& item : frames[i].items)
+                if (item.address == 0x09F && item.value.size() == 4)
+                    firsts.push_back(item.value[0]);
+        return firsts;
+    };
+    dryer::decoderState().meterRollScreenControl.store(1);
+    size_t from = mark();
+    runDialog(screen::dialogId::meterRollSpeed, {[&](QWidget* d) {
+                  press(d, setup::meterRollId::increase);
+                  touch(button(d, setup::meterRollId::accept));
+              }});
+    ASSERT_TRUE(settled()) << "the setpoints from the speeds are echoed and done";
+    const std::vector<int> sent = fourByteSelections(from);
+    ASSERT_FALSE(sent.empty());
+    for (int first : sent)
+        EXPECT_EQ(first, 1) << "byte 159 carries the selection, never the speed 52";
+    EXPECT_NE(sim.command("settings").find("meterroll=80/51/20 select=1"), std::string::npos)
+        << sim.command("settings");
+    from = mark();
+    QTest::qWait(1000);
+    EXPECT_TRUE(fourByteSelections(from).empty()) << "no more once echoed";
+
+    // Screen control ended before the dryer could echo: the write is dropped.
+    from = mark();
+    runDialog(screen::dialogId::meterRollSpeed, {[&](QWidget* d) {
+                  press(d, setup::meterRollId::increase);
+                  touch(button(d, setup::meterRollId::accept));
+                  dryer::decoderState().meterRollScreenControl.store(0);
+              }});
+    QTest::qWait(1500);
+    EXPECT_TRUE(fourByteSelections(from).empty());
+    EXPECT_FALSE(state().flag(dryer::itemMeterRollSetpointsFromSpeeds));
+    EXPECT_NE(sim.command("settings").find("select=1"), std::string::npos) << sim.command("settings");
+
+    // The knob's choice stands; its turn opens the gauges, which the operator leaves.
+    QPointer<QWidget> gauges;
+    ModalScript script({[&](QWidget* d) {
+        gauges = d;
+        touch(button(d, setup::meterRollId::cancel));
+    }});
+    script.run([&] {
+        ASSERT_EQ(sim.command("knob select"), "ok select=2");
+        QTest::qWaitFor([&] { return !gauges.isNull(); }, 3000);
+        QTest::qWaitFor([&] { return gauges.isNull() || !gauges->isVisible(); }, 4000);
+    });
+    QTest::qWait(1000);
+    EXPECT_NE(sim.command("settings").find("select=2"), std::string::npos) << sim.command("settings");
+}
