@@ -59,6 +59,8 @@ int gaugeCentre(GaugePosition position) { return kGeometry[static_cast<int>(posi
 DrawList meterRollGauge(GaugePosition position, int value, bool selected, bool grey)
 {
     const Geometry& g = kGeometry[static_cast<int>(position)];
+    // A setpoint beyond the scale from the dryer: the bar and the figure agree.
+    value = std::clamp(value, 0, 100);
     DrawList d;
     outline(d, g.frame.left(), g.frame.top(), g.frame.right() + 1, g.frame.bottom() + 1);
     // The bar, then the rest of the tube in the dialog's face, wiping an older bar.
