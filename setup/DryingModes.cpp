@@ -2,10 +2,30 @@
 
 #include "Dialogs.h"
 #include "Helpers.h"
+#include "OtherSettings.h"
 
 namespace setup {
 
 namespace off = dryer::off;
+
+namespace {
+
+// userOptions also carries the dryer's save and restore requests (bits 0 and 1): these
+// dialogs edit the options beside them and never send a request back.
+void copyUserOptionsIn(dryer::DryerState& s)
+{
+    if (!s.flag(dryer::itemUserOptions))
+        s.setPending(off::userOptions, userOptionsBase(s));
+}
+
+void queueUserOptionsIfChanged(dryer::DryerState& s)
+{
+    constexpr uint8_t kRequests = 0x03;
+    if ((s.pendingU8(off::userOptions) & ~kRequests) != (s.u8(off::userOptions) & ~kRequests))
+        s.raise(dryer::itemUserOptions);
+}
+
+} // namespace
 using screen::bit;
 using K = ControlKind;
 
@@ -170,7 +190,7 @@ void ContinuousFlowSetup::open()
 {
     copyIn(off::moistureControlMode, 1, dryer::itemMoistureControlMode);
     copyIn(off::setting224, 1, dryer::itemSetting224);
-    copyIn(off::userOptions, 1, dryer::itemUserOptions);
+    copyUserOptionsIn(s_);
     copyIn(off::setting277, 2, dryer::itemSetting277);
 }
 
@@ -262,7 +282,7 @@ void ContinuousFlowSetup::command(int id)
     case accept:
         compareAndQueue(off::moistureControlMode, 1, dryer::itemMoistureControlMode);
         compareAndQueue(off::setting224, 1, dryer::itemSetting224);
-        compareAndQueue(off::userOptions, 1, dryer::itemUserOptions);
+        queueUserOptionsIfChanged(s_);
         compareAndQueue(off::setting277, 2, dryer::itemSetting277);
         finish(settingsAccepted);
         break;
@@ -295,7 +315,7 @@ void StagedBatchSetup::open()
 {
     copyIn(off::modeBits257, 1, dryer::itemModeBits257);
     copyIn(off::setting224, 1, dryer::itemSetting224);
-    copyIn(off::userOptions, 1, dryer::itemUserOptions);
+    copyUserOptionsIn(s_);
     copyIn(off::setting274, 2, dryer::itemSetting274);
     copyIn(off::setting277, 2, dryer::itemSetting277);
     // The criteria buttons queue moistureControlMode at once: it must start from the
@@ -466,7 +486,7 @@ void StagedBatchSetup::command(int id)
         }
         compareAndQueue(off::modeBits257, 1, dryer::itemModeBits257);
         compareAndQueue(off::setting224, 1, dryer::itemSetting224);
-        compareAndQueue(off::userOptions, 1, dryer::itemUserOptions);
+        queueUserOptionsIfChanged(s_);
         compareAndQueue(off::setting274, 2, dryer::itemSetting274);
         compareAndQueue(off::setting277, 2, dryer::itemSetting277);
         finish(settingsAccepted);

@@ -274,6 +274,42 @@ TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesOnlyWhatDiffers)
     EXPECT_FALSE(d->control(maxGrainTemp).enabled);
 }
 
+TEST_F(DryingModesTest, TheDryersSaveAndRestoreRequestsAreNeverSentBack)
+{
+    // The dryer reports a save or restore request in bits 0 and 1 of userOptions; the
+    // safety toggle changes bits 4 and 5 beside them.
+    struct Case {
+        uint8_t dryerOptions;
+        bool toggle;
+        int sent, sentBatch; // -1: nothing queued
+    } cases[] = {
+        {0x01, true, 0x30, 0x30}, {0x02, true, 0x30, 0x30}, {0x83, true, 0xB0, 0xB0},
+        {0x01, false, -1, -1},    {0x32, false, -1, -1},    {0x33, true, 0x00, 0x10},
+    };
+    for (bool batch : {false, true}) {
+        for (const Case& c : cases) {
+            resetState();
+            setStatus(off::moistureControlMode, 0x01);
+            setStatus(off::modeBits257, 0x10); // TIME
+            setStatus(off::userOptions, c.dryerOptions);
+            std::unique_ptr<SettingsLogic> d;
+            if (batch)
+                d = open<StagedBatchSetup>();
+            else
+                d = open<ContinuousFlowSetup>();
+            EXPECT_EQ(pe(off::userOptions) & 0x03, 0) << "opening takes the options, not the requests";
+            if (c.toggle)
+                d->command(batch ? batchId::safetyToggle : flowId::safetyToggle);
+            d->command(batch ? batchId::accept : flowId::accept);
+            const int sent = batch ? c.sentBatch : c.sent;
+            const bool queued = state().flag(dryer::itemUserOptions);
+            EXPECT_EQ(queued, sent >= 0) << batch << " " << int(c.dryerOptions);
+            if (queued)
+                EXPECT_EQ(pe(off::userOptions), sent) << batch << " " << int(c.dryerOptions);
+        }
+    }
+}
+
 TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesTheGrainLimitWhenEitherByteDiffers)
 {
     for (int value : {0x0196, 0x0297, 0x0196 + 0x100}) {

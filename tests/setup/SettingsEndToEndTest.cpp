@@ -347,3 +347,26 @@ TEST_F(SettingsEndToEnd, TheScreensMeterRollSetpointsAreSentUntilEchoedAndNeverO
     QTest::qWait(1000);
     EXPECT_NE(sim.command("settings").find("select=2"), std::string::npos) << sim.command("settings");
 }
+
+TEST_F(SettingsEndToEnd, TheDryingModeSetupsNeverSendTheDryersRestoreRequestBack)
+{
+    ASSERT_EQ(sim.command("set 187 1"), "ok");
+    ASSERT_EQ(sim.command("set 257 0x10"), "ok"); // staged batch's TIME criterion
+    for (const int dialog : {screen::dialogId::continuousFlowSetup, screen::dialogId::stagedBatchSetup}) {
+        const bool flow = dialog == screen::dialogId::continuousFlowSetup;
+        ASSERT_EQ(sim.command("set 266 0x01"), "ok"); // the dryer asks to restore its settings
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::userOptions) == 0x01; }, 3000));
+        const size_t from = mark();
+        runDialog(dialog, {[&](QWidget* d) {
+                      press(d, flow ? setup::flowId::safetyToggle : setup::batchId::safetyToggle);
+                      touch(button(d, flow ? setup::flowId::accept : setup::batchId::accept));
+                  }});
+        ASSERT_TRUE(settled());
+        const auto frame = sim.waitForFrame(simtest::isCommandWith(0x10A), 1s, from);
+        ASSERT_TRUE(frame) << dialog;
+        EXPECT_EQ(frame->item(0x10A)->value, simtest::Bytes{0x30}) << dialog << ": the options without the request";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command("get 266 1") == "ok 30"; }, 3000))
+            << sim.command("get 266 1");
+        ASSERT_EQ(sim.command("set 266 0x00"), "ok");
+    }
+}
