@@ -7,6 +7,8 @@
 #include "MeterRoll.h"
 #include "UnloadSettings.h"
 
+#include "MoistureDialogs.h"
+
 #include "FaceButton.h"
 #include "MainWindow.h"
 #include "ScreenRules.h"
@@ -369,4 +371,27 @@ TEST_F(SettingsEndToEnd, TheDryingModeSetupsNeverSendTheDryersRestoreRequestBack
             << sim.command("get 266 1");
         ASSERT_EQ(sim.command("set 266 0x00"), "ok");
     }
+}
+
+TEST_F(SettingsEndToEnd, ValuesBeyondTheButtonsFromTheDryerAreBroughtIntoRangeAndTheChangeIsSent)
+{
+    // The dryer has never been given brackets or a bushel multiplier: it reports zeros.
+    ASSERT_EQ(sim.command("set 187 0x84"), "ok");
+    ASSERT_EQ(sim.command("set 226 0 0 0 0"), "ok");
+    ASSERT_EQ(sim.command("set 163 0"), "ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 0x84; }, 3000));
+    const size_t from = mark();
+    runDialog(screen::dialogId::bracketedFiveSpeedSetup, {[&](QWidget* d) {
+                  press(d, moisture::bracketKey::limitInc);
+                  press(d, moisture::bracketKey::limitInc);
+                  touch(button(d, moisture::bracketKey::accept));
+              }});
+    runDialog(screen::dialogId::unloadBushelsSetup, {[&](QWidget* d) {
+                  press(d, moisture::bushelKey::increase);
+                  touch(button(d, moisture::bushelKey::accept));
+              }});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(itemsSince(from), (Addresses{0x0A3, 0x0E2, 0x0E3, 0x0E4, 0x0E5}));
+    EXPECT_EQ(sim.command("get 226 4"), "ok 05 01 03 01") << "outer 0.5 %, inner 0.1 %, steps 3 and 1";
+    EXPECT_EQ(sim.command("get 163 1"), "ok 33") << "51 %";
 }
