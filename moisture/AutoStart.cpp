@@ -1,5 +1,7 @@
 #include "AutoStart.h"
 
+#include "HelpBox.h"
+
 #include "MoistureDialogs.h"
 #include "MoistureHooks.h"
 
@@ -514,8 +516,10 @@ void autoStartFinishedCheck()
     const bool celsius = decoderState().siUnits.load(std::memory_order_relaxed) != 0;
     const QString message =
         text::readHelpFile(celsius ? "AutoStartFinishedMessageC.txt" : "AutoStartFinishedMessageF.txt", 1999);
-    if (screen::messageBox(screens::hub().mainWindow, message, QStringLiteral("Auto-Start Finished..."),
-                           QMessageBox::Ok, QMessageBox::NoIcon) == QMessageBox::Ok)
+    // Up to 1999 characters: a box that scrolls, so OK stays on the panel.
+    screen::HelpBox box(QStringLiteral("Auto-Start Finished..."), message, QMessageBox::Ok, screens::hub().mainWindow);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    if (box.exec() == QMessageBox::Ok)
         logs::recordAutoStartAccepted();
 }
 
