@@ -123,13 +123,14 @@ MoistureKeypad::MoistureKeypad(MoistureSetpointDialog* owner, int entryMode)
         const char* label;
         QRect rect;
     };
+    // ACCEPT is as wide as its longest translation ("ÜBERNEHMEN") needs.
     const Key keys[] = {
-        {1157, "7", QRect(15, 15, 70, 55)},   {1158, "8", QRect(95, 15, 70, 55)},
-        {1159, "9", QRect(175, 15, 70, 55)},  {1160, "4", QRect(15, 78, 70, 55)},
-        {1161, "5", QRect(95, 78, 70, 55)},   {1162, "6", QRect(175, 78, 70, 55)},
-        {1163, "1", QRect(15, 141, 70, 55)},  {1164, "2", QRect(95, 141, 70, 55)},
-        {1165, "3", QRect(175, 141, 70, 55)}, {1166, "0", QRect(15, 204, 70, 55)},
-        {1167, "DELETE", QRect(95, 204, 150, 55)}, {1168, "ACCEPT", QRect(253, 15, 66, 244)},
+        {1157, "7", QRect(10, 15, 62, 55)},   {1158, "8", QRect(78, 15, 62, 55)},
+        {1159, "9", QRect(146, 15, 62, 55)},  {1160, "4", QRect(10, 78, 62, 55)},
+        {1161, "5", QRect(78, 78, 62, 55)},   {1162, "6", QRect(146, 78, 62, 55)},
+        {1163, "1", QRect(10, 141, 62, 55)},  {1164, "2", QRect(78, 141, 62, 55)},
+        {1165, "3", QRect(146, 141, 62, 55)}, {1166, "0", QRect(10, 204, 62, 55)},
+        {1167, "DELETE", QRect(78, 204, 130, 55)}, {1168, "ACCEPT", QRect(216, 15, 100, 244)},
     };
     for (const Key& k : keys)
         addButton(k.id, k.label, k.rect);
