@@ -490,8 +490,20 @@ void SwitchRequirementsDialog::command(int id)
 
 int showAutoStartStatus(QWidget* owner)
 {
-    AutoStartStatusDialog d(owner);
-    return d.exec();
+    // The dryer's request to show the run is met by the dialog already open: it opens
+    // once, and a request that comes while it is open does not open it again later.
+    static bool open = false;
+    if (open)
+        return QDialog::Rejected;
+    open = true;
+    int result = QDialog::Rejected;
+    {
+        AutoStartStatusDialog d(owner);
+        result = d.exec();
+    }
+    decoderState().autoStartStatusRequest.store(0, std::memory_order_relaxed);
+    open = false;
+    return result;
 }
 
 int openAutoStartQuestion(QWidget* owner)

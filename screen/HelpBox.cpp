@@ -103,13 +103,15 @@ void HelpBox::fit()
     const int textWidth = kWidth - margins.left() - margins.right() - view_->verticalScrollBar()->sizeHint().width() - 4;
     view_->document()->setTextWidth(textWidth);
     const int textHeight = static_cast<int>(view_->document()->size().height()) + 2 * view_->frameWidth() + 2;
-    view_->setFixedHeight(0);
-    layout()->activate();
-    const int others = layout()->totalMinimumSize().height() + contentsMargins().top() + contentsMargins().bottom();
+    // Everything else of the box: its layout's height without the view's.
+    const int others = layout()->totalMinimumSize().height() - view_->minimumHeight();
     const int viewHeight = std::max(40, std::min(textHeight, kMaxHeight - others));
-    view_->setFixedHeight(viewHeight);
-    layout()->activate();
-    setFixedSize(kWidth, std::min(kMaxHeight, others + viewHeight));
+    // Only what changes is set: each change asks for a new layout, which comes back here.
+    if (view_->minimumHeight() != viewHeight || view_->maximumHeight() != viewHeight)
+        view_->setFixedHeight(viewHeight);
+    const QSize size(kWidth, std::min(kMaxHeight, others + viewHeight));
+    if (minimumSize() != size || maximumSize() != size)
+        setFixedSize(size);
     fitting_ = false;
 }
 

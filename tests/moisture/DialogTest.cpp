@@ -578,6 +578,24 @@ struct PaintSpy : QObject {
 
 // A change of the remaining time alone repaints the old and the new cursor, not the
 // chart; a change of the chart's own values repaints everything.
+// The dryer's request to show the run, arriving while the status dialog is open, is
+// met by that dialog: it does not open it again once the operator has left it.
+TEST_F(MoistureDialogs, StatusRequestWhileTheStatusIsOpenIsMetByIt)
+{
+    auto& d = dryer::decoderState();
+    int inner = -1;
+    ModalScript script({[&](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "612");
+        d.autoStartStatusRequest.store(1);
+        inner = showAutoStartStatus(&owner); // a second request: already shown
+        touch(key(w, statusKey::minimize));
+    }});
+    script.run([&] { showAutoStartStatus(&owner); });
+    EXPECT_EQ(inner, QDialog::Rejected);
+    EXPECT_EQ(d.autoStartStatusRequest.load(), 0);
+    EXPECT_EQ(script.stepsRun(), 1u);
+}
+
 TEST_F(MoistureDialogs, StatusDialogRepaintsOnlyTheCursor)
 {
     setStatus(off::fanHeaterCount, 1);
