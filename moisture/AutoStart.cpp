@@ -315,8 +315,12 @@ void AutoStartDialog::command(int id)
         s.setPending(off::setting285, s.u8(off::setting285));
         s.raise(itemAutoStartBits);
     } else if (!active) {
-        if (fromWizard)
+        // Leaving the wizard without a start still keeps the grain chosen in it, as its
+        // exit does.
+        if (fromWizard) {
             leaveWizard();
+            s.raise(itemSetting285);
+        }
         setup::autoStartConfigActive() = false;
         s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) & ~0x01));
         s.raise(itemAutoStartBits);

@@ -500,8 +500,9 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
     };
     const Case cases[] = {
         {false, autoStartKey::yes, true, true, true, 0x81},
-        {false, autoStartKey::no, true, true, false, 0x80},
-        {false, autoStartKey::cancel, true, true, false, 0x80},
+        // Leaving the wizard without a start keeps the operator's grain: it is sent.
+        {false, autoStartKey::no, true, true, true, 0x80},
+        {false, autoStartKey::cancel, true, true, true, 0x80},
         {true, autoStartKey::yes, false, true, false, 0x80},
         {true, autoStartKey::no, false, false, false, 0x81},
         {true, autoStartKey::cancel, false, false, false, 0x81},
@@ -536,6 +537,8 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
             EXPECT_EQ(state().pendingU8(off::setting285), 2) << "the dryer's grain, not a half-made choice";
         if (c.leavesWizard)
             EXPECT_FALSE(setup::autoStartConfigActive()) << what;
+        if (c.queuesGrain && !c.active)
+            EXPECT_EQ(state().pendingU8(off::setting285), 7) << "the grain chosen in the wizard";
     }
 }
 
