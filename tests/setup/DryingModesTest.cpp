@@ -7,6 +7,8 @@
 
 #include "Dialogs.h"
 
+#include <map>
+
 using namespace setup;
 using setuptest::FakeHost;
 using setuptest::raisedItems;
@@ -272,6 +274,17 @@ TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesOnlyWhatDiffers)
     d->refresh();
     EXPECT_EQ(pe(off::userOptions), 0x00);
     EXPECT_FALSE(d->control(maxGrainTemp).enabled);
+}
+
+// The upper moisture sensor's radios say enabled and disabled, not the group's title.
+TEST_F(DryingModesTest, ContinuousFlowSensorRadiosShowTheirOwnWords)
+{
+    std::map<int, int> strings;
+    for (const ControlDef& c : kContinuousFlowSetup.controls)
+        strings[c.id] = c.stringNumber;
+    EXPECT_EQ(strings[flowId::sensorEnabled], 83);
+    EXPECT_EQ(strings[flowId::sensorDisabled], 524);
+    EXPECT_NE(strings[flowId::sensorDisabled], strings[flowId::sensorGroup]);
 }
 
 TEST_F(DryingModesTest, TheDryersSaveAndRestoreRequestsAreNeverSentBack)
