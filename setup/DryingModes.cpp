@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Helpers.h"
 #include "OtherSettings.h"
+#include "Units.h"
 
 namespace setup {
 
@@ -16,6 +17,14 @@ void copyUserOptionsIn(dryer::DryerState& s)
 {
     if (!s.flag(dryer::itemUserOptions))
         s.setPending(off::userOptions, userOptionsBase(s));
+}
+
+// The maximum grain temperature (signed whole degrees F) in the units shown.
+QString grainLimitText(int fahrenheit)
+{
+    const bool celsius = dryer::showCelsius();
+    return QString::asprintf("%d %c", dryer::shownTemperature(static_cast<int16_t>(fahrenheit), celsius),
+                             celsius ? 'C' : 'F');
 }
 
 void queueUserOptionsIfChanged(dryer::DryerState& s)
@@ -234,7 +243,7 @@ void ContinuousFlowSetup::refresh()
     const bool safety = bit(pe(off::userOptions), 5);
     enable({maxGrainTemp, maxGrainTempField}, safety);
     label(safetyToggle, safety ? screen::textOr(84, "DISABLE") : screen::textOr(73, "ENABLE"));
-    label(maxGrainTempField, QString::asprintf("%d F", peLe16(off::setting277)));
+    label(maxGrainTempField, grainLimitText(peLe16(off::setting277)));
 }
 
 void ContinuousFlowSetup::command(int id)
@@ -378,7 +387,7 @@ void StagedBatchSetup::refresh()
     check(singleRadio, !dual);
     safetyControls();
     label(maxTimeField, QString::asprintf("%03d:%02d", pe(off::setting274), pe(off::setting274 + 1)));
-    label(maxGrainTempField, QString::asprintf("%d F", peLe16(off::setting277)));
+    label(maxGrainTempField, grainLimitText(peLe16(off::setting277)));
     const int explanation = stagedBatchExplanation(pe(off::modeBits257));
     label(batchId::explanation, screen::T(explanation));
 }

@@ -287,6 +287,35 @@ TEST_F(DryingModesTest, ContinuousFlowSensorRadiosShowTheirOwnWords)
     EXPECT_NE(strings[flowId::sensorDisabled], strings[flowId::sensorGroup]);
 }
 
+// The grain temperature limits show in the units the terminal shows.
+TEST_F(DryingModesTest, GrainLimitFieldsFollowTheUnits)
+{
+    struct Case {
+        int fahrenheit;
+        bool celsius;
+        const char* shown;
+    } cases[] = {{150, false, "150 F"}, {150, true, "65 C"}, {32, true, "0 C"}, {-40, true, "-40 C"},
+                 {-40, false, "-40 F"}, {32750, true, "18176 C"}};
+    for (const Case& c : cases) {
+        for (bool batch : {false, true}) {
+            resetState();
+            dryer::decoderState().siUnits.store(c.celsius ? 1 : 0);
+            setStatus(off::moistureControlMode, 0x01);
+            setStatus(off::modeBits257, 0x10);
+            setStatus(off::userOptions, 0x30);
+            setStatusLe16(off::setting277, static_cast<uint16_t>(c.fahrenheit));
+            std::unique_ptr<SettingsLogic> d;
+            if (batch)
+                d = open<StagedBatchSetup>();
+            else
+                d = open<ContinuousFlowSetup>();
+            EXPECT_EQ(d->control(batch ? batchId::maxGrainTempField : flowId::maxGrainTempField).text, c.shown)
+                << c.fahrenheit << " " << c.celsius << " " << batch;
+        }
+    }
+    dryer::decoderState().siUnits.store(0);
+}
+
 TEST_F(DryingModesTest, TheDryersSaveAndRestoreRequestsAreNeverSentBack)
 {
     // The dryer reports a save or restore request in bits 0 and 1 of userOptions; the
