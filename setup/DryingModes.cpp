@@ -83,6 +83,9 @@ constexpr ControlDef kFlowControls[] = {
     {1330, K::field, "", 0, 270, 154, 66, 18},
     {1009, K::button, "HELP", 3, 176, 188, 78, 30},
     {1008, K::button, "ACCEPT", 4, 264, 188, 78, 30},
+    // Two buttons of the template that do nothing.
+    {1318, K::button, "MOISTURE -> TEMP", 0, 8, 190, 80, 28},
+    {1410, K::button, "", 0, 92, 190, 76, 28},
 };
 
 constexpr ControlDef kBatchControls[] = {
@@ -382,7 +385,8 @@ void StagedBatchSetup::refresh()
     check(fullRadio, bit(s224, 4));
     check(twoThirdsRadio, bit(s224, 5));
     check(halfRadio, bit(s224, 6));
-    const bool dual = bit(pe(off::modeBits257), 1) && st(off::fanHeaterCount) == 0;
+    // The fan/heater code as the hardware setup left it, which the dryer may not have yet.
+    const bool dual = bit(pe(off::modeBits257), 1) && pe(off::fanHeaterCount) == 0;
     check(dualRadio, dual);
     check(singleRadio, !dual);
     safetyControls();

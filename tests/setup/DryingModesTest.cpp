@@ -277,6 +277,26 @@ TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesOnlyWhatDiffers)
 }
 
 // The upper moisture sensor's radios say enabled and disabled, not the group's title.
+// The template's two buttons that do nothing are there, and do nothing.
+TEST_F(DryingModesTest, ContinuousFlowButtonsThatDoNothing)
+{
+    setStatus(off::moistureControlMode, 0x04);
+    setStatus(off::setting224, 0x81);
+    auto d = open<ContinuousFlowSetup>();
+    for (int id : {flowId::moistureToTemp, flowId::unused1410}) {
+        bool found = false;
+        for (const ControlDef& c : kContinuousFlowSetup.controls)
+            found = found || (c.id == id && c.kind == ControlKind::button);
+        EXPECT_TRUE(found) << id;
+        d->command(id);
+        d->refresh();
+    }
+    EXPECT_FALSE(d->finished());
+    EXPECT_EQ(raisedItems(state()), Items{});
+    EXPECT_EQ(pe(off::moistureControlMode), 0x04);
+    EXPECT_EQ(pe(off::setting224), 0x81);
+}
+
 TEST_F(DryingModesTest, ContinuousFlowSensorRadiosShowTheirOwnWords)
 {
     std::map<int, int> strings;
@@ -446,6 +466,22 @@ TEST_F(DryingModesTest, StagedBatchDualPlenumOnlyWithOneFanHeater)
         }
         d->command(single);
         EXPECT_FALSE(pe(off::modeBits257) & 0x02);
+    }
+}
+
+// Dual Plenum is marked by the pending fan/heater code: a hardware change to two
+// fan/heaters that the dryer has not echoed yet already unmarks it.
+TEST_F(DryingModesTest, StagedBatchMarksDualPlenumByThePendingFanHeaterCode)
+{
+    using namespace batchId;
+    for (const uint8_t pendingCode : {0, 1}) {
+        resetState();
+        setStatus(off::fanHeaterCount, 0);
+        setStatus(off::modeBits257, 0x12); // TIME, dual plenum
+        state().queueItem(dryer::itemFanHeaterCount, pendingCode);
+        auto d = open<StagedBatchSetup>();
+        EXPECT_EQ(d->control(dualRadio).checked, pendingCode == 0) << int(pendingCode);
+        EXPECT_EQ(d->control(singleRadio).checked, pendingCode != 0) << int(pendingCode);
     }
 }
 
