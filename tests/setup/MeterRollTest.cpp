@@ -190,6 +190,23 @@ TEST_F(MeterRollTest, AutomaticGaugeShowsTheDryersSpeedInThreeSpeedControl)
 // ---------------------------------------------------------------------------------
 // Dialog 166
 
+// Every line of the automatic gauge's note fits its rectangle whole.
+TEST_F(MeterRollTest, AutomaticNoteLinesFitWhole)
+{
+    setStatus(off::value201, 3);
+    const screen::DrawList d = status::meterRollGauges(GaugeVariant::automaticMain, state(), false);
+    int lines = 0;
+    for (const screen::TextItem& t : d.texts) {
+        if (t.rect.left() != 3)
+            continue;
+        ++lines;
+        const QFontMetrics fm(screen::fontFor(t.font));
+        EXPECT_LE(fm.horizontalAdvance(t.text), t.rect.width()) << t.text.toStdString();
+        EXPECT_LT(t.rect.right(), 155) << "left of the middle gauge";
+    }
+    EXPECT_EQ(lines, 8);
+}
+
 TEST_F(MeterRollTest, LayoutByControlMode)
 {
     using Mode = MeterRollLayout::Mode;
