@@ -323,13 +323,10 @@ TEST_F(SettingsEndToEnd, TheScreensMeterRollSetpointsAreSentUntilEchoedAndNeverO
     QTest::qWait(1000);
     EXPECT_TRUE(fourByteSelections(from).empty()) << "no more once echoed";
 
-    // Screen control ended before the dryer could echo: the write is dropped.
+    // Screen control ended before the dryer could echo: the write left over is dropped.
+    dryer::decoderState().meterRollScreenControl.store(0);
     from = mark();
-    runDialog(screen::dialogId::meterRollSpeed, {[&](QWidget* d) {
-                  press(d, setup::meterRollId::increase);
-                  touch(button(d, setup::meterRollId::accept));
-                  dryer::decoderState().meterRollScreenControl.store(0);
-              }});
+    state().raise(dryer::itemMeterRollSetpointsFromSpeeds);
     QTest::qWait(1500);
     EXPECT_TRUE(fourByteSelections(from).empty());
     EXPECT_FALSE(state().flag(dryer::itemMeterRollSetpointsFromSpeeds));
