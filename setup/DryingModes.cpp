@@ -77,7 +77,7 @@ constexpr ControlDef kFlowControls[] = {
     {1051, K::radio, "ENABLED", 83, 185, 42, 72, 12},
     {1333, K::button, "SELECT", 20, 183, 74, 60, 22},
     {1334, K::radio, "ENABLED", 83, 248, 72, 90, 12},
-    {1049, K::radio, "DISABLED", 524, 248, 88, 90, 12},
+    {1049, K::radio, "DISABLED", 525, 248, 88, 90, 12},
     {1326, K::button, "ENABLE", 73, 183, 126, 76, 20},
     {1325, K::button, "MAX GRAIN TEMP", 74, 183, 152, 82, 22},
     {1330, K::field, "", 0, 270, 154, 66, 18},

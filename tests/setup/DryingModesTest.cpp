@@ -303,7 +303,7 @@ TEST_F(DryingModesTest, ContinuousFlowSensorRadiosShowTheirOwnWords)
     for (const ControlDef& c : kContinuousFlowSetup.controls)
         strings[c.id] = c.stringNumber;
     EXPECT_EQ(strings[flowId::sensorEnabled], 83);
-    EXPECT_EQ(strings[flowId::sensorDisabled], 524);
+    EXPECT_EQ(strings[flowId::sensorDisabled], 525);
     EXPECT_NE(strings[flowId::sensorDisabled], strings[flowId::sensorGroup]);
 }
 

@@ -241,7 +241,7 @@ TEST(CardSources, WarningWindowLinesFitTheWindow)
 // and the disabled one is not the title of its group.
 TEST(CardSources, EnabledAndDisabledAreTwoWords)
 {
-    constexpr int kEnabled = 83, kDisabled = 524, kUpperSensorGroup = 36;
+    constexpr int kEnabled = 83, kDisabled = 525, kUpperSensorGroup = 36;
     for (const QString& code : kCompleteCodes) {
         const card::LanguageSources sources = sourcesOf(code);
         const auto text = [&](int n) { return sources.strings.count(n) ? sources.strings.at(n) : QString(); };
