@@ -294,6 +294,8 @@ bool MainWindow::command(int id)
         openDialog(dialogId::autoStartStatus, this);
         return true;
     case cmd::autoStartStatusRequest:
+        // The dryer asks to show its auto-start run: the same dialog as QS.
+        openDialog(dialogId::autoStartStatus, this);
         return true;
     default:
         return false;

@@ -36,7 +36,7 @@ QPointer<QWidget>& repeatDialog(RepeatGroup group)
 // Button ids of each auto-repeat group, in the order they are looked at.
 const std::initializer_list<int> kRepeatButtons[kRepeatGroupCount] = {
     {1149, 1150, 1045, 1046, 1154, 1155, 1047, 1048}, // moisture sensor calibration (223)
-    {1047, 1046},                                     // burner differential (170)
+    {1102, 1101, 1100, 1099, 1098},                   // burner differential (170): its step buttons
     {1171, 1172},                                     // the last of 226, 597, 598
 };
 

@@ -311,9 +311,13 @@ TEST_F(MainWindowTest, ReturnToMainScreenRunsTheRelayout)
     EXPECT_EQ(window().mainButton(0)->x(), 10);
 }
 
-TEST_F(MainWindowTest, AutoStartStatusRequestChangesNothing)
+// The dryer's request to show its auto-start run opens the status dialog over the
+// screens as they are.
+TEST_F(MainWindowTest, AutoStartStatusRequestOpensTheStatusDialog)
 {
     window();
+    std::vector<QWidget*> opened;
+    setDialogOpener(dialogId::autoStartStatus, [&](QWidget* owner, int) { opened.push_back(owner); });
     std::vector<bool> before;
     for (QWidget* c : window().findChildren<QWidget*>())
         before.push_back(c->isVisible());
@@ -322,6 +326,7 @@ TEST_F(MainWindowTest, AutoStartStatusRequestChangesNothing)
     for (QWidget* c : window().findChildren<QWidget*>())
         after.push_back(c->isVisible());
     EXPECT_EQ(before, after);
+    EXPECT_EQ(opened, std::vector<QWidget*>{&window()});
     EXPECT_FALSE(window().command(0x1234));
 }
 
