@@ -112,6 +112,13 @@ void HelpBox::fit()
     const QSize size(kWidth, std::min(kMaxHeight, others + viewHeight));
     if (minimumSize() != size || maximumSize() != size)
         setFixedSize(size);
+    // It was placed at its size before the text was fitted: a tall box over a low opener
+    // would hang below the panel.
+    if (parentWidget() && isWindow()) {
+        const QPoint at = platform::keptOnPanel(parentWidget(), pos(), size);
+        if (at != pos())
+            move(at);
+    }
     fitting_ = false;
 }
 
