@@ -49,9 +49,10 @@ std::string relativeOf(const std::vector<std::string>& parts, size_t n)
 }
 
 // The folder of the first n components, each entered without following a link.
-int walk(const std::vector<std::string>& parts, size_t n, bool create)
+int walk(const std::vector<std::string>& parts, size_t n, bool create, platform::Refusal* seen = nullptr)
 {
-    platform::Refusal refusal;
+    platform::Refusal own;
+    platform::Refusal& refusal = seen ? *seen : own;
     const int fd = platform::openFolderUnderRoot(platform::volumeRoot(), relativeOf(parts, n), create, nullptr,
                                                  &refusal);
     if (fd >= 0)
@@ -69,17 +70,20 @@ int walk(const std::vector<std::string>& parts, size_t n, bool create)
 
 } // namespace
 
-int openLogFile(const std::string& hostPathName, int flags, mode_t mode)
+int openLogFile(const std::string& hostPathName, int flags, mode_t mode, platform::Refusal* seen)
 {
+    platform::Refusal own;
+    platform::Refusal& refusal = seen ? *seen : own;
     std::vector<std::string> parts;
     if (!belowRoot(hostPathName, &parts)) {
+        refusal = platform::Refusal{hostPathName, EXDEV};
         errno = EXDEV;
         return -1;
     }
-    const int dir = walk(parts, parts.size() - 1, false);
+    const int dir = walk(parts, parts.size() - 1, false, &refusal);
     if (dir < 0)
         return -1;
-    platform::Refusal refusal;
+    refusal.path = hostPathName;
     const int fd = platform::openFileAt(dir, parts.back(), flags, mode, &refusal);
     ::close(dir);
     if (fd >= 0)

@@ -94,6 +94,8 @@ bool splitLast(const std::string& relative, std::string* folder, std::string* na
 
 } // namespace
 
+std::string kindOfFile(mode_t mode) { return kindOf(mode); }
+
 int openForReading(const std::string& path, std::string* why, struct stat* st, bool* missing)
 {
     if (missing)
@@ -135,6 +137,19 @@ FileRead readRegularFile(const std::string& path, size_t limit)
     const int fd = openForReading(path, &r.why, &st, &missing);
     if (fd < 0) {
         r.status = missing ? FileRead::Status::missing : FileRead::Status::notRegular;
+        return r;
+    }
+    return readOpenedFile(fd, limit);
+}
+
+FileRead readOpenedFile(int fd, size_t limit)
+{
+    FileRead r;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        r.status = FileRead::Status::failed;
+        r.why = "cannot be read";
         return r;
     }
     r.size = static_cast<uint64_t>(st.st_size);

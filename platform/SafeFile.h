@@ -39,6 +39,9 @@ int openForReading(const std::string& path, std::string* why = nullptr, struct s
 // At most `limit` bytes of the regular file at `path`, read from one descriptor.
 FileRead readRegularFile(const std::string& path, size_t limit);
 
+// The same from a regular file already opened for reading (`fd` is closed).
+FileRead readOpenedFile(int fd, size_t limit);
+
 // Says once per path and process on standard error that what lies there is not a file
 // the program uses (a pipe, a link, a folder), so a planted object is noticed without a
 // line on every read.
@@ -55,6 +58,9 @@ struct Refusal {
     bool notRegular = false; // it opened, but is not a regular file
     bool isLink() const { return S_ISLNK(found); }
 };
+
+// "a named pipe", "a folder", "a symbolic link"... for what an lstat found.
+std::string kindOfFile(mode_t mode);
 
 // Folders and files under `root` (the volume root; it may itself be a link, it is the
 // operator's choice). `relative` uses "/" between names; no name may be "." or "..".

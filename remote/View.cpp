@@ -2,6 +2,7 @@
 
 #include "Token.h"
 
+#include "LogOpen.h"
 #include "SafeFile.h"
 
 #include "Helpers.h"
@@ -199,17 +200,28 @@ QJsonObject chartJson(bool si)
 
 bool longTermCsv(QByteArray* out)
 {
-    // The log's own fixed path; nothing of a request takes part in it. The writer cuts
-    // the log at its limit; a longer file is read up to it. A pipe or a link there is
-    // refused without waiting for it.
-    const platform::FileRead r =
-        platform::readRegularFileReporting(logs::longTermPath(), logs::kLongTermLimit + 4096);
-    if (r.ok() || r.status == platform::FileRead::Status::missing) {
-        *out = QByteArray::fromStdString(r.bytes); // no log yet: an empty file
+    // The log's own fixed path, opened as the log's writer opens it; nothing of a
+    // request takes part in it. The writer cuts the log at its limit; a longer file is
+    // read up to it. A pipe or a link there is refused without waiting for it.
+    platform::Refusal refusal;
+    const int fd = logs::openLogFile(logs::longTermPath(), O_RDONLY, 0, &refusal);
+    if (fd < 0 && refusal.error == ENOENT && refusal.found == 0) {
+        out->clear(); // no log yet: an empty file
         return true;
     }
-    *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(r.why);
-    return false;
+    if (fd < 0) {
+        const std::string what = refusal.found != 0 && !S_ISREG(refusal.found) ? platform::kindOfFile(refusal.found)
+                                                                                : std::strerror(refusal.error);
+        *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(what);
+        return false;
+    }
+    const platform::FileRead r = platform::readOpenedFile(fd, logs::kLongTermLimit + 4096);
+    if (!r.ok()) {
+        *out = QByteArray("LongTermDataLog.dat ") + QByteArray::fromStdString(r.why);
+        return false;
+    }
+    *out = QByteArray::fromStdString(r.bytes);
+    return true;
 }
 
 bool historyExportText(QByteArray* out)

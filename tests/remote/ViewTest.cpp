@@ -6,13 +6,20 @@
 #include "TemplateDialog.h"
 
 #include "DryerState.h"
+#include "VolumeRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +164,59 @@ TEST(RemotePng, ASeriesOfScreensDecodesExactlyAndOnlyChangedBandsArePackedAgain)
     QImage odd(33, 17, QImage::Format_RGB32); // a last band of one row
     odd.fill(QColor(1, 2, 3));
     EXPECT_EQ(decoded(remote::encodePng(odd)), odd);
+}
+
+// The long-term download opens the log as its writer does: a regular file below the
+// root reached without a link; a link as the file or as its folder, or a pipe, gives
+// no bytes (the answer is 503) and the outside file is not read.
+TEST(RemoteLongTermCsv, ServesOnlyTheRegularLogBelowTheRoot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString() + "/root";
+    const std::string outside = dir.path().toStdString() + "/outside";
+    const std::string previousRoot = platform::volumeRoot();
+    platform::setVolumeRoot(root);
+    const auto write = [](const std::string& path, const char* text) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(outside)));
+    write(outside + "/LongTermDataLog.dat", "OUTSIDE\r\n");
+    const std::string folder = root + "/Hard Disk/DataLog";
+    const std::string log = folder + "/LongTermDataLog.dat";
+    enum class Plant { none, file, linkedFile, linkedFolder, pipe };
+    const struct {
+        Plant plant;
+        bool ok;
+        QByteArray body;
+    } cases[] = {
+        {Plant::none, true, ""},
+        {Plant::file, true, "12:00:00AM,1\r\n"},
+        {Plant::linkedFile, false, "LongTermDataLog.dat is a symbolic link"},
+        {Plant::linkedFolder, false, "LongTermDataLog.dat is a symbolic link"},
+        {Plant::pipe, false, "LongTermDataLog.dat is a named pipe"},
+    };
+    for (const auto& c : cases) {
+        QDir(QString::fromStdString(root)).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/Hard Disk")));
+        if (c.plant == Plant::linkedFolder) {
+            ASSERT_EQ(::symlink(outside.c_str(), folder.c_str()), 0);
+        } else if (c.plant != Plant::none) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+            if (c.plant == Plant::file)
+                write(log, "12:00:00AM,1\r\n");
+            else if (c.plant == Plant::linkedFile)
+                ASSERT_EQ(::symlink((outside + "/LongTermDataLog.dat").c_str(), log.c_str()), 0);
+            else
+                ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        }
+        QByteArray body;
+        EXPECT_EQ(remote::longTermCsv(&body), c.ok) << static_cast<int>(c.plant);
+        EXPECT_EQ(body, c.body) << static_cast<int>(c.plant);
+    }
+    platform::setVolumeRoot(previousRoot);
 }
 
 TEST(RemoteQr, EncodesWithFinderPatternsAndDrawsInWholePixels)
