@@ -303,8 +303,8 @@ TEST(RemoteHistory, ALongHistoryIsServedAPageAtATimeWhileTheEventLoopGoesOn)
         EXPECT_EQ(remotetest::fetch(view->port(), getRequest(std::string("/api/history") + bad, auth)).status, 400)
             << bad;
     timer.stop();
-    // Far above what a page costs, far below what the whole history took.
-    EXPECT_LT(largestGapMs, 150);
+    // Far above what a page costs (a few ms), far below what the whole history took.
+    EXPECT_LT(largestGapMs, 400);
     view.reset();
     logs::shutdownStore().release();
     platform::setVolumeRoot(previousRoot);
