@@ -1,5 +1,6 @@
 #include "LogOpen.h"
 
+#include "SafeFile.h"
 #include "VolumeRoot.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <set>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,83 +40,63 @@ bool belowRoot(const std::string& path, std::vector<std::string>* parts)
     return !parts->empty();
 }
 
-std::string pathOfFirst(const std::vector<std::string>& parts, size_t n)
+std::string relativeOf(const std::vector<std::string>& parts, size_t n)
 {
-    std::string path = platform::volumeRoot();
+    std::string relative;
     for (size_t i = 0; i < n; ++i)
-        path += "/" + parts[i];
-    return path;
-}
-
-// Why `name` in `dir` could not be taken as what was wanted, said once; the errno to
-// report.
-int refusal(int dir, const std::string& name, const std::string& path, int err, const char* link)
-{
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return err;
-    if (S_ISLNK(st.st_mode)) {
-        sayNotALogFile(path, link);
-        return ELOOP;
-    }
-    return err;
+        relative += (i ? "/" : "") + parts[i];
+    return relative;
 }
 
 // The folder of the first n components, each entered without following a link.
-int walk(const std::vector<std::string>& parts, size_t n, bool create)
+int walk(const std::vector<std::string>& parts, size_t n, bool create, platform::Refusal* seen = nullptr)
 {
-    int fd = ::open(platform::volumeRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t i = 0; i < n && fd >= 0; ++i) {
-        // A new folder is made durable at once, with the logs to come in it.
-        if (create && ::mkdirat(fd, parts[i].c_str(), 0755) == 0)
-            (void)::fsync(fd);
-        const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            const int err =
-                refusal(fd, parts[i], pathOfFirst(parts, i + 1), errno, "is a symbolic link, not a log folder");
-            if (err == ENOTDIR)
-                sayNotALogFile(pathOfFirst(parts, i + 1), "is no folder");
-            ::close(fd);
-            errno = err;
-            return -1;
-        }
-        ::close(fd);
-        fd = next;
+    platform::Refusal own;
+    platform::Refusal& refusal = seen ? *seen : own;
+    const int fd = platform::openFolderUnderRoot(platform::volumeRoot(), relativeOf(parts, n), create, nullptr,
+                                                 &refusal);
+    if (fd >= 0)
+        return fd;
+    int err = refusal.error;
+    if (refusal.isLink()) {
+        sayNotALogFile(refusal.path, "is a symbolic link, not a log folder");
+        err = ELOOP;
+    } else if (err == ENOTDIR && refusal.path != platform::volumeRoot()) {
+        sayNotALogFile(refusal.path, "is no folder");
     }
-    return fd;
+    errno = err;
+    return -1;
 }
 
 } // namespace
 
-int openLogFile(const std::string& hostPathName, int flags, mode_t mode)
+int openLogFile(const std::string& hostPathName, int flags, mode_t mode, platform::Refusal* seen)
 {
+    platform::Refusal own;
+    platform::Refusal& refusal = seen ? *seen : own;
     std::vector<std::string> parts;
     if (!belowRoot(hostPathName, &parts)) {
+        refusal = platform::Refusal{hostPathName, EXDEV};
         errno = EXDEV;
         return -1;
     }
-    const int dir = walk(parts, parts.size() - 1, false);
+    const int dir = walk(parts, parts.size() - 1, false, &refusal);
     if (dir < 0)
         return -1;
-    const std::string& name = parts.back();
-    const int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const int err = refusal(dir, name, hostPathName, errno, kLinkFile);
-        ::close(dir);
-        errno = err;
-        return -1;
-    }
+    refusal.path = hostPathName;
+    const int fd = platform::openFileAt(dir, parts.back(), flags, mode, &refusal);
     ::close(dir);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd >= 0)
+        return fd;
+    int err = refusal.error;
+    if (refusal.notRegular) {
         sayNotALogFile(hostPathName, kOtherFile);
-        errno = EINVAL;
-        return -1;
+    } else if (refusal.isLink()) {
+        sayNotALogFile(hostPathName, kLinkFile);
+        err = ELOOP;
     }
-    if (!(flags & O_NONBLOCK))
-        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    errno = err;
+    return -1;
 }
 
 int openLogFolder(const std::string& hostDir, bool create)
@@ -137,16 +117,10 @@ bool removeLogFile(const std::string& hostPathName)
     const int dir = walk(parts, parts.size() - 1, false);
     if (dir < 0)
         return errno == ENOENT;
-    const std::string& name = parts.back();
-    struct stat st {};
-    bool gone = false;
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        gone = errno == ENOENT;
-    } else if (!S_ISREG(st.st_mode)) {
-        sayNotALogFile(hostPathName, S_ISLNK(st.st_mode) ? kLinkFile : kOtherFile);
-    } else {
-        gone = ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT;
-    }
+    mode_t found = 0;
+    const bool gone = platform::removeFileAt(dir, parts.back(), &found);
+    if (found != 0)
+        sayNotALogFile(hostPathName, S_ISLNK(found) ? kLinkFile : kOtherFile);
     ::close(dir);
     return gone;
 }
@@ -156,9 +130,7 @@ bool renameLogFile(const std::string& folder, const std::string& from, const std
     const int dir = openLogFolder(folder, false);
     if (dir < 0)
         return false;
-    struct stat st {};
-    bool ok = ::fstatat(dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-              ::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0;
+    const bool ok = platform::renameFileAt(dir, from, to);
     ::close(dir);
     return ok;
 }

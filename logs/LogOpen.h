@@ -5,6 +5,8 @@
 // append to, cut or copy a file anywhere the terminal may write or read. Whatever
 // else sits where a log belongs is left alone, not deleted, and said once on the
 // standard error.
+#include "SafeFile.h"
+
 #include <string>
 
 #include <sys/types.h>
@@ -15,8 +17,9 @@ namespace logs {
 // file itself may be a symbolic link, and the file must be a regular one (a fifo or a
 // device is never opened for real: O_NONBLOCK until fstat has said what it is).
 // Returns -1 with errno ELOOP for a link, EINVAL for anything not a regular file,
-// EXDEV for a path outside the volume root.
-int openLogFile(const std::string& hostPathName, int flags, mode_t mode = 0644);
+// EXDEV for a path outside the volume root. `refusal`, when given, says what lay there.
+int openLogFile(const std::string& hostPathName, int flags, mode_t mode = 0644,
+                platform::Refusal* refusal = nullptr);
 
 // A descriptor of a log folder (O_DIRECTORY), reached as above; with `create`, the
 // missing folders below the root are made on the way (never through a link).

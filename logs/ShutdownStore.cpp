@@ -590,6 +590,55 @@ StoreError ShutdownStore::readPage(ShutdownSort sort, const ShutdownRecord& afte
     });
 }
 
+StoreError ShutdownStore::readListPage(ShutdownSort sort, size_t skip, size_t limit,
+                                       std::vector<ShutdownRecord>* records, int64_t* total)
+{
+    const int index = static_cast<int>(sort);
+    records->clear();
+    *total = 0;
+    if (index < 0 || index >= kShutdownSortCount)
+        return {StoreError::Stage::query, SQLITE_RANGE};
+    std::string descending = kOrderBy[static_cast<size_t>(index)];
+    for (size_t at = descending.find(','); at != std::string::npos; at = descending.find(',', at + 6))
+        descending.replace(at, 1, " DESC,");
+    descending += " DESC";
+    std::lock_guard lock(mutex_);
+    return runLocked(false, true, [&](Connection& c) -> StoreError {
+        records->clear();
+        Statement s;
+        int rc = prepare(c.db, "SELECT count(*) FROM shutdown_history", s);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        const auto count = static_cast<uint64_t>(sqlite3_column_int64(s.stmt, 0));
+        *total = static_cast<int64_t>(count);
+        sqlite3_finalize(s.stmt);
+        s.stmt = nullptr;
+        if (skip >= count || limit == 0)
+            return {};
+        const uint64_t take = std::min<uint64_t>(limit, count - skip);
+        // The far half of the list is read from its other end (ascending) and turned.
+        const bool fromEnd = skip > count / 2;
+        const uint64_t offset = fromEnd ? count - skip - take : skip;
+        const std::string sql = std::string("SELECT warning, node, recorded FROM shutdown_history ORDER BY ") +
+                                (fromEnd ? std::string(kOrderBy[static_cast<size_t>(index)]) : descending) +
+                                " LIMIT ?1 OFFSET ?2";
+        rc = prepare(c.db, sql, s);
+        if (rc != SQLITE_OK)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        sqlite3_bind_int64(s.stmt, 1, static_cast<sqlite3_int64>(take));
+        sqlite3_bind_int64(s.stmt, 2, static_cast<sqlite3_int64>(offset));
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+            records->push_back({columnText(s.stmt, 0), columnText(s.stmt, 1), sqlite3_column_int64(s.stmt, 2)});
+        if (rc != SQLITE_DONE)
+            return {StoreError::Stage::query, sqlite3_extended_errcode(c.db)};
+        if (fromEnd)
+            std::reverse(records->begin(), records->end());
+        return {};
+    });
+}
+
 StoreError ShutdownStore::readRecords(const std::vector<int64_t>& ids, std::vector<ShutdownRecord>* records,
                                       std::vector<int64_t>* found)
 {

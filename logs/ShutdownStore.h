@@ -85,6 +85,13 @@ public:
     StoreError readPage(ShutdownSort sort, const ShutdownRecord& after, int64_t afterId, size_t limit,
                         std::vector<ShutdownRecord>* records, int64_t* lastId);
 
+    // Up to `limit` records in the list's order (the descending order of `sort`: by
+    // date/time the newest first) after the first `skip` of it, and the record count.
+    // Each page is read from the nearer end of the order, so a page at either end
+    // costs a moment whatever the history's length.
+    StoreError readListPage(ShutdownSort sort, size_t skip, size_t limit, std::vector<ShutdownRecord>* records,
+                            int64_t* total);
+
     // Deletes the store file and creates a new, empty one. Returns false when a new
     // store could not be created.
     bool clear();

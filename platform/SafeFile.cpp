@@ -94,6 +94,8 @@ bool splitLast(const std::string& relative, std::string* folder, std::string* na
 
 } // namespace
 
+std::string kindOfFile(mode_t mode) { return kindOf(mode); }
+
 int openForReading(const std::string& path, std::string* why, struct stat* st, bool* missing)
 {
     if (missing)
@@ -135,6 +137,19 @@ FileRead readRegularFile(const std::string& path, size_t limit)
     const int fd = openForReading(path, &r.why, &st, &missing);
     if (fd < 0) {
         r.status = missing ? FileRead::Status::missing : FileRead::Status::notRegular;
+        return r;
+    }
+    return readOpenedFile(fd, limit);
+}
+
+FileRead readOpenedFile(int fd, size_t limit)
+{
+    FileRead r;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        r.status = FileRead::Status::failed;
+        r.why = "cannot be read";
         return r;
     }
     r.size = static_cast<uint64_t>(st.st_size);
@@ -184,10 +199,17 @@ FileRead readRegularFileReporting(const std::string& path, size_t limit)
     return r;
 }
 
-int openFolderUnderRoot(const std::string& root, const std::string& relative, bool create, std::string* why)
+int openFolderUnderRoot(const std::string& root, const std::string& relative, bool create, std::string* why,
+                        Refusal* refusal)
 {
+    Refusal own;
+    if (!refusal)
+        refusal = &own;
+    *refusal = Refusal{};
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
+        refusal->path = root;
+        refusal->error = errno;
         say(why, root + ": " + std::strerror(errno));
         return -1;
     }
@@ -195,6 +217,8 @@ int openFolderUnderRoot(const std::string& root, const std::string& relative, bo
     for (const std::string& name : namesOf(relative)) {
         if (!validName(name)) {
             ::close(fd);
+            refusal->path = walked + "/" + name;
+            refusal->error = EINVAL;
             say(why, walked + "/" + name + ": not a name under the root");
             return -1;
         }
@@ -209,6 +233,11 @@ int openFolderUnderRoot(const std::string& root, const std::string& relative, bo
         }
         if (next < 0) {
             const int e = errno;
+            struct stat st {};
+            refusal->path = walked;
+            refusal->error = e;
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                refusal->found = st.st_mode;
             say(why, walked + " is " + (e == ELOOP || e == ENOTDIR ? describeAt(fd, name, e) : std::strerror(e)));
             ::close(fd);
             return -1;
@@ -219,37 +248,85 @@ int openFolderUnderRoot(const std::string& root, const std::string& relative, bo
     return fd;
 }
 
-int openForWritingUnderRoot(const std::string& root, const std::string& relative, int flags, mode_t mode,
-                            std::string* why, bool createFolders)
+int openFileAt(int dirFd, const std::string& name, int flags, mode_t mode, Refusal* refusal)
 {
-    std::string folder, name;
-    if (!splitLast(relative, &folder, &name)) {
-        say(why, relative + ": not a file name");
-        return -1;
-    }
-    const int dirFd = openFolderUnderRoot(root, folder, createFolders, why);
-    if (dirFd < 0)
-        return -1;
-    // O_NONBLOCK: a pipe without a reader fails at once instead of waiting for one.
+    Refusal own;
+    if (!refusal)
+        refusal = &own;
+    refusal->error = 0;
+    refusal->found = 0;
+    refusal->notRegular = false;
+    // O_NONBLOCK: a pipe fails (or opens) at once instead of waiting for its other end;
+    // the fstat below then refuses it.
     const int fd = ::openat(dirFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
-    const int e = errno;
-    std::string kind;
-    if (fd < 0)
-        kind = describeAt(dirFd, name, e);
-    ::close(dirFd);
-    const std::string path = root + "/" + relative;
+    struct stat st {};
     if (fd < 0) {
-        say(why, path + " is " + (e == ELOOP ? std::string("a symbolic link") : kind));
+        refusal->error = errno;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            refusal->found = st.st_mode;
         return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        say(why, path + " is " + kindOf(st.st_mode));
+        refusal->error = EINVAL;
+        refusal->found = st.st_mode;
+        refusal->notRegular = true;
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+int openForWritingUnderRoot(const std::string& root, const std::string& relative, int flags, mode_t mode,
+                            std::string* why, bool createFolders, Refusal* refusal)
+{
+    Refusal own;
+    if (!refusal)
+        refusal = &own;
+    std::string folder, name;
+    if (!splitLast(relative, &folder, &name)) {
+        *refusal = Refusal{root + "/" + relative, EINVAL};
+        say(why, relative + ": not a file name");
+        return -1;
+    }
+    const int dirFd = openFolderUnderRoot(root, folder, createFolders, why, refusal);
+    if (dirFd < 0)
+        return -1;
+    const int fd = openFileAt(dirFd, name, flags, mode, refusal);
+    ::close(dirFd);
+    refusal->path = root + "/" + relative;
+    if (fd < 0) {
+        const mode_t found = refusal->found;
+        const bool odd = found != 0 && !S_ISREG(found) && !S_ISDIR(found);
+        say(why, refusal->path + " is " +
+                     (refusal->notRegular       ? kindOf(found)
+                      : refusal->error == ELOOP ? std::string("a symbolic link")
+                      : odd                     ? kindOf(found)
+                                                : std::string(std::strerror(refusal->error))));
+        return -1;
+    }
+    return fd;
+}
+
+bool removeFileAt(int dirFd, const std::string& name, mode_t* found)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) {
+        if (found)
+            *found = st.st_mode;
+        return false;
+    }
+    return ::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool renameFileAt(int dirFd, const std::string& from, const std::string& to)
+{
+    struct stat st {};
+    return ::fstatat(dirFd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 bool replaceFileUnderRoot(const std::string& root, const std::string& relative, const std::string& bytes,

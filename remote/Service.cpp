@@ -2,6 +2,7 @@
 
 #include "Token.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace remote {
@@ -201,13 +202,34 @@ Response Service::handle(const Request& request, int64_t nowMs)
                                                      "; Path=/; HttpOnly; SameSite=Strict; Max-Age=31536000");
             return s;
         }
-        return answer(route);
+        return answer(route, request.query);
     }();
     addCommonHeaders(r);
     return r;
 }
 
-Response Service::answer(Route route)
+namespace {
+
+// A parameter of whole decimal digits, at most `max`; `fallback` when it is not given.
+bool wholeParameter(const QByteArray& query, const char* name, int64_t fallback, int64_t max, int64_t* value)
+{
+    bool found = false;
+    const QByteArray text = queryValue(query, name, &found);
+    *value = fallback;
+    if (!found)
+        return true;
+    if (text.isEmpty() || text.size() > 12)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    *value = std::min<int64_t>(text.toLongLong(), max);
+    return true;
+}
+
+} // namespace
+
+Response Service::answer(Route route, const QByteArray& query)
 {
     Response r;
     switch (route) {
@@ -231,10 +253,17 @@ Response Service::answer(Route route)
         r.contentType = "image/png";
         r.body = sources_.screenPng();
         break;
-    case Route::history:
+    case Route::history: {
+        int64_t offset = 0, limit = kHistoryPageDefault;
+        if (sources_.historyPage) {
+            if (!wholeParameter(query, "offset", 0, int64_t{1} << 40, &offset) ||
+                !wholeParameter(query, "limit", kHistoryPageDefault, kHistoryPageMax, &limit))
+                return plain(400, "offset and limit are whole numbers.");
+        }
         r.contentType = "application/json";
-        r.body = sources_.historyJson();
+        r.body = sources_.historyPage ? sources_.historyPage(offset, static_cast<int>(limit)) : sources_.historyJson();
         break;
+    }
     case Route::chart:
         r.contentType = "application/json";
         r.body = sources_.chartJson();

@@ -34,6 +34,10 @@ struct Response {
     QByteArray header(const QByteArray& name) const;
 };
 
+// The records of the history one request may ask for, and those it gets unasked.
+inline constexpr int kHistoryPageMax = 1000;
+inline constexpr int kHistoryPageDefault = 200;
+
 enum class Route { page, style, script, state, screen, history, chart, longTermLog, historyExport, none };
 Route routeOf(const QByteArray& path);
 
@@ -52,6 +56,9 @@ struct Sources {
     std::function<QByteArray()> stateJson;
     std::function<QByteArray()> screenPng;
     std::function<QByteArray()> historyJson;
+    // One page of the history, newest first; when set, /api/history answers with it
+    // (its "offset" and "limit" parameters, checked, come in here).
+    std::function<QByteArray(int64_t offset, int limit)> historyPage;
     std::function<QByteArray()> chartJson;
     // False when the data cannot be read now (503); what the argument then holds, if
     // anything, says why.
@@ -70,7 +77,7 @@ public:
     FailureThrottle& throttle() { return throttle_; }
 
 private:
-    Response answer(Route route);
+    Response answer(Route route, const QByteArray& query);
     std::string token_;
     Sources sources_;
     FailureThrottle throttle_;

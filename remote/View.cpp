@@ -2,6 +2,7 @@
 
 #include "Token.h"
 
+#include "LogOpen.h"
 #include "SafeFile.h"
 
 #include "Helpers.h"
@@ -155,19 +156,29 @@ QJsonObject liveStateJson()
     return stateJson(snapshot, linkView(dryer::linkState(), QDateTime::currentMSecsSinceEpoch()), si);
 }
 
-QJsonObject historyJson()
+QJsonObject historyJson(int64_t offset, int limit)
 {
     QJsonObject o;
-    std::vector<logs::ShutdownRow> rows;
-    const bool ok = logs::fillShutdownList(rows, static_cast<int>(logs::ShutdownSort::byDateTime));
+    offset = std::max<int64_t>(0, offset);
+    limit = std::clamp(limit, 0, kHistoryPageMax);
+    std::vector<logs::ShutdownRecord> records;
+    int64_t total = 0;
+    const bool ok = logs::shutdownStore()
+                        .readListPage(logs::ShutdownSort::byDateTime, static_cast<size_t>(offset),
+                                      static_cast<size_t>(limit), &records, &total)
+                        .ok();
     o[QStringLiteral("ok")] = ok;
     QJsonArray list;
-    for (const logs::ShutdownRow& r : rows)
-        list.append(QJsonObject{{QStringLiteral("warning"), r.warning},
-                                {QStringLiteral("node"), r.node},
-                                {QStringLiteral("date"), r.date},
-                                {QStringLiteral("time"), r.time}});
+    if (ok)
+        for (const logs::ShutdownRecord& r : records)
+            list.append(QJsonObject{{QStringLiteral("warning"), r.warningText},
+                                    {QStringLiteral("node"), r.nodeName},
+                                    {QStringLiteral("date"), logs::historyDate(r.recorded)},
+                                    {QStringLiteral("time"), logs::historyTime(r.recorded)}});
     o[QStringLiteral("records")] = list;
+    o[QStringLiteral("total")] = static_cast<qint64>(ok ? total : 0);
+    o[QStringLiteral("offset")] = static_cast<qint64>(offset);
+    o[QStringLiteral("limit")] = limit;
     // What is wrong with the store, or was found wrong beside it, as the screen says it.
     const std::string problem = logs::shutdownStore().problem();
     const std::string notice = logs::shutdownStore().notice();
@@ -199,17 +210,28 @@ QJsonObject chartJson(bool si)
 
 bool longTermCsv(QByteArray* out)
 {
-    // The log's own fixed path; nothing of a request takes part in it. The writer cuts
-    // the log at its limit; a longer file is read up to it. A pipe or a link there is
-    // refused without waiting for it.
-    const platform::FileRead r =
-        platform::readRegularFileReporting(logs::longTermPath(), logs::kLongTermLimit + 4096);
-    if (r.ok() || r.status == platform::FileRead::Status::missing) {
-        *out = QByteArray::fromStdString(r.bytes); // no log yet: an empty file
+    // The log's own fixed path, opened as the log's writer opens it; nothing of a
+    // request takes part in it. The writer cuts the log at its limit; a longer file is
+    // read up to it. A pipe or a link there is refused without waiting for it.
+    platform::Refusal refusal;
+    const int fd = logs::openLogFile(logs::longTermPath(), O_RDONLY, 0, &refusal);
+    if (fd < 0 && refusal.error == ENOENT && refusal.found == 0) {
+        out->clear(); // no log yet: an empty file
         return true;
     }
-    *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(r.why);
-    return false;
+    if (fd < 0) {
+        const std::string what = refusal.found != 0 && !S_ISREG(refusal.found) ? platform::kindOfFile(refusal.found)
+                                                                                : std::strerror(refusal.error);
+        *out = QByteArray("LongTermDataLog.dat is ") + QByteArray::fromStdString(what);
+        return false;
+    }
+    const platform::FileRead r = platform::readOpenedFile(fd, logs::kLongTermLimit + 4096);
+    if (!r.ok()) {
+        *out = QByteArray("LongTermDataLog.dat ") + QByteArray::fromStdString(r.why);
+        return false;
+    }
+    *out = QByteArray::fromStdString(r.bytes);
+    return true;
 }
 
 bool historyExportText(QByteArray* out)
@@ -477,6 +499,9 @@ std::unique_ptr<RemoteView> startRemoteView(const QHostAddress& address, quint16
     sources.stateJson = [] { return QJsonDocument(liveStateJson()).toJson(QJsonDocument::Compact); };
     sources.screenPng = [self] { return self->cache_.get(self->window_, monotonicMs()); };
     sources.historyJson = [] { return QJsonDocument(historyJson()).toJson(QJsonDocument::Compact); };
+    sources.historyPage = [](int64_t offset, int limit) {
+        return QJsonDocument(historyJson(offset, limit)).toJson(QJsonDocument::Compact);
+    };
     sources.chartJson = [] {
         return QJsonDocument(chartJson(dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0))
             .toJson(QJsonDocument::Compact);

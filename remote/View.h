@@ -37,8 +37,11 @@ LinkView linkView(const dryer::LinkState& link, int64_t nowUtcMs);
 // The same from the live status image, the link and the units as they are now
 // (user-interface thread).
 QJsonObject liveStateJson();
-// The shutdown history, newest first, and the status chart's records, newest first.
-QJsonObject historyJson();
+// The shutdown history, newest first: `limit` records from `offset` on, with the
+// record count ("total"), read as one page so that a long history holds the
+// user-interface thread (and the link it paces) a moment only. And the status chart's
+// records, newest first.
+QJsonObject historyJson(int64_t offset = 0, int limit = kHistoryPageDefault);
 QJsonObject chartJson(bool siUnits);
 // The downloads, made in memory by the program's own log code.
 bool longTermCsv(QByteArray* out);

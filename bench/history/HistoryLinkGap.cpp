@@ -3,10 +3,12 @@
 // opened, sorted three ways and exported to the stick. For each step it prints how long
 // the step took, the link's largest gap between two good status frames while it ran
 // (a cycle is 350 ms; the gap when nothing else runs is printed first), and the
-// terminal's memory (resident now and the most seen during the step).
+// terminal's memory (resident now and the most seen during the step). Then the remote
+// view's /api/history: its newest, middle and oldest pages.
 //
 //   history_link_gap [RECORDS]      (QT_QPA_PLATFORM=offscreen by default)
 #include "EndToEndSupport.h"
+#include "HttpClient.h"
 #include "ShutdownHistory.h"
 #include "ShutdownHistoryDialog.h"
 #include "SimHarness.h"
@@ -16,6 +18,7 @@
 #include "Fonts.h"
 #include "SerialPort.h"
 #include "Startup.h"
+#include "View.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -215,6 +219,36 @@ int main(int argc, char** argv)
     std::printf("export file: %lld bytes\n", static_cast<long long>(copy.size()));
 
     delete dialog;
+
+    QString why;
+    auto view = remote::startRemoteView(QHostAddress::LocalHost, 0, terminal->window(), dir.path().toStdString(), &why);
+    QFile tokenFile(dir.path() + "/remote-token");
+    if (!view || !tokenFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "remote view: %s\n", qPrintable(why));
+        return 1;
+    }
+    const std::string auth = "Authorization: Bearer " + tokenFile.readAll().trimmed().toStdString() + "\r\n";
+    for (const auto& [offset, name] : {std::pair{0, "remote newest page"}, std::pair{records / 2, "remote middle page"},
+                                       std::pair{std::max(0, records - 200), "remote oldest page"}}) {
+        watch.begin();
+        t.start();
+        const remotetest::HttpAnswer a = remotetest::fetch(
+            view->port(), remotetest::getRequest("/api/history?limit=200&offset=" + std::to_string(offset), auth), 60000);
+        const int64_t took = t.elapsed();
+        // What the answer holds the user-interface thread for, without the round trip.
+        QElapsedTimer held;
+        held.start();
+        const QJsonObject page = remote::historyJson(offset, 200);
+        const double heldMs = static_cast<double>(held.nsecsElapsed()) / 1e6;
+        letEventsRun(700);
+        report(watch, name, took);
+        std::printf("%-22s %8.1f ms on the user-interface thread (%lld records, total %lld)\n", "", heldMs,
+                    static_cast<long long>(page.value(QStringLiteral("records")).toArray().size()),
+                    static_cast<long long>(page.value(QStringLiteral("total")).toInteger()));
+        if (a.status != 200)
+            std::fprintf(stderr, "/api/history answered %d\n", a.status);
+    }
+    view.reset();
     terminal.reset();
     sim.stop();
     return 0;

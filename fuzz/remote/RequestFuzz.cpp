@@ -20,6 +20,12 @@ remote::Sources sources(bool* called)
     s.stateJson = [called] { *called = true; return QByteArray("{}"); };
     s.screenPng = [called] { *called = true; return QByteArray("png"); };
     s.historyJson = [called] { *called = true; return QByteArray("{}"); };
+    s.historyPage = [called](int64_t offset, int limit) {
+        *called = true;
+        if (offset < 0 || limit < 0 || limit > remote::kHistoryPageMax)
+            std::abort(); // the parameters are checked before they come here
+        return QByteArray("{}");
+    };
     s.chartJson = [called] { *called = true; return QByteArray("{}"); };
     s.longTermCsv = [called](QByteArray* out) { *called = true; *out = "csv"; return true; };
     s.historyExport = [called](QByteArray* out) { *called = true; *out = "txt"; return true; };

@@ -86,12 +86,35 @@
     }
   }
 
+  // The history a page at a time, newest first: a long history is never sent whole.
+  const historyPage = 200;
+  let historyOffset = 0;
+
+  async function history() {
+    const h = await (await fetch('/api/history?offset=' + historyOffset + '&limit=' + historyPage,
+                                 { cache: 'no-store' })).json();
+    const total = h.total || 0;
+    if (historyOffset > 0 && historyOffset >= total) {
+      historyOffset = Math.max(0, total - historyPage);
+      return history();
+    }
+    fill(document.querySelector('#history tbody'), h.records.map((r) => [r.warning, r.node, r.date, r.time]));
+    text('historyShown', total === 0 ? 'no records'
+         : (historyOffset + 1) + '\u2013' + (historyOffset + h.records.length) + ' of ' + total);
+    $('historyNewer').disabled = historyOffset === 0;
+    $('historyOlder').disabled = historyOffset + h.records.length >= total;
+  }
+
+  function turnHistory(by) {
+    historyOffset = Math.max(0, historyOffset + by);
+    history().catch(() => { /* the next round tries again */ });
+  }
+
   async function tables() {
     if (document.hidden)
       return;
     try {
-      const h = await (await fetch('/api/history', { cache: 'no-store' })).json();
-      fill(document.querySelector('#history tbody'), h.records.map((r) => [r.warning, r.node, r.date, r.time]));
+      await history();
       const c = await (await fetch('/api/chart', { cache: 'no-store' })).json();
       const head = document.querySelector('#chart thead tr');
       head.replaceChildren(...c.columns.map((t) => { const th = document.createElement('th'); th.textContent = t; return th; }));
@@ -99,6 +122,8 @@
     } catch (e) { /* the next round tries again */ }
   }
 
+  $('historyNewer').addEventListener('click', () => turnHistory(-historyPage));
+  $('historyOlder').addEventListener('click', () => turnHistory(historyPage));
   poll();
   tables();
   setInterval(poll, 1000);

@@ -6,17 +6,29 @@
 #include "TemplateDialog.h"
 
 #include "DryerState.h"
+#include "HttpClient.h"
+#include "ShutdownHistory.h"
+#include "VolumeRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 namespace off = dryer::off;
+using remotetest::getRequest;
 
 void setLe16(dryer::DryerState& s, int at, int v)
 {
@@ -157,6 +169,145 @@ TEST(RemotePng, ASeriesOfScreensDecodesExactlyAndOnlyChangedBandsArePackedAgain)
     QImage odd(33, 17, QImage::Format_RGB32); // a last band of one row
     odd.fill(QColor(1, 2, 3));
     EXPECT_EQ(decoded(remote::encodePng(odd)), odd);
+}
+
+// The long-term download opens the log as its writer does: a regular file below the
+// root reached without a link; a link as the file or as its folder, or a pipe, gives
+// no bytes (the answer is 503) and the outside file is not read.
+TEST(RemoteLongTermCsv, ServesOnlyTheRegularLogBelowTheRoot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString() + "/root";
+    const std::string outside = dir.path().toStdString() + "/outside";
+    const std::string previousRoot = platform::volumeRoot();
+    platform::setVolumeRoot(root);
+    const auto write = [](const std::string& path, const char* text) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(outside)));
+    write(outside + "/LongTermDataLog.dat", "OUTSIDE\r\n");
+    const std::string folder = root + "/Hard Disk/DataLog";
+    const std::string log = folder + "/LongTermDataLog.dat";
+    enum class Plant { none, file, linkedFile, linkedFolder, pipe };
+    const struct {
+        Plant plant;
+        bool ok;
+        QByteArray body;
+    } cases[] = {
+        {Plant::none, true, ""},
+        {Plant::file, true, "12:00:00AM,1\r\n"},
+        {Plant::linkedFile, false, "LongTermDataLog.dat is a symbolic link"},
+        {Plant::linkedFolder, false, "LongTermDataLog.dat is a symbolic link"},
+        {Plant::pipe, false, "LongTermDataLog.dat is a named pipe"},
+    };
+    for (const auto& c : cases) {
+        QDir(QString::fromStdString(root)).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/Hard Disk")));
+        if (c.plant == Plant::linkedFolder) {
+            ASSERT_EQ(::symlink(outside.c_str(), folder.c_str()), 0);
+        } else if (c.plant != Plant::none) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+            if (c.plant == Plant::file)
+                write(log, "12:00:00AM,1\r\n");
+            else if (c.plant == Plant::linkedFile)
+                ASSERT_EQ(::symlink((outside + "/LongTermDataLog.dat").c_str(), log.c_str()), 0);
+            else
+                ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        }
+        QByteArray body;
+        EXPECT_EQ(remote::longTermCsv(&body), c.ok) << static_cast<int>(c.plant);
+        EXPECT_EQ(body, c.body) << static_cast<int>(c.plant);
+    }
+    platform::setVolumeRoot(previousRoot);
+}
+
+// A long history is served a page at a time, newest first, with the record count: an
+// answer holds the rows asked for only (at most a page's worth), the right ones at
+// either end and deep inside, and the event loop that paces the link turns meanwhile.
+TEST(RemoteHistory, ALongHistoryIsServedAPageAtATimeWhileTheEventLoopGoesOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    const std::string previousRoot = platform::volumeRoot();
+    platform::setVolumeRoot(root);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "/Hard Disk")));
+    logs::openShutdownStore();
+    const int n = 200000;
+    const int64_t first = logs::fileTimeOf(platform::LocalTime{2026, 3, 1, 6, 0, 0, 0});
+    const auto warningOf = [](int number) { return QStringLiteral("%1 W").arg(number, 6, 10, QLatin1Char('0')); };
+    {
+        std::vector<logs::ShutdownRecord> many;
+        many.reserve(n);
+        for (int i = 0; i < n; ++i)
+            many.push_back({warningOf(i + 1), QStringLiteral("MAIN I/O"), first + int64_t(i) * 10000000});
+        ASSERT_TRUE(logs::shutdownStore().append(many).ok());
+    }
+    QString why;
+    std::unique_ptr<remote::RemoteView> view = remote::startRemoteView(QHostAddress::LocalHost, 0, nullptr, root, &why);
+    ASSERT_TRUE(view) << why.toStdString();
+    QFile tokenFile(QString::fromStdString(root + "/remote-token"));
+    ASSERT_TRUE(tokenFile.open(QIODevice::ReadOnly));
+    const std::string auth = "Authorization: Bearer " + tokenFile.readAll().trimmed().toStdString() + "\r\n";
+
+    int turns = 0;
+    QElapsedTimer sinceTurn;
+    qint64 largestGapMs = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++turns;
+        largestGapMs = std::max(largestGapMs, sinceTurn.restart());
+    });
+    sinceTurn.start();
+    timer.start();
+    const struct {
+        const char* query;
+        int offset;
+        int rows;
+    } cases[] = {
+        {"", 0, 200},
+        {"?limit=1000", 0, 1000},
+        {"?offset=120000&limit=50", 120000, 50},
+        {"?offset=199990&limit=50", 199990, 10},
+        {"?limit=5000&offset=7", 7, 1000},
+        {"?offset=200000", 200000, 0},
+    };
+    for (const auto& c : cases) {
+        turns = 0;
+        const remotetest::HttpAnswer a = remotetest::fetch(view->port(), getRequest(std::string("/api/history") + c.query, auth));
+        ASSERT_EQ(a.status, 200) << c.query;
+        EXPECT_GT(turns, 0) << c.query;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(a.body)).object();
+        EXPECT_TRUE(o.value(QStringLiteral("ok")).toBool()) << c.query;
+        EXPECT_EQ(o.value(QStringLiteral("total")).toInteger(), n) << c.query;
+        const QJsonArray records = o.value(QStringLiteral("records")).toArray();
+        ASSERT_EQ(records.size(), c.rows) << c.query;
+        for (int k : {0, c.rows - 1}) {
+            if (k < 0 || k >= c.rows)
+                continue;
+            // Row k of the page is the (offset + k)-th newest record.
+            const int index = n - 1 - (c.offset + k);
+            const QJsonObject r = records.at(k).toObject();
+            EXPECT_EQ(r.value(QStringLiteral("warning")).toString(), warningOf(index + 1)) << c.query << " " << k;
+            EXPECT_EQ(r.value(QStringLiteral("node")).toString(), QStringLiteral("MAIN I/O"));
+            const int64_t when = first + int64_t(index) * 10000000;
+            EXPECT_EQ(r.value(QStringLiteral("date")).toString(), logs::historyDate(when)) << c.query;
+            EXPECT_EQ(r.value(QStringLiteral("time")).toString(), logs::historyTime(when)) << c.query;
+        }
+    }
+    for (const char* bad : {"?limit=-1", "?offset=x", "?limit=", "?offset=1e3"})
+        EXPECT_EQ(remotetest::fetch(view->port(), getRequest(std::string("/api/history") + bad, auth)).status, 400)
+            << bad;
+    timer.stop();
+    // Far above what a page costs (a few ms), far below what the whole history took.
+    EXPECT_LT(largestGapMs, 400);
+    view.reset();
+    logs::shutdownStore().release();
+    platform::setVolumeRoot(previousRoot);
 }
 
 TEST(RemoteQr, EncodesWithFinderPatternsAndDrawsInWholePixels)
