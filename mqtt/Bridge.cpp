@@ -1,5 +1,7 @@
 #include "Bridge.h"
 
+#include "Library.h"
+
 #include "LogDialogs.h"
 #include "View.h"
 
@@ -57,6 +59,9 @@ void Bridge::fast()
 std::unique_ptr<Bridge> startMqtt(const std::string& configPath, const std::string& volumeRoot, QTimer* second,
                                   QTimer* fast, std::string* error)
 {
+    // Without the library there is no MQTT; the terminal runs on, as with a bad config.
+    if (!mosquittoLibrary(error))
+        return nullptr;
     Config config;
     if (!readConfig(configPath, &config, error))
         return nullptr;

@@ -1,6 +1,6 @@
 #include "Config.h"
 
-#include <mosquitto.h>
+#include "Library.h"
 
 #include <cctype>
 #include <cerrno>
@@ -54,9 +54,12 @@ bool validPrefix(const std::string& p, std::string* why)
         *why = "must not start or end with '/' or hold an empty level";
         return false;
     }
+    const Mosquitto* mq = mosquittoLibrary(why);
+    if (!mq)
+        return false;
     if (p.find_first_of("+#") != std::string::npos || !plainText(p) ||
-        mosquitto_pub_topic_check(p.c_str()) != MOSQ_ERR_SUCCESS ||
-        mosquitto_validate_utf8(p.c_str(), static_cast<int>(p.size())) != MOSQ_ERR_SUCCESS) {
+        mq->pub_topic_check(p.c_str()) != MOSQ_ERR_SUCCESS ||
+        mq->validate_utf8(p.c_str(), static_cast<int>(p.size())) != MOSQ_ERR_SUCCESS) {
         *why = "must not hold '+', '#' or control characters";
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include "Spool.h"
 
-#include <mosquitto.h>
+#include "Library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,9 +38,12 @@ constexpr size_t kMailboxEvents = 1000;
 // to give, so it is refused instead.
 int noPassphrase(char*, int, int, void*) { return 0; }
 
+// Used only once a client exists, which the loaded library made.
+const Mosquitto& mq() { return *mosquittoLibrary(nullptr); }
+
 std::string connackText(int rc)
 {
-    std::string t = mosquitto_connack_string(rc);
+    std::string t = mq().connack_string(rc);
     while (!t.empty() && t.back() == '.')
         t.pop_back();
     const std::string refused = "Connection Refused: ";
@@ -55,7 +58,7 @@ std::string errorText(int rc)
         return "the broker closed the connection";
     if (rc == MOSQ_ERR_ERRNO)
         return std::strerror(errno);
-    return mosquitto_strerror(rc);
+    return mq().strerror(rc);
 }
 
 } // namespace
@@ -87,8 +90,7 @@ std::vector<QString> statusLines(const Status& s)
 
 void initialiseLibrary()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+    mosquittoLibrary(nullptr);
 }
 
 struct Publisher::Core {
@@ -207,7 +209,7 @@ struct Publisher::Core {
     void destroyClient()
     {
         if (m) {
-            mosquitto_destroy(m);
+            mq().destroy(m);
             m = nullptr;
         }
         cbConnected = false;
@@ -240,33 +242,38 @@ struct Publisher::Core {
         ++attempts;
         attemptStartMs = now;
         cbTlsError.clear();
-        m = mosquitto_new(config.clientId.c_str(), true, this);
+        std::string unloaded;
+        if (!mosquittoLibrary(&unloaded)) {
+            fail(unloaded, now);
+            return;
+        }
+        m = mq().create(config.clientId.c_str(), true, this);
         if (!m) {
             fail("cannot make an MQTT client: " + std::string(std::strerror(errno)), now);
             return;
         }
-        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        mosquitto_connect_callback_set(m, onConnect);
-        mosquitto_disconnect_callback_set(m, onDisconnect);
-        mosquitto_publish_callback_set(m, onPublish);
-        mosquitto_log_callback_set(m, onLog);
+        mq().int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mq().connect_callback_set(m, onConnect);
+        mq().disconnect_callback_set(m, onDisconnect);
+        mq().publish_callback_set(m, onPublish);
+        mq().log_callback_set(m, onLog);
         static const char offline[] = "offline";
-        int rc = mosquitto_will_set(m, topics.availability.c_str(), 7, offline, 1, true);
+        int rc = mq().will_set(m, topics.availability.c_str(), 7, offline, 1, true);
         if (rc == MOSQ_ERR_SUCCESS && !config.username.empty())
-            rc = mosquitto_username_pw_set(m, config.username.c_str(),
+            rc = mq().username_pw_set(m, config.username.c_str(),
                                            config.password.empty() ? nullptr : config.password.c_str());
         if (rc == MOSQ_ERR_SUCCESS && config.tls()) {
-            rc = mosquitto_tls_set(m, config.cafile.c_str(), nullptr,
+            rc = mq().tls_set(m, config.cafile.c_str(), nullptr,
                                    config.certfile.empty() ? nullptr : config.certfile.c_str(),
                                    config.keyfile.empty() ? nullptr : config.keyfile.c_str(), noPassphrase);
             if (rc != MOSQ_ERR_SUCCESS) {
                 fail("TLS: cannot use the CA file or the client certificate (" + errorText(rc) + ")", now);
                 return;
             }
-            mosquitto_tls_opts_set(m, 1, nullptr, nullptr);
+            mq().tls_opts_set(m, 1, nullptr, nullptr);
         }
         if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_connect_async(m, config.host.c_str(), config.port, options.keepAliveSeconds);
+            rc = mq().connect_async(m, config.host.c_str(), config.port, options.keepAliveSeconds);
         if (rc != MOSQ_ERR_SUCCESS) {
             fail(std::string(rc == MOSQ_ERR_TLS || !cbTlsError.empty() ? "TLS: " : "cannot connect: ") +
                      (cbTlsError.empty() ? errorText(rc) : cbTlsError),
@@ -280,7 +287,7 @@ struct Publisher::Core {
     bool publish(const std::string& topic, const QByteArray& payload, bool retain, int* midOut, int64_t now)
     {
         int mid = 0;
-        const int rc = mosquitto_publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.constData(), 1, retain);
+        const int rc = mq().publish(m, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.constData(), 1, retain);
         if (rc != MOSQ_ERR_SUCCESS) {
             fail("cannot publish: " + errorText(rc), now);
             return false;
@@ -445,7 +452,7 @@ struct Publisher::Core {
 
             if (phase == Phase::connecting) {
                 // libmosquitto's own loop finishes the connect and the TLS handshake.
-                const int rc = mosquitto_loop(m, 100, 1);
+                const int rc = mq().loop(m, 100, 1);
                 afterLoopCall(rc, steadyNowMs());
                 continue;
             }
@@ -461,9 +468,9 @@ struct Publisher::Core {
                 timeout = std::min<int64_t>(timeout, 1000);
             pollfd fds[2] = {{wakeFd, POLLIN, 0}, {-1, 0, 0}};
             nfds_t count = 1;
-            if (phase == Phase::connected && m && mosquitto_socket(m) >= 0) {
-                fds[1].fd = mosquitto_socket(m);
-                fds[1].events = static_cast<short>(POLLIN | (mosquitto_want_write(m) ? POLLOUT : 0));
+            if (phase == Phase::connected && m && mq().socket(m) >= 0) {
+                fds[1].fd = mq().socket(m);
+                fds[1].events = static_cast<short>(POLLIN | (mq().want_write(m) ? POLLOUT : 0));
                 count = 2;
             }
             const int n = ::poll(fds, count, static_cast<int>(std::min<int64_t>(timeout, 10000)));
@@ -473,11 +480,11 @@ struct Publisher::Core {
             if (phase == Phase::connected && count == 2) {
                 int rc = MOSQ_ERR_SUCCESS;
                 if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
-                    rc = mosquitto_loop_read(m, 1);
+                    rc = mq().loop_read(m, 1);
                 if (rc == MOSQ_ERR_SUCCESS && phase == Phase::connected && m && (fds[1].revents & POLLOUT))
-                    rc = mosquitto_loop_write(m, 1);
+                    rc = mq().loop_write(m, 1);
                 if (rc == MOSQ_ERR_SUCCESS && phase == Phase::connected && m)
-                    rc = mosquitto_loop_misc(m);
+                    rc = mq().loop_misc(m);
                 if (phase == Phase::connected)
                     afterLoopCall(rc, now);
             }
@@ -495,15 +502,15 @@ struct Publisher::Core {
             if (publish(topics.availability, QByteArrayLiteral("offline"), true, &mid, start)) {
                 offlineMid = mid;
                 while (offlineMid >= 0 && m && steadyNowMs() - start < 1000) {
-                    const int rc = mosquitto_loop(m, 50, 1);
+                    const int rc = mq().loop(m, 50, 1);
                     afterLoopCall(rc, steadyNowMs());
                     if (phase != Phase::connected)
                         break;
                 }
             }
             if (m) {
-                mosquitto_disconnect(m);
-                mosquitto_loop(m, 50, 1);
+                mq().disconnect(m);
+                mq().loop(m, 50, 1);
             }
         }
         destroyClient();

@@ -89,12 +89,15 @@ protected:
         ::chmod(path.c_str(), mode);
         return path;
     }
-    void startTerminal(const std::string& config, const std::vector<std::string>& extra = {})
+    void startTerminal(const std::string& config, const std::vector<std::string>& extra = {},
+                       const std::vector<std::string>& env = {})
     {
         std::vector<std::string> args = {"--port", sim_.linkPath(), "--root", dir_ + "/root", "--mqtt", config};
         args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen"};
+        environment.insert(environment.end(), env.begin(), env.end());
         ASSERT_TRUE(terminal_.start(TERVEL_DRYER_BINARY, args, dir_ + "/terminal.out", dir_ + "/terminal.err",
-                                    {"QT_QPA_PLATFORM=offscreen"}));
+                                    environment));
     }
     std::string terminalErr() const { return readFile(dir_ + "/terminal.err"); }
     bool waitForErr(const std::string& text, std::chrono::milliseconds timeout)
@@ -426,6 +429,20 @@ TEST_F(MqttEndToEnd, AConfigItCannotUseIsToldAndTheTerminalRunsOnWithoutMqtt)
         terminal_.stop();
         EXPECT_EQ(broker_.connectionsLogged(), 0u) << c.name;
     }
+}
+
+TEST_F(MqttEndToEnd, ALibmosquittoThatCannotBeLoadedIsToldAndTheTerminalRunsOnWithoutMqtt)
+{
+    // A broken libmosquitto.so.1 found first: the terminal starts all the same, since
+    // the library is loaded only for --mqtt, and says why MQTT is missing.
+    const std::string libs = dir_ + "/lib";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(libs)));
+    std::ofstream(libs + "/libmosquitto.so.1") << "not a shared object\n";
+    startTerminal(writeConfig(Broker::kPassword), {}, {"LD_LIBRARY_PATH=" + libs});
+    ASSERT_TRUE(waitForErr("MQTT not started: libmosquitto.so.1 could not be loaded: ", 5s)) << terminalErr();
+    EXPECT_TRUE(sim_.waitForFrame([](const simtest::LoggedFrame&) { return true; }, 5s, sim_.frames().size() + 5));
+    EXPECT_TRUE(terminal_.running()) << terminalErr();
+    EXPECT_EQ(broker_.connectionsLogged(), 0u);
 }
 
 } // namespace
