@@ -376,7 +376,14 @@ TEST_F(SettingsEndToEnd, ValuesBeyondTheButtonsFromTheDryerAreBroughtIntoRangeAn
     ASSERT_EQ(sim.command("set 187 0x84"), "ok");
     ASSERT_EQ(sim.command("set 226 0 0 0 0"), "ok");
     ASSERT_EQ(sim.command("set 163 0"), "ok");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 0x84; }, 3000));
+    // The simulated dryer starts in mode 0x84 with a multiplier of 100 %: wait for every
+    // byte set here, not only for one that may have been there already.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return state().u8(off::moistureControlMode) == 0x84 && state().u8(off::bushelSetup163) == 0 &&
+                   state().u8(off::mcBracket) == 0 && state().u8(off::mcBracket + 3) == 0;
+        },
+        3000));
     const size_t from = mark();
     runDialog(screen::dialogId::bracketedFiveSpeedSetup, {[&](QWidget* d) {
                   press(d, moisture::bracketKey::limitInc);
