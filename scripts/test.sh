@@ -3,11 +3,12 @@
 #   1. the normal build (g++) and all tests;
 #   2. ThreadSanitizer (g++): the link tests (labels link and link-e2e);
 #   3. AddressSanitizer with UndefinedBehaviorSanitizer (clang): all other tests;
-#   4. a short libFuzzer run of every fuzz target, from the same clang build.
+#   4. a short libFuzzer run of every fuzz target, from the same clang build;
+#   5. the arm64 cross build (scripts/cross.sh) and a choice of its tests under qemu.
 # Each stage builds only the targets it runs, and each stage runs even when an earlier
 # one failed; the exit code says whether all passed. The summary gives each stage's time.
 # Environment: JOBS (default: number of processors), FUZZ_SECONDS per target (30),
-# STAGES (default "normal tsan asan fuzz").
+# STAGES (default "normal tsan asan fuzz arm64").
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,7 +17,7 @@ scripts/setup-deps.sh || exit 1
 
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-STAGES=${STAGES:-normal tsan asan fuzz}
+STAGES=${STAGES:-normal tsan asan fuzz arm64}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 # Sanitizer reports fail the test that caused them.
@@ -205,6 +206,26 @@ if [[ " $STAGES " == *" fuzz "* ]]; then
     record "fuzz" 1 "configure failed"
   fi
   stage_time "libFuzzer" "$t0"
+fi
+
+# The panels' processor: the cross build for arm64 and, under qemu-user, the tests of
+# the link and its decoder, the texts and the built card, the logs and the history,
+# the setup rules, and the end-to-end runs of the terminal against the simulator, both
+# emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
+# The layout check is left out: it renders every screen in thirteen languages, which
+# takes minutes under the emulator; the other areas too, to stay within CI's budget.
+if [[ " $STAGES " == *" arm64 "* ]]; then
+  t0=$(date +%s)
+  stage "arm64 cross build, its tests under qemu"
+  arm64_targets=(TervelDryer dryer-sim link_tests link_e2e_tests status_tests text_tests logs_tests history_tests
+                 setup_tests setup_menus_tests setup_e2e_tests)
+  if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
+    run_ctest "arm64 (qemu)" build-arm64 -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e)$' \
+      -E '(_NOT_BUILT$|^layout_check)'
+  else
+    record "arm64" 1 "cross build failed (scripts/cross.sh says why above)"
+  fi
+  stage_time "arm64" "$t0"
 fi
 
 stage_time "whole run" "$started"
