@@ -95,6 +95,12 @@ if [ "$(cat "$cross_dir/packages" 2>/dev/null)" != "$want" ] || [ ! -f "$cross_d
     target=$(readlink "$link")
     ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$target")" "$link"
   done < <(find "$sysroot" -type l -lname '/*')
+  # Unpacking runs no maintainer scripts. fontconfig-config's sets Debian's default
+  # hinting and bitmap choice; without them the texts are drawn with other hinting.
+  for conf in 10-hinting-slight.conf 70-no-bitmaps.conf; do
+    [ -e "$sysroot/usr/share/fontconfig/conf.avail/$conf" ] &&
+      ln -sfn "../../../usr/share/fontconfig/conf.avail/$conf" "$sysroot/etc/fonts/conf.d/$conf"
+  done
   echo "$want" > "$cross_dir/packages"
   touch "$cross_dir/unpacked"
 fi
