@@ -210,17 +210,21 @@ fi
 
 # The panels' processor: the cross build for arm64 and, under qemu-user, the tests of
 # the link and its decoder, the texts and the built card, the logs and the history,
-# the setup rules, and the end-to-end runs of the terminal against the simulator, both
+# the setup rules, the simulator, the recorded sessions replayed byte for byte, the
+# boot loader's file and protocol bytes, the shell, the remote view's answers, the
+# program's start, and the end-to-end runs of the terminal against the simulator, both
 # emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
-# The layout check is left out: it renders every screen in thirteen languages, which
-# takes minutes under the emulator; the other areas too, to stay within CI's budget.
+# Left out (README, "The panels' processor"): the layout check and the golden images,
+# the other end-to-end folders, the load test and the reliability scripts.
 if [[ " $STAGES " == *" arm64 "* ]]; then
   t0=$(date +%s)
   stage "arm64 cross build, its tests under qemu"
   arm64_targets=(TervelDryer dryer-sim link_tests link_e2e_tests status_tests text_tests logs_tests history_tests
-                 setup_tests setup_menus_tests setup_e2e_tests)
+                 setup_tests setup_menus_tests setup_e2e_tests sim_tests recorded_tests recorded_program_tests
+                 bootloader_unit_tests shell_tests remote_tests startup_tests)
   if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
-    run_ctest "arm64 (qemu)" build-arm64 -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e)$' \
+    run_ctest "arm64 (qemu)" build-arm64 \
+      -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e|sim|recorded|bootloader|shell|remote|startup)$' \
       -E '(_NOT_BUILT$|^layout_check)'
   else
     record "arm64" 1 "cross build failed (scripts/cross.sh says why above)"

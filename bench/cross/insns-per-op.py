@@ -35,7 +35,12 @@ BENCHMARKS = [
     ("history_bench", "FillList_10000_Rows/0", "history: 10 000 rows into the list"),
 ]
 
+# (min_time, repetitions) of the two runs: the longer has more iterations. The main
+# screen's paints take milliseconds, so their second run is longer, to keep what the
+# running terminal's own timers add between runs small against the iterations.
 RUNS = [("0.01", "1"), ("0.05", "2")]
+LONG_RUNS = [("0.05", "1"), ("2", "2")]
+LONG = {"BM_Tick100WithPictureRepaint", "BM_WholeMainScreen", "FillList_10000_Rows/0", "StoreAppendOne"}
 
 
 def run_counted(command, env, pattern):
@@ -49,18 +54,24 @@ def run_counted(command, env, pattern):
     return int(counts[-1].replace(",", "")), proc.stderr
 
 
+# A benchmark with a fixed count is named NAME/iterations:N.
+def name_pattern(name):
+    return re.escape(name) + r"(?:/iterations:\d+)?"
+
+
 def iterations(log, name):
-    return sum(int(n) for n in re.findall(r"Running " + re.escape(name) + r" for (\d+)", log))
+    return sum(int(n) for n in re.findall(r"Running " + name_pattern(name) + r" for (\d+)", log))
 
 
-def measure(prefix, program, name, env, pattern):
+def measure(prefix, program, name, env, pattern, runs):
     points = []
-    for min_time, reps in RUNS:
-        args = [program, "--benchmark_filter=^" + re.escape(name) + "$", "--benchmark_min_time=" + min_time,
+    for min_time, reps in runs:
+        args = [program, "--benchmark_filter=^" + re.escape(name) + "(/iterations:[0-9]+)?$", "--benchmark_min_time=" + min_time,
                 "--benchmark_repetitions=" + reps, "--v=2"]
         count, log = run_counted(prefix + args, env, pattern)
         points.append((count, iterations(log, name)))
     (c1, i1), (c2, i2) = points
+    print(f"{program} {name}: {c1} instructions in {i1} iterations, {c2} in {i2}", file=sys.stderr)
     if i2 <= i1:
         raise RuntimeError(f"{name}: the longer run made no more iterations ({i1}, {i2})")
     return (c2 - c1) / (i2 - i1)
@@ -101,10 +112,11 @@ def main():
             try:
                 if opts.x86:
                     x86 = measure(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"],
-                                  os.path.join(opts.x86, "bin", program), name, env, r"Collected : ([\d,]+)")
+                                  os.path.join(opts.x86, "bin", program), name, env, r"Collected : ([\d,]+)",
+                                  LONG_RUNS if name in LONG else RUNS)
                 if opts.arm64:
                     arm = measure(arm_prefix, os.path.join(opts.arm64, "bin", program), name, env,
-                                  r"guest instructions: (\d+)")
+                                  r"guest instructions: (\d+)", LONG_RUNS if name in LONG else RUNS)
             except (RuntimeError, subprocess.TimeoutExpired) as e:
                 print(f"{program} {name}: {e}", file=sys.stderr)
             ratio = f"{arm / x86:.2f}" if x86 and arm else ""
