@@ -23,6 +23,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-Wl,-rpath-link,${CROSS_SYSROOT}/usr/lib/${CROSS_TRIPLET} -Wl,-rpath-link,${CROSS_SYSROOT}/lib/${CROSS_TRIPLET}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 
+# A shift by the width of its type or more is undefined, and on a 32-bit panel a
+# size_t is 32 bits wide: the cross builds do not let one pass.
+set(CMAKE_CXX_FLAGS_INIT "-Werror=shift-count-overflow")
+set(CMAKE_C_FLAGS_INIT "-Werror=shift-count-overflow")
+
 set(CMAKE_FIND_ROOT_PATH "${CROSS_SYSROOT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

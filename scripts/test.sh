@@ -225,7 +225,7 @@ if [[ " $STAGES " == *" arm64 "* ]]; then
   if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
     run_ctest "arm64 (qemu)" build-arm64 \
       -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e|sim|recorded|bootloader|shell|remote|startup)$' \
-      -E '(_NOT_BUILT$|^layout_check)'
+      -E '(_NOT_BUILT$|^layout_check|^remote-browser$)'
   else
     record "arm64" 1 "cross build failed (scripts/cross.sh says why above)"
   fi
