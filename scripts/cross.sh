@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Cross build for the panels' ARM processors: scripts/cross.sh arm64 [targets...]
+# Cross build for the panels' ARM processors:
+#   scripts/cross.sh arm64|armhf [--package] [targets...]
 #
 # Installs what the cross build needs from Debian's own packages (as root; otherwise it
 # prints the one apt-get line to run and stops), then builds the three programs and
 # the tests in build-ARCH with cmake/toolchain-ARCH.cmake. ctest in that folder runs
-# the tests under qemu-user-static. Given targets, only those are built.
+# the tests under qemu-user-static. Given targets, only those are built. --package
+# then builds the Debian package of the architecture with scripts/package.sh.
 #
 # The target's libraries are Debian's own arm64 (armhf) packages, taken from the archive
 # through multiarch (dpkg --add-architecture gives apt their lists) but unpacked into a
@@ -26,6 +28,11 @@ case "$arch" in
   *) echo "usage: scripts/cross.sh arm64|armhf [targets...]" >&2; exit 2 ;;
 esac
 shift
+package=0
+if [ "${1:-}" = --package ]; then
+  package=1
+  shift
+fi
 targets=("$@")
 
 host_packages=(crossbuild-essential-"$arch" qemu-user-static pkg-config qt6-base-dev-tools)
@@ -102,8 +109,36 @@ if [ "$(cat "$cross_dir/packages" 2>/dev/null)" != "$want" ] || [ ! -f "$cross_d
       ln -sfn "../../../usr/share/fontconfig/conf.avail/$conf" "$sysroot/etc/fonts/conf.d/$conf"
   done
   echo "$want" > "$cross_dir/packages"
+  rm -rf "$cross_dir/admin"
   touch "$cross_dir/unpacked"
 fi
+
+# A dpkg database of the sysroot, for dpkg-shlibdeps when the package is built: which
+# package holds which file (by its path in the sysroot) and each one's symbols and
+# shlibs files.
+package_admindir() {
+  local admin=$cross_dir/admin deb name ma control
+  [ -f "$admin/status" ] && return 0
+  rm -rf "$admin.new" && mkdir -p "$admin.new/info" "$admin.new/updates"
+  printf 'amd64\n%s\n' "$arch" > "$admin.new/arch"
+  control=$(mktemp -d)
+  for deb in "$debs"/*.deb; do
+    name=$(dpkg-deb -f "$deb" Package)
+    ma=$(dpkg-deb -f "$deb" Multi-Arch)
+    [ "$ma" = same ] && name="$name:$(dpkg-deb -f "$deb" Architecture)"
+    { dpkg-deb -f "$deb" | sed '/^Package:/a Status: install ok installed'; echo; } >> "$admin.new/status"
+    dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's#^\.##' -e 's#/$##' -e '/^$/d' -e "s#^#$sysroot#" \
+      > "$admin.new/info/$name.list"
+    rm -rf "${control:?}"/* && dpkg-deb -e "$deb" "$control"
+    for f in symbols shlibs; do
+      [ -f "$control/$f" ] && cp "$control/$f" "$admin.new/info/$name.$f"
+    done
+  done
+  rm -rf "$control"
+  echo 1 > "$admin.new/info/format"
+  touch "$admin.new/available"
+  mv "$admin.new" "$admin"
+}
 
 JOBS=${JOBS:-$(nproc)}
 flags=${CROSS_FLAGS:--O2 -DNDEBUG}
@@ -126,3 +161,13 @@ else
   cmake --build "$dir" -j"$JOBS" || die "build failed"
 fi
 echo "Built in $dir; run the tests with: QT_QPA_PLATFORM=offscreen ctest --test-dir $dir"
+
+if [ $package -eq 1 ]; then
+  [ -x scripts/package.sh ] || die "no scripts/package.sh to build the package with"
+  package_admindir
+  # dpkg-shlibdeps finds the sysroot's libraries through LD_LIBRARY_PATH and their
+  # packages, symbols and shlibs in the sysroot's database.
+  DPKG_ADMINDIR=$cross_dir/admin \
+  LD_LIBRARY_PATH="$sysroot/usr/lib/$triplet:$sysroot/lib/$triplet" \
+  STRIP=$triplet-strip scripts/package.sh --build "$dir" --arch "$arch" || die "the $arch package failed"
+fi
