@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   fonts-wine xvfb xauth chromium chromium-driver
+  libsystemd-dev lintian udev dosfstools
 )
 
 missing=()

@@ -4,11 +4,13 @@
 #   2. ThreadSanitizer (g++): the link tests (labels link and link-e2e);
 #   3. AddressSanitizer with UndefinedBehaviorSanitizer (clang): all other tests;
 #   4. a short libFuzzer run of every fuzz target, from the same clang build;
-#   5. the arm64 cross build (scripts/cross.sh) and a choice of its tests under qemu.
+#   5. the Debian package, made from the normal build and tried on this machine (as
+#      root only: it installs and removes the package; packaging/test-package.py);
+#   6. the arm64 cross build (scripts/cross.sh) and a choice of its tests under qemu.
 # Each stage builds only the targets it runs, and each stage runs even when an earlier
 # one failed; the exit code says whether all passed. The summary gives each stage's time.
 # Environment: JOBS (default: number of processors), FUZZ_SECONDS per target (30),
-# STAGES (default "normal tsan asan fuzz arm64").
+# STAGES (default "normal tsan asan fuzz package arm64").
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,7 +19,7 @@ scripts/setup-deps.sh || exit 1
 
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-STAGES=${STAGES:-normal tsan asan fuzz arm64}
+STAGES=${STAGES:-normal tsan asan fuzz package arm64}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 # Sanitizer reports fail the test that caused them.
@@ -142,8 +144,9 @@ if [[ " $STAGES " == *" asan "* ]]; then
   t0=$(date +%s)
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
   # The reliability scripts' short modes run in the normal stage only: they drive whole
-  # programs for a minute each, which under the sanitizers would take several.
-  mapfile -t targets < <(test_targets '^(link|reliability)' ON)
+  # programs for a minute each, which under the sanitizers would take several; so
+  # does the service test (label service), a script rather than a test program.
+  mapfile -t targets < <(test_targets '^(link|reliability|service)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
     mapfile -t fuzzers < <(fuzz_targets)
@@ -151,7 +154,7 @@ if [[ " $STAGES " == *" asan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
   elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
-    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability)' -E '_NOT_BUILT$'
+    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|service)' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi
@@ -206,6 +209,23 @@ if [[ " $STAGES " == *" fuzz "* ]]; then
     record "fuzz" 1 "configure failed"
   fi
   stage_time "libFuzzer" "$t0"
+fi
+
+# The package from the normal build (nothing is compiled again), installed, run as
+# its service user and removed; about 25 s.
+if [[ " $STAGES " == *" package "* ]]; then
+  t0=$(date +%s)
+  stage "Debian package: built from the normal build, installed, run, removed"
+  if [ "$(id -u)" -ne 0 ]; then
+    summary+=("SKIP  package  needs root (it installs the package)")
+  elif [ ! -x build/bin/TervelDryer ]; then
+    record "package" 1 "no normal build"
+  else
+    python3 packaging/test-package.py --build build 2>&1 | tee build/package-test.log
+    status=${PIPESTATUS[0]}
+    record "package" "$status" "$(grep -E '^package: ' build/package-test.log | tail -1)"
+  fi
+  stage_time "Debian package" "$t0"
 fi
 
 # The panels' processor: the cross build for arm64 and, under qemu-user, the tests of

@@ -9,6 +9,8 @@
 #include "DisplayCheck.h"
 #include "MainWindow.h"
 #include "PaintCounter.h"
+#include "PanelNotice.h"
+#include "ServiceNotify.h"
 #include "Startup.h"
 #include "Ticks.h"
 
@@ -29,11 +31,14 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <ctime>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
@@ -80,21 +85,34 @@ bool prepareVolumeRoot(const QString& wanted, QString* root, QString* error)
 {
     const QString absolute = QFileInfo(wanted).absoluteFilePath();
     if (!QDir().mkpath(absolute + QStringLiteral("/Hard Disk"))) {
-        *error = QStringLiteral("cannot create the volume root %1").arg(absolute);
+        // QDir says not why; the system does, for the first folder it cannot make.
+        int saved = 0;
+        for (const QString& folder : {absolute, absolute + QStringLiteral("/Hard Disk")}) {
+            if (::mkdir(folder.toLocal8Bit().constData(), 0777) != 0 && errno != EEXIST) {
+                saved = errno;
+                break;
+            }
+        }
+        *error = QStringLiteral("cannot create the volume root %1: %2")
+                     .arg(absolute, QString::fromLocal8Bit(std::strerror(saved)));
         return false;
     }
     *root = QFileInfo(absolute).canonicalFilePath();
     return true;
 }
 
-// The card built beside the program (build/card next to build/bin), unless
-// TERVEL_CARD_DIR names another.
+// The card built beside the program (build/card next to build/bin), or the installed
+// one (/usr/share/tervel-dryer/card for /usr/bin), unless TERVEL_CARD_DIR names
+// another. Both are found from the program's own place, so an installed tree can move.
 QString cardDirectory()
 {
     const QString configured = qEnvironmentVariable("TERVEL_CARD_DIR");
     if (!configured.isEmpty())
         return configured;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../card")).absolutePath();
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString built = QDir(bin + QStringLiteral("/../card")).absolutePath();
+    const QString installed = QDir(bin + QStringLiteral("/../share/tervel-dryer/card")).absolutePath();
+    return QFileInfo(built).isDir() || !QFileInfo(installed).isDir() ? built : installed;
 }
 
 // The read-only remote view when asked for; the terminal runs on without it when it
@@ -177,9 +195,16 @@ int runTerminal(int argc, char** argv)
     switch (instance.claim()) {
     case SingleInstance::Claim::another:
         return 0;
-    case SingleInstance::Claim::failed:
+    case SingleInstance::Claim::failed: {
+        // A read-only or full panel storage still lets the operator watch and run the
+        // dryer; the screen says what is wrong. Anything else keeps the root unusable.
+        const QString storage = storageProblem(root);
         printError(instance.errorText());
-        return 1;
+        if (storage.isEmpty())
+            return 1;
+        printError(QStringLiteral("%1 (%2); running without the single-instance guard").arg(storage, root));
+        break;
+    }
     case SingleInstance::Claim::first:
         break;
     }
@@ -201,10 +226,13 @@ int runTerminal(int argc, char** argv)
     // A USB serial adapter may be pulled and plugged in again: the port opens its
     // device again when the line hangs up, and until the device is there.
     std::string error;
-    std::unique_ptr<platform::SerialPort> port = platform::openReopeningSerialPort(device.toStdString(), &error);
-    if (!error.empty())
+    auto port = std::make_unique<WatchedPort>(platform::openReopeningSerialPort(device.toStdString(), &error));
+    const std::shared_ptr<std::atomic<int>> portState = port->state();
+    if (!error.empty()) {
+        portState->store(WatchedPort::closed, std::memory_order_relaxed);
         printError(QStringLiteral("cannot open the serial port %1: %2; running without the dryer link until it opens")
                        .arg(device, QString::fromStdString(error)));
+    }
 
     std::unique_ptr<dryer::LinkMonitor> monitor;
     if (!options.linkLog.isEmpty()) {
@@ -223,6 +251,16 @@ int runTerminal(int argc, char** argv)
         platform::setClockRate(options.speed);
     std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false);
     MainWindow* window = terminal->window();
+    // Under systemd: ready once the screen shows, alive while the 1 s tick runs.
+    auto* notifier = new ServiceNotifier(window, terminal->ticks().timer(timerId::second));
+    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device] {
+        notifier->ready();
+        // The watch tells the status when the line goes or comes; this is the start.
+        if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
+            notifier->status(QStringLiteral("running on %1").arg(device));
+    });
+    new PanelWatch(window, terminal->ticks().timer(timerId::second), device, portState, root, printError,
+                   [notifier](const QString& text) { notifier->status(text); });
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
         // For the start-up measurement: the monotonic clock when the main screen has
         // first been painted.
@@ -250,6 +288,7 @@ int runTerminal(int argc, char** argv)
     const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
 
     const int code = app.exec();
+    notifier->stopping();
 
     // The link stops before the windows it reports to go away.
     terminal.reset();

@@ -4,6 +4,7 @@
 
 #include "DryerState.h"
 #include "FrameText.h"
+#include "Link.h"
 #include "LinkMonitor.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace shell {
@@ -74,12 +77,31 @@ std::string queueCommand(const std::string& args)
     return "error no such item with that length";
 }
 
+// "freeze SECONDS": the user-interface thread handles nothing for that long, as a
+// screen hung in a paint would; it goes on pacing the link only, so that the link
+// thread keeps cycling while the ticks, the screens and the service watchdog stop.
+std::string freezeCommand(const std::string& args)
+{
+    double seconds = 0;
+    if (std::sscanf(args.c_str(), "%lf", &seconds) != 1 || seconds <= 0 || seconds > 600)
+        return "error usage: freeze SECONDS (up to 600)";
+    emitLine("frozen mono=" + std::to_string(dryer::monotonicMs()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(175));
+        dryer::linkPulse();
+    }
+    return "thawed mono=" + std::to_string(dryer::monotonicMs());
+}
+
 void runCommand(TestHookState* h, const std::string& line)
 {
     if (line == "state")
         printState(h);
     else if (line.rfind("queue ", 0) == 0)
         emitLine(queueCommand(line.substr(6)));
+    else if (line.rfind("freeze ", 0) == 0)
+        emitLine(freezeCommand(line.substr(7)));
     else if (!line.empty())
         emitLine("error unknown command");
 }

@@ -7,6 +7,8 @@
 //                               queue ADDR HEX...   queue a setting as a screen does
 //                                                   (ADDR: command item address)
 //                               state               print a state line now
+//                               freeze SECONDS      block the user-interface thread
+//                                                   (the link keeps its pace)
 //   TERVEL_REPORT_STATE=MS    print a state line every MS milliseconds
 //
 // On standard output, each line flushed:
@@ -14,6 +16,7 @@
 //   link lost mono=MS | link restored mono=MS   when the screens start or stop
 //                                               showing the lost connection
 //   ok | error WHY                              answers to commands
+//   frozen mono=MS, then thawed mono=MS         around a freeze
 // lag-ms is how long the latest posted event waited in the user-interface thread's
 // queue, lag-max-ms the longest since the previous state line (sampled every 100 ms).
 class QObject;
