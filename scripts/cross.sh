@@ -25,7 +25,7 @@ arch=${1:-}
 case "$arch" in
   arm64) triplet=aarch64-linux-gnu; qemu=qemu-aarch64-static ;;
   armhf) triplet=arm-linux-gnueabihf; qemu=qemu-arm-static ;;
-  *) echo "usage: scripts/cross.sh arm64|armhf [targets...]" >&2; exit 2 ;;
+  *) echo "usage: scripts/cross.sh arm64|armhf [--package] [targets...]" >&2; exit 2 ;;
 esac
 shift
 package=0
@@ -79,21 +79,33 @@ command -v "$triplet-g++" > /dev/null ||
 cross_dir=$(pwd)/build-cross/$arch
 sysroot=$cross_dir/sysroot
 debs=$cross_dir/debs
-mkdir -p "$sysroot/var/lib/dpkg" "$debs/partial"
-[ -f "$sysroot/var/lib/dpkg/status" ] || : > "$sysroot/var/lib/dpkg/status"
 apt_sysroot=(-o "APT::Architecture=$arch" -o "APT::Architectures=$arch"
              -o "Dir::State::status=$sysroot/var/lib/dpkg/status"
              -o "Dir::Cache::archives=$debs" -o Debug::NoLocking=1
              -o APT::Sandbox::User=root -o Acquire::Retries=3)
 want=$(printf '%s\n' "${target_packages[@]}" libc6-dev libstdc++-12-dev | sort)
+fetch() {
+  # shellcheck disable=SC2086
+  apt-get "${apt_sysroot[@]}" install -d -y -q --no-install-recommends $want > "$cross_dir/apt.log" 2>&1
+}
 if [ "$(cat "$cross_dir/packages" 2>/dev/null)" != "$want" ] || [ ! -f "$cross_dir/unpacked" ]; then
   echo "Fetching the $arch sysroot packages into $debs"
-  # shellcheck disable=SC2046
-  apt-get "${apt_sysroot[@]}" install -d -y -q --no-install-recommends $want > "$cross_dir/apt.log" 2>&1 ||
-    { cat "$cross_dir/apt.log" >&2
-      die "the $arch packages cannot be fetched (apt's answer above; does apt-get update know $arch?)"; }
+  # Laid out anew, so that no file of an older version stays behind.
+  rm -rf "$sysroot" "$cross_dir/admin" "$cross_dir/unpacked"
+  rm -f "$debs"/*.deb
+  mkdir -p "$sysroot/var/lib/dpkg" "$debs/partial"
+  : > "$sysroot/var/lib/dpkg/status"
+  if ! fetch; then
+    # Lists older than the archive name files it no longer has: as root, renew them once.
+    if [ "$(id -u)" -eq 0 ]; then
+      apt-get "${apt_opts[@]}" update -q > "$cross_dir/apt-update.log" 2>&1 || cat "$cross_dir/apt-update.log" >&2
+    fi
+    if [ "$(id -u)" -ne 0 ] || ! fetch; then
+      cat "$cross_dir/apt.log" >&2
+      die "the $arch packages cannot be fetched (apt's answer above)"
+    fi
+  fi
   ls "$debs"/*_"$arch".deb > /dev/null 2>&1 || die "apt fetched no $arch packages (see $cross_dir/apt.log)"
-  rm -f "$cross_dir/unpacked"
   for d in "$debs"/*.deb; do
     dpkg-deb -x "$d" "$sysroot" || die "could not unpack $d"
   done
@@ -109,7 +121,6 @@ if [ "$(cat "$cross_dir/packages" 2>/dev/null)" != "$want" ] || [ ! -f "$cross_d
       ln -sfn "../../../usr/share/fontconfig/conf.avail/$conf" "$sysroot/etc/fonts/conf.d/$conf"
   done
   echo "$want" > "$cross_dir/packages"
-  rm -rf "$cross_dir/admin"
   touch "$cross_dir/unpacked"
 fi
 
