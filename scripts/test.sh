@@ -231,7 +231,7 @@ fi
 # The panels' processor: the cross build for arm64 and, under qemu-user, the tests of
 # the link and its decoder, the texts and the built card, the logs and the history,
 # the setup rules, the simulator, the recorded sessions replayed byte for byte, the
-# boot loader's file and protocol bytes, the shell, the remote view's answers, the
+# boot loader's files, protocol bytes and window against the simulator, the shell, the remote view's answers, the
 # program's start, and the end-to-end runs of the terminal against the simulator, both
 # emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
 # Left out (README, "The panels' processor"): the layout check and the golden images,
@@ -241,7 +241,7 @@ if [[ " $STAGES " == *" arm64 "* ]]; then
   stage "arm64 cross build, its tests under qemu"
   arm64_targets=(TervelDryer dryer-sim link_tests link_e2e_tests status_tests text_tests logs_tests history_tests
                  setup_tests setup_menus_tests setup_e2e_tests sim_tests recorded_tests recorded_program_tests
-                 bootloader_unit_tests shell_tests remote_tests startup_tests)
+                 bootloader_unit_tests bootloader_gui_tests shell_tests remote_tests startup_tests)
   if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
     run_ctest "arm64 (qemu)" build-arm64 \
       -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e|sim|recorded|bootloader|shell|remote|startup)$' \
