@@ -20,17 +20,21 @@ struct Key {
 struct KeyHash {
     size_t operator()(const Key& k) const
     {
-        size_t h = qHash(k.item.text);
-        const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        // 64 bits wide on 32-bit panels too: a size_t shifted by 32 there is undefined
+        // and would drop the position and the width from the hash.
+        uint64_t h = qHash(k.item.text);
+        const auto mix = [&h](uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
         const TextItem& t = k.item;
-        mix(static_cast<size_t>(t.rect.x()) << 32 | static_cast<uint32_t>(t.rect.y()));
-        mix(static_cast<size_t>(t.rect.width()) << 32 | static_cast<uint32_t>(t.rect.height()));
+        mix(static_cast<uint64_t>(static_cast<uint32_t>(t.rect.x())) << 32 | static_cast<uint32_t>(t.rect.y()));
+        mix(static_cast<uint64_t>(static_cast<uint32_t>(t.rect.width())) << 32 | static_cast<uint32_t>(t.rect.height()));
         mix(static_cast<size_t>(t.font.height) << 24 | static_cast<size_t>(t.font.weight) << 8 | static_cast<size_t>(t.font.face));
         mix(t.colour.rgba());
         mix(t.background.rgba());
         mix(static_cast<size_t>(t.align) | t.atPoint << 4 | t.opaque << 5 | t.clip << 6 | static_cast<size_t>(k.painting.hints.toInt()) << 8 |
             static_cast<size_t>(k.painting.direction) << 24);
-        return h;
+        if constexpr (sizeof(size_t) < sizeof(uint64_t))
+            h ^= h >> 32;
+        return static_cast<size_t>(h);
     }
 };
 

@@ -5,11 +5,12 @@
 #   3. AddressSanitizer with UndefinedBehaviorSanitizer (clang): all other tests;
 #   4. a short libFuzzer run of every fuzz target, from the same clang build;
 #   5. the Debian package, made from the normal build and tried on this machine (as
-#      root only: it installs and removes the package; packaging/test-package.py).
+#      root only: it installs and removes the package; packaging/test-package.py);
+#   6. the arm64 cross build (scripts/cross.sh) and a choice of its tests under qemu.
 # Each stage builds only the targets it runs, and each stage runs even when an earlier
 # one failed; the exit code says whether all passed. The summary gives each stage's time.
 # Environment: JOBS (default: number of processors), FUZZ_SECONDS per target (30),
-# STAGES (default "normal tsan asan fuzz package").
+# STAGES (default "normal tsan asan fuzz package arm64").
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +19,7 @@ scripts/setup-deps.sh || exit 1
 
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-STAGES=${STAGES:-normal tsan asan fuzz package}
+STAGES=${STAGES:-normal tsan asan fuzz package arm64}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 # Sanitizer reports fail the test that caused them.
@@ -226,6 +227,30 @@ if [[ " $STAGES " == *" package "* ]]; then
     record "package" "$status" "$(grep -E '^package: ' build/package-test.log | tail -1)"
   fi
   stage_time "Debian package" "$t0"
+fi
+
+# The panels' processor: the cross build for arm64 and, under qemu-user, the tests of
+# the link and its decoder, the texts and the built card, the logs and the history,
+# the setup rules, the simulator, the recorded sessions replayed byte for byte, the
+# boot loader's files, protocol bytes and window against the simulator, the shell, the remote view's answers, the
+# program's start, and the end-to-end runs of the terminal against the simulator, both
+# emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
+# Left out (README, "The panels' processor"): the layout check and the golden images,
+# the other end-to-end folders, the load test and the reliability scripts.
+if [[ " $STAGES " == *" arm64 "* ]]; then
+  t0=$(date +%s)
+  stage "arm64 cross build, its tests under qemu"
+  arm64_targets=(TervelDryer dryer-sim link_tests link_e2e_tests status_tests text_tests logs_tests history_tests
+                 setup_tests setup_menus_tests setup_e2e_tests sim_tests recorded_tests recorded_program_tests
+                 bootloader_unit_tests bootloader_gui_tests shell_tests remote_tests startup_tests)
+  if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
+    run_ctest "arm64 (qemu)" build-arm64 \
+      -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e|sim|recorded|bootloader|shell|remote|startup)$' \
+      -E '(_NOT_BUILT$|^layout_check|^remote-browser$)'
+  else
+    record "arm64" 1 "cross build failed (scripts/cross.sh says why above)"
+  fi
+  stage_time "arm64" "$t0"
 fi
 
 stage_time "whole run" "$started"

@@ -144,13 +144,17 @@ class SimProcess {
 public:
     SimProcess(const std::string& linkPath, std::vector<std::string> args) : link_(linkPath)
     {
-        std::vector<std::string> argv = {DRYER_SIM_PATH, "--boot", linkPath};
+        std::vector<std::string> argv = {
+#ifdef CHILD_EMULATOR_ARGS
+            CHILD_EMULATOR_ARGS, // a cross build's simulator runs under the emulator too
+#endif
+            DRYER_SIM_PATH, "--boot", linkPath};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
         for (auto& a : argv)
             raw.push_back(a.data());
         raw.push_back(nullptr);
-        if (::posix_spawn(&pid_, DRYER_SIM_PATH, nullptr, nullptr, raw.data(), environ) != 0)
+        if (::posix_spawn(&pid_, raw.front(), nullptr, nullptr, raw.data(), environ) != 0)
             pid_ = -1;
     }
     ~SimProcess()

@@ -3,6 +3,7 @@
 #include "Crc16.h"
 #include "SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -193,7 +195,18 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
 {
     if (pid_ > 0)
         return false;
-    std::vector<std::string> argStrings{program};
+    std::vector<std::string> argStrings;
+#ifdef CHILD_EMULATOR
+    // A cross-built test runs under an emulator, and so must the programs it starts:
+    // the host kernel cannot run them by itself.
+    for (std::string_view rest = CHILD_EMULATOR; !rest.empty();) {
+        const size_t end = std::min(rest.find('|'), rest.size());
+        argStrings.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+#endif
+    const std::string executable = argStrings.empty() ? program : argStrings.front();
+    argStrings.push_back(program);
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
@@ -230,7 +243,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, executable.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
