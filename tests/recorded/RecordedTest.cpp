@@ -26,6 +26,7 @@
 #include "WindowMetrics.h"
 #include "VolumeRoot.h"
 
+#include "ChildWindows.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "StatusScreens.h"
@@ -476,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Recorded, ::testing::ValuesIn(recordedSession
 
 // One status byte changed by hand (its checksum and text made to agree, as a careful
 // edit would): the replay shows the air switch message there, and the comparison
-// names that cycle and the status bar.
+// names that cycle and the status bar. Another byte set in the last quarter's frames
+// (the air switch as the plenum view shows it) changes the main screen's last image.
 TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
 {
     const std::string base = std::string(RECORDED_DIR) + "/warning-and-clear";
@@ -493,7 +495,8 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
             cycle = reads++;
         if (rx || tx)
             previousWasTx = tx;
-        if (rx && editedCycle == SIZE_MAX && cycle >= e.cycles / 2 && line.find(" status len=331 ") != std::string::npos) {
+        const bool late = cycle >= e.cycles * 3 / 4;
+        if (rx && (editedCycle == SIZE_MAX ? cycle >= e.cycles / 2 : late) && line.find(" status len=331 ") != std::string::npos) {
             long long mono = 0;
             char wall[32] = {};
             ASSERT_EQ(std::sscanf(line.c_str(), "rx %lld %31s", &mono, wall), 2);
@@ -501,10 +504,14 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
             const std::string hex = line.substr(line.rfind("hex=") + 4);
             for (size_t i = 0; i + 1 < hex.size(); i += 2)
                 bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-            bytes[118] |= 0x20; // fan/heater #1's air switch bit
+            if (editedCycle == SIZE_MAX)
+                bytes[118] |= 0x20; // fan/heater #1's air switch bit
+            else
+                bytes[148] |= 0x02; // and later its air switch as the plenum view shows it
             dryer::appendCrc(bytes.data(), dryer::kStatusFrameSize - 2);
             line = "rx " + dryer::formatStatusLine(bytes.data(), bytes.size(), mono, wall);
-            editedCycle = cycle;
+            if (editedCycle == SIZE_MAX)
+                editedCycle = cycle;
         }
         edited += line + "\n";
     }
@@ -518,6 +525,20 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
     EXPECT_NE(difference.find(" cycle " + std::to_string(editedCycle) + ", status bar, expected \""), std::string::npos)
         << difference;
     EXPECT_NE(difference.find("got \"1 AIR SWITCH TEST OFF\")"), std::string::npos) << difference;
+
+    // The late frames' air switch is on the main screen as the night ended: the plenum
+    // view is not its golden image, the status bar and the picture still are.
+    ASSERT_EQ(r.images.count("end-main"), 1u);
+    if (!pictures::tahomaFont(16, 400).family().contains(QLatin1String("Tahoma"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "no Tahoma face on this machine: the golden images cannot match";
+    const QImage shown = r.images.at("end-main");
+    const QImage golden(QStringLiteral(RECORDED_DIR "/golden/warning-and-clear-end-main.png"));
+    ASSERT_FALSE(golden.isNull());
+    for (const char* part : {shell::cls::customView, shell::cls::rightStatusBar, shell::cls::dryerPicture}) {
+        const QRect rect = shell::findChildWindowDef(QLatin1String(part))->rect();
+        const QString changed = renders::imageDifference(golden.copy(rect), shown.copy(rect));
+        EXPECT_EQ(changed.isEmpty(), part != shell::cls::customView) << part << ": " << changed.toStdString();
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
