@@ -2,6 +2,8 @@
 
 #include "Crc16.h"
 
+#include <algorithm>
+
 namespace dryer {
 
 namespace {
@@ -9,6 +11,24 @@ namespace {
 // the clock comes after at most 92 bytes, and setting285 adds 4 regardless.
 constexpr int kMaxItemsEnd = static_cast<int>(kMaxCommandFrameSize) - 2;
 } // namespace
+
+uint8_t valueByte(const DryerState& state, const ItemDef& def, int b)
+{
+    const int k = def.sourceOffset + b;
+    switch (def.source) {
+    case ValueSource::pending:
+        return state.pending[k].load(std::memory_order_relaxed);
+    case ValueSource::status:
+        return state.status[k].load(std::memory_order_relaxed);
+    case ValueSource::selectionThenStatus:
+        if (b == 0) // bits 6 and 7 are the knob's, the dryer's own
+            return state.pending[off::meterRollModeBits].load(std::memory_order_relaxed) & 0x3F;
+        return state.status[k].load(std::memory_order_relaxed);
+    case ValueSource::statusPercent:
+        return std::min<uint8_t>(state.status[k].load(std::memory_order_relaxed), 100);
+    }
+    return 0;
+}
 
 bool buildCommandFrame(uint8_t* tx, DryerState& state)
 {
@@ -26,9 +46,8 @@ bool buildCommandFrame(uint8_t* tx, DryerState& state)
         tx[pos++] = static_cast<uint8_t>(def.address >> 8);
         tx[pos++] = static_cast<uint8_t>(def.address & 0xFF);
         tx[pos++] = def.length;
-        const ByteImage& source = def.source == ValueSource::status ? state.status : state.pending;
         for (int b = 0; b < def.length; ++b)
-            tx[pos++] = source[def.sourceOffset + b].load(std::memory_order_relaxed);
+            tx[pos++] = valueByte(state, def, b);
         ++count;
         if (def.oneShot)
             state.clearFlag(item);

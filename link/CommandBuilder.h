@@ -21,6 +21,9 @@ constexpr size_t kTransmitBufferSize = kMaxCommandFrameSize;
 bool buildCommandFrame(uint8_t* tx);
 bool buildCommandFrame(uint8_t* tx, DryerState& state);
 
+// Value byte b of an item as the builder packs it now; the decoder compares echoes with it.
+uint8_t valueByte(const DryerState& state, const ItemDef& def, int b);
+
 // The keep-alive frame 07 00 00 00 00 91 C0 and the resync frame 06 00 02 10 (its
 // first byte says 6 though it is 4 bytes long; the Display I/O expects exactly that).
 constexpr size_t kKeepAliveFrameSize = 7;

@@ -1,5 +1,7 @@
 #include "Decoder.h"
 
+#include "CommandBuilder.h"
+
 #include <array>
 
 namespace dryer {
@@ -551,7 +553,10 @@ private:
     void decodeMeterRoll()
     {
         constexpr int mode = off::meterRollModeBits;
-        confirmWhen(itemMeterRollSetpoint2FromBracket, [&] { return pe(161) == frame_[161]; });
+        // Also done once the dryer holds what was sent, whatever the dialog edits since.
+        confirmWhen(itemMeterRollSetpoint2FromBracket, [&] {
+            return pe(161) == frame_[161] || valueByte(s_, kItems[itemMeterRollSetpoint2FromBracket], 0) == frame_[161];
+        });
         // The selection counts as written once the dryer reports it; without this the
         // one-byte write would go out in every cycle until the meter-roll dialog opens.
         confirmWhen(itemMeterRollModeBits, [&] { return (frame_[mode] & 0x3F) == pe(mode); });
@@ -564,8 +569,21 @@ private:
         };
 
         if (d_.meterRollScreenControl.load(std::memory_order_relaxed)) {
-            // The terminal owns the setpoints: nothing of the dryer's is taken over.
-            confirmWhen(itemMeterRollSetpointsFromSpeeds, pendingEchoed);
+            // The terminal owns the setpoints: nothing of the dryer's is taken over. The
+            // setpoints from the speeds are done when the dryer holds what they carry,
+            // once the speeds they copy are the dryer's; the knob's bits 6 and 7 are
+            // the dryer's.
+            confirmWhen(itemMeterRollSetpointsFromSpeeds, [&] {
+                if (s_.flag(itemMeterRollSpeed1) || s_.flag(itemMeterRollSpeed2) || s_.flag(itemMeterRollSpeed3))
+                    return false;
+                const ItemDef& def = kItems[itemMeterRollSetpointsFromSpeeds];
+                for (int b = 0; b < def.length; ++b) {
+                    const uint8_t seen = b == 0 ? frame_[mode] & 0x3F : frame_[mode + b];
+                    if (seen != valueByte(s_, def, b))
+                        return false;
+                }
+                return true;
+            });
             return;
         }
 

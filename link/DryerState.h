@@ -240,7 +240,16 @@ enum Item : uint8_t {
 };
 static_assert(kItemCount == 80);
 
-enum class ValueSource : uint8_t { pending, status };
+enum class ValueSource : uint8_t {
+    pending,
+    status,
+    // The meter-roll setpoints from the speeds: the first byte lands on the dryer's
+    // selection (159), so it carries the pending selection, never the speed at 155; the
+    // others come from the status image.
+    selectionThenStatus,
+    // A setpoint of the dryer's that may lie beyond 100: sent as the dialogs show it.
+    statusPercent,
+};
 
 struct ItemDef {
     uint16_t address;
@@ -299,8 +308,8 @@ constexpr ItemDef kItems[kItemCount] = {
     {0x09C, 1, ValueSource::pending, 156, false, false},
     {0x09D, 1, ValueSource::pending, 157, false, false},
     {0x09E, 1, ValueSource::pending, 158, false, false},
-    {0x09F, 4, ValueSource::status, 155, false, false},
-    {0x0A1, 1, ValueSource::status, 230, false, false},
+    {0x09F, 4, ValueSource::selectionThenStatus, 155, false, false},
+    {0x0A1, 1, ValueSource::statusPercent, 230, false, false},
     {0x0A3, 1, ValueSource::pending, 163, false, false},
     {0x0BB, 1, ValueSource::pending, 187, false, false},
     {0x0A0, 3, ValueSource::status, 156, false, false},

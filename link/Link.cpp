@@ -113,6 +113,11 @@ CycleResult runLinkCycle(platform::SerialPort& port, DryerState& state, DecoderS
         return result;
     }
 
+    // The setpoints from the speeds belong to the screen's control of the meter roll: a
+    // write of them left over once it ended would overwrite the knob's settings.
+    if (!decoder.meterRollScreenControl.load(std::memory_order_relaxed))
+        state.clearFlag(itemMeterRollSetpointsFromSpeeds);
+
     uint8_t tx[kTransmitBufferSize];
     // After a resync the dryer gets keep-alives for a while before new commands.
     if (buildCommandFrame(tx, state) && hold < 2) {

@@ -1,6 +1,8 @@
 #include "LogFiles.h"
 
+#include "DurableFile.h"
 #include "LogOpen.h"
+#include "LogSync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -245,6 +247,8 @@ LogFile createLogFile(const std::string& folder, const std::string& prefix, cons
         const int fd = openLogFile(f.path, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) {
             ::close(fd);
+            // A cut must not take the new file away again, nor bring back the one it replaced.
+            platform::syncFolder(folder);
             return f;
         }
         if (errno != EEXIST)
@@ -270,6 +274,8 @@ bool appendRecord(const std::string& path, const LogRecord& record)
             (void)::ftruncate(fd, end);
     }
     ::close(fd);
+    if (ok)
+        noteLogWritten(path);
     return ok;
 }
 

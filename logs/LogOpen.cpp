@@ -67,8 +67,9 @@ int walk(const std::vector<std::string>& parts, size_t n, bool create)
 {
     int fd = ::open(platform::volumeRoot().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (size_t i = 0; i < n && fd >= 0; ++i) {
-        if (create)
-            (void)::mkdirat(fd, parts[i].c_str(), 0755);
+        // A new folder is made durable at once, with the logs to come in it.
+        if (create && ::mkdirat(fd, parts[i].c_str(), 0755) == 0)
+            (void)::fsync(fd);
         const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             const int err =

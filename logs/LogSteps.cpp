@@ -1,10 +1,15 @@
 #include "LogSteps.h"
 
 #include "GraphLog.h"
+#include "LogFiles.h"
+#include "LogSync.h"
+#include "StorageTrouble.h"
 #include "LongTermLog.h"
 #include "ShortTermLog.h"
 
 #include "DryerState.h"
+
+#include <cerrno>
 
 namespace logs {
 
@@ -38,6 +43,7 @@ LongTermStep longTermLogStep(const dryer::DryerState& s, const platform::LocalTi
 {
     LogState& st = logState();
     LongTermStep step;
+    syncDueLogs(secondsFromLocal(now));
     if (st.longTermCounter < 11) {
         ++st.longTermCounter;
         return step;
@@ -81,7 +87,8 @@ ShortTermStep shortTermAndGraphLogStep(const dryer::DryerState& s, const platfor
     if (st.shortTermCountdown == 0) {
         // Reloaded whatever the write does: a failed file is tried again one sample later.
         st.shortTermCountdown = static_cast<uint32_t>(60 * sampleMinutes - 1);
-        writeShortTermRecord(record, now);
+        const bool ok = writeShortTermRecord(record, now);
+        platform::reportStoredWrite(platform::StoredFile::shortTermLog, ok, errno);
         step.shortTermWritten = true;
     } else {
         --st.shortTermCountdown;
@@ -89,7 +96,8 @@ ShortTermStep shortTermAndGraphLogStep(const dryer::DryerState& s, const platfor
     if (st.graphCountdown > 0) {
         --st.graphCountdown;
     } else {
-        writeGraphRecord(record, now);
+        const bool ok = writeGraphRecord(record, now);
+        platform::reportStoredWrite(platform::StoredFile::graphLog, ok, errno);
         st.graphCountdown = 9;
         step.graphWritten = true;
     }

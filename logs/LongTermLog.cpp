@@ -4,6 +4,8 @@
 
 #include "LogFiles.h"
 #include "LogOpen.h"
+#include "LogSync.h"
+#include "StorageTrouble.h"
 
 #include <cerrno>
 #include <cmath>
@@ -120,8 +122,11 @@ std::string longTermLine(const LongTermValues& v)
 LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, int* fill)
 {
     const int fd = openLongTerm();
-    if (fd < 0)
+    if (fd < 0) {
+        if (loggingActive)
+            platform::reportStoredWrite(platform::StoredFile::longTermLog, false, errno);
         return LongTermResult::openFailed;
+    }
     uint64_t size = 0;
     if (!sizeOf(fd, &size)) {
         ::close(fd);
@@ -142,8 +147,8 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
     if (separate)
         line.insert(0, "\r\n");
     if (::lseek(fd, end, SEEK_SET) == end) {
-        // A short write is not reported, as on the panel; but what did get written is
-        // taken back, so the next line starts on a line of its own.
+        // A short write is not returned, as on the panel, only said on the screen; what
+        // did get written is taken back, so the next line starts on a line of its own.
         size_t done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
@@ -153,8 +158,12 @@ LongTermResult writeLongTermRecord(const LongTermValues& v, bool loggingActive, 
                 break;
             done += static_cast<size_t>(n);
         }
+        const int err = errno;
         if (done != line.size())
             (void)::ftruncate(fd, end);
+        else
+            noteLogWritten(longTermPath());
+        platform::reportStoredWrite(platform::StoredFile::longTermLog, done == line.size(), err);
     }
     ::close(fd);
     return LongTermResult::written;

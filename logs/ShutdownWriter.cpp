@@ -1,5 +1,7 @@
 #include "ShutdownWriter.h"
 
+#include "StorageTrouble.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -67,6 +69,7 @@ void ShutdownWriter::run()
         lock.unlock();
         const StoreError error = store_.append(batch);
         lock.lock();
+        platform::reportStoredWrite(platform::StoredFile::history, error.ok(), 0);
         if (error.ok()) {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
             committed_.fetch_add(n, std::memory_order_release);

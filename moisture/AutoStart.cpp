@@ -1,5 +1,7 @@
 #include "AutoStart.h"
 
+#include "HelpBox.h"
+
 #include "MoistureDialogs.h"
 #include "MoistureHooks.h"
 
@@ -313,8 +315,12 @@ void AutoStartDialog::command(int id)
         s.setPending(off::setting285, s.u8(off::setting285));
         s.raise(itemAutoStartBits);
     } else if (!active) {
-        if (fromWizard)
+        // Leaving the wizard without a start still keeps the grain chosen in it, as its
+        // exit does.
+        if (fromWizard) {
             leaveWizard();
+            s.raise(itemSetting285);
+        }
         setup::autoStartConfigActive() = false;
         s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) & ~0x01));
         s.raise(itemAutoStartBits);
@@ -488,8 +494,20 @@ void SwitchRequirementsDialog::command(int id)
 
 int showAutoStartStatus(QWidget* owner)
 {
-    AutoStartStatusDialog d(owner);
-    return d.exec();
+    // The dryer's request to show the run is met by the dialog already open: it opens
+    // once, and a request that comes while it is open does not open it again later.
+    static bool open = false;
+    if (open)
+        return QDialog::Rejected;
+    open = true;
+    int result = QDialog::Rejected;
+    {
+        AutoStartStatusDialog d(owner);
+        result = d.exec();
+    }
+    decoderState().autoStartStatusRequest.store(0, std::memory_order_relaxed);
+    open = false;
+    return result;
 }
 
 int openAutoStartQuestion(QWidget* owner)
@@ -514,8 +532,10 @@ void autoStartFinishedCheck()
     const bool celsius = decoderState().siUnits.load(std::memory_order_relaxed) != 0;
     const QString message =
         text::readHelpFile(celsius ? "AutoStartFinishedMessageC.txt" : "AutoStartFinishedMessageF.txt", 1999);
-    if (screen::messageBox(screens::hub().mainWindow, message, QStringLiteral("Auto-Start Finished..."),
-                           QMessageBox::Ok, QMessageBox::NoIcon) == QMessageBox::Ok)
+    // Up to 1999 characters: a box that scrolls, so OK stays on the panel.
+    screen::HelpBox box(QStringLiteral("Auto-Start Finished..."), message, QMessageBox::Ok, screens::hub().mainWindow);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    if (box.exec() == QMessageBox::Ok)
         logs::recordAutoStartAccepted();
 }
 

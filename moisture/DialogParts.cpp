@@ -101,6 +101,18 @@ QLabel* TemplateDialog::addLabel(int id, const char* text, const QRect& rect)
     return l;
 }
 
+QLabel* TemplateDialog::addNote(int id, const char* text, const QRect& rect, bool shown)
+{
+    QLabel* l = addLabel(id, text, rect);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, screen::colour::red);
+    l->setPalette(pal);
+    l->setVisible(shown);
+    return l;
+}
+
 void TemplateDialog::setControlText(int id, int stringNumber)
 {
     const QString t = text::fetchText(stringNumber);

@@ -24,6 +24,8 @@ protected:
     QPushButton* addButton(int id, const char* label, const QRect& rect);
     QLabel* addField(int id, const QRect& rect);
     QLabel* addLabel(int id, const char* text, const QRect& rect);
+    // A word-wrapped red note of the program's own, shown only when `shown`.
+    QLabel* addNote(int id, const char* text, const QRect& rect, bool shown);
     // Sets a control's text from the string table, keeping the template's text when
     // the card has none.
     void setControlText(int id, int stringNumber);

@@ -123,13 +123,14 @@ MoistureKeypad::MoistureKeypad(MoistureSetpointDialog* owner, int entryMode)
         const char* label;
         QRect rect;
     };
+    // ACCEPT is as wide as its longest translation ("ÜBERNEHMEN") needs.
     const Key keys[] = {
-        {1157, "7", QRect(15, 15, 70, 55)},   {1158, "8", QRect(95, 15, 70, 55)},
-        {1159, "9", QRect(175, 15, 70, 55)},  {1160, "4", QRect(15, 78, 70, 55)},
-        {1161, "5", QRect(95, 78, 70, 55)},   {1162, "6", QRect(175, 78, 70, 55)},
-        {1163, "1", QRect(15, 141, 70, 55)},  {1164, "2", QRect(95, 141, 70, 55)},
-        {1165, "3", QRect(175, 141, 70, 55)}, {1166, "0", QRect(15, 204, 70, 55)},
-        {1167, "DELETE", QRect(95, 204, 150, 55)}, {1168, "ACCEPT", QRect(253, 15, 66, 244)},
+        {1157, "7", QRect(10, 15, 62, 55)},   {1158, "8", QRect(78, 15, 62, 55)},
+        {1159, "9", QRect(146, 15, 62, 55)},  {1160, "4", QRect(10, 78, 62, 55)},
+        {1161, "5", QRect(78, 78, 62, 55)},   {1162, "6", QRect(146, 78, 62, 55)},
+        {1163, "1", QRect(10, 141, 62, 55)},  {1164, "2", QRect(78, 141, 62, 55)},
+        {1165, "3", QRect(146, 141, 62, 55)}, {1166, "0", QRect(10, 204, 62, 55)},
+        {1167, "DELETE", QRect(78, 204, 130, 55)}, {1168, "ACCEPT", QRect(216, 15, 100, 244)},
     };
     for (const Key& k : keys)
         addButton(k.id, k.label, k.rect);
@@ -263,7 +264,10 @@ BushelsDialog::BushelsDialog(QWidget* parent) : TemplateDialog(parent, 226, "UNL
     addButton(bushelKey::help, "HELP", QRect(12, 204, 120, 44));
     addButton(bushelKey::accept, "ACCEPT", QRect(204, 204, 120, 44));
     auto& s = dryerState();
-    s.setPending(off::bushelSetup163, s.u8(off::bushelSetup163));
+    const uint8_t received = s.u8(off::bushelSetup163);
+    s.setPending(off::bushelSetup163, multiplierIntoRange(received));
+    // The operator sees why ACCEPT sends a value that was not touched.
+    addNote(bushelKey::rangeNote, kBroughtIntoRangeNote, QRect(12, 158, 312, 40), multiplierIntoRange(received) != received);
     field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
     field(bushelKey::total)->setText(totalBushelsText(s.le32(off::totalBushelCounter)));
     registerRepeat(RepeatGroup::setpointStep, this);
@@ -279,8 +283,7 @@ void BushelsDialog::command(int id)
         field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
         break;
     case bushelKey::accept: {
-        const uint8_t v = s.pendingU8(off::bushelSetup163);
-        if (v != s.u8(off::bushelSetup163) && v >= kMultiplierMin && v <= kMultiplierMax)
+        if (s.pendingU8(off::bushelSetup163) != s.u8(off::bushelSetup163))
             s.raise(itemBushelSetup163);
         done(id);
         break;
@@ -339,8 +342,13 @@ BracketDialog::BracketDialog(QWidget* parent)
     : TemplateDialog(parent, 435, "BRACKETED 5 SPEED MOISTURE CONTROL SETUP - 23", 325, 214)
 {
     auto& s = dryerState();
-    storePendingBracket(s, receivedBracket(s));
-    s.setPending(off::moistureControlMode, s.u8(off::moistureControlMode));
+    // A change of the mode on its way (the continuous flow setup queues it at once) is
+    // what the brackets are for.
+    if (!s.flag(itemMoistureControlMode))
+        s.setPending(off::moistureControlMode, s.u8(off::moistureControlMode));
+    const Bracket received = receivedBracket(s);
+    const Bracket inRange = bracketIntoRange(received, moistureMode());
+    storePendingBracket(s, inRange);
 
     addLabel(bracketKey::typeLabel, "MOISTURE", QRect(10, 4, 200, 18));
     // The column heads run over the gap where the marks are drawn, and the base speed
@@ -368,7 +376,8 @@ BracketDialog::BracketDialog(QWidget* parent)
     addButton(bracketKey::stepDec, "DECREASE", QRect(415, 232, 100, 40));
     addButton(bracketKey::defaults, "DEFAULTS", QRect(20, 300, 140, 44));
     addButton(bracketKey::accept, "ACCEPT", QRect(425, 300, 140, 44));
-    setControlText(bracketKey::typeLabel, s.u8(off::moistureControlMode) == 5 ? 39 : 38);
+    addNote(bracketKey::rangeNote, kBroughtIntoRangeNote, QRect(10, 185, 200, 100), !(inRange == received));
+    setControlText(bracketKey::typeLabel, temperatureFiveSpeeds(s.pendingU8(off::moistureControlMode)) ? 39 : 38);
     showTexts();
     // Centred, 20 pixels higher when there is room.
     placeWith([this] {
@@ -405,12 +414,9 @@ void BracketDialog::command(int id)
         const uint8_t want[4] = {b.outer, b.inner, b.outerStep, b.innerStep};
         const uint8_t have[4] = {got.outer, got.inner, got.outerStep, got.innerStep};
         const Item items[4] = {itemMcBracket0, itemMcBracket1, itemMcBracket2, itemMcBracket3};
-        // Values the buttons cannot make (a dryer that reported nonsense and an
-        // untouched dialog) are not sent back.
-        if (bracketWithinLimits(b, moisture))
-            for (int i = 0; i < 4; ++i)
-                if (want[i] != have[i])
-                    s.raise(items[i]);
+        for (int i = 0; i < 4; ++i)
+            if (want[i] != have[i])
+                s.raise(items[i]);
         done(id);
         return;
     }

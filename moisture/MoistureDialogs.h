@@ -27,12 +27,14 @@ constexpr int help = 1151, accept = 1147;
 namespace bushelKey {
 constexpr int multiplier = 1146, total = 1147;
 constexpr int increase = 1171, decrease = 1172, accept = 1173, clear = 1174, help = 1175;
+constexpr int rangeNote = 1176; // ours: says that the dryer's value was brought into range
 } // namespace bushelKey
 namespace bracketKey {
 constexpr int limitInc = 1242, limitDec = 2, stepInc = 1243, stepDec = 3;
 constexpr int select = 1244, accept = 1245, defaults = 1246, typeLabel = 1276;
 constexpr int setpoint = 1153, plusOuter = 1151, plusInner = 1152, minusInner = 1154, minusOuter = 1155;
 constexpr int stepPlusOuter = 1146, stepPlusInner = 1147, base = 1148, stepMinusInner = 1149, stepMinusOuter = 1150;
+constexpr int rangeNote = 1247; // ours: says that the dryer's values were brought into range
 } // namespace bracketKey
 
 class MoistureKeypad;

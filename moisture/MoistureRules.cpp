@@ -2,6 +2,8 @@
 
 #include "Helpers.h"
 
+#include <algorithm>
+
 namespace moisture {
 
 using namespace dryer;
@@ -119,6 +121,11 @@ uint8_t stepMultiplier(uint8_t value, bool up)
     return value > kMultiplierMin ? static_cast<uint8_t>(value - 1) : value;
 }
 
+uint8_t multiplierIntoRange(uint8_t value)
+{
+    return static_cast<uint8_t>(std::clamp<int>(value, kMultiplierMin, kMultiplierMax));
+}
+
 QString multiplierText(uint8_t value)
 {
     return QString::asprintf("  %d %%", value);
@@ -153,7 +160,12 @@ void storePendingBracket(DryerState& s, const Bracket& b)
 
 bool moistureBrackets(uint8_t controlMode)
 {
-    return controlMode == 4;
+    return (controlMode & 0x07) == 4;
+}
+
+bool temperatureFiveSpeeds(uint8_t controlMode)
+{
+    return (controlMode & 0x07) == 5;
 }
 
 Bracket limitUp(Bracket b, Pair pair, bool moisture)
@@ -212,6 +224,19 @@ bool bracketWithinLimits(const Bracket& b, bool moisture)
     return b.outer >= 1 && b.outer <= outerMax && b.inner >= 1 && b.inner <= innerMax && b.outerStep >= 1 &&
            b.outerStep <= 30 && b.innerStep >= 1 && b.innerStep <= 10;
 }
+
+Bracket bracketIntoRange(Bracket b, bool moisture)
+{
+    const auto into = [](uint8_t v, int low, int high) { return static_cast<uint8_t>(std::clamp<int>(v, low, high)); };
+    b.outer = into(b.outer, moisture ? 3 : 2, moisture ? 30 : 5);
+    b.inner = into(b.inner, 1, std::min<int>(b.outer, moisture ? 6 : 2));
+    b.outerStep = into(b.outerStep, 3, 30);
+    b.innerStep = into(b.innerStep, 1, 10);
+    return b;
+}
+
+const char* const kBroughtIntoRangeNote =
+    "Values from the dryer outside the adjustable range were set to the nearest allowed value. ACCEPT sends them.";
 
 BracketTexts bracketTexts(const DryerState& s, const Bracket& b, bool moisture, bool changed)
 {

@@ -75,6 +75,8 @@ QString offsetText(int16_t value);
 
 constexpr int kMultiplierMin = 50, kMultiplierMax = 150;
 uint8_t stepMultiplier(uint8_t value, bool up);
+// A multiplier from the dryer beyond the buttons' range, brought to the nearest end.
+uint8_t multiplierIntoRange(uint8_t value);
 QString multiplierText(uint8_t value); // "  100 %"
 QString totalBushelsText(uint32_t counter); // " 12" (counter / 3600)
 
@@ -92,15 +94,23 @@ Bracket receivedBracket(const dryer::DryerState& s);
 Bracket pendingBracket(const dryer::DryerState& s);
 void storePendingBracket(dryer::DryerState& s, const Bracket& b);
 
-// moistureControlMode 4: brackets in percent; anything else in degrees F.
+// Control scheme 4 (bits 0 to 2 of moistureControlMode; bit 7 is automatic): brackets
+// in percent; any other scheme in degrees F.
 bool moistureBrackets(uint8_t controlMode);
+// Scheme 5 (temperature with five speeds) labels the dialog with the temperature.
+bool temperatureFiveSpeeds(uint8_t controlMode);
 Bracket limitUp(Bracket b, Pair pair, bool moisture);
 Bracket limitDown(Bracket b, Pair pair, bool moisture);
 Bracket stepUp(Bracket b, Pair pair);
 Bracket stepDown(Bracket b, Pair pair);
 Bracket bracketDefaults(Bracket b, bool moisture);
-// Whether every value lies where the buttons can put it (what ACCEPT may queue).
+// Whether every value lies where the buttons can put it.
 bool bracketWithinLimits(const Bracket& b, bool moisture);
+// Values from the dryer beyond the buttons' ranges, each brought to the nearest value
+// the buttons allow (the inner limit not beyond the outer).
+Bracket bracketIntoRange(Bracket b, bool moisture);
+// Shown in a dialog whose values from the dryer had to be brought into range.
+extern const char* const kBroughtIntoRangeNote;
 
 // The texts of the two columns, by control id.
 struct BracketTexts {

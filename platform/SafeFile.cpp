@@ -201,7 +201,10 @@ int openFolderUnderRoot(const std::string& root, const std::string& relative, bo
         walked += "/" + name;
         int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(fd, name.c_str(), 0755) == 0 || errno == EEXIST)
+            const bool made = ::mkdirat(fd, name.c_str(), 0755) == 0;
+            if (made)
+                (void)::fsync(fd); // the new folder survives a power cut, with what goes in it
+            if (made || errno == EEXIST)
                 next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {

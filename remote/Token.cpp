@@ -1,5 +1,7 @@
 #include "Token.h"
 
+#include "DurableFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,12 +104,14 @@ TokenResult loadOrCreateToken(const std::string& path)
         const std::string token = randomHex(kTokenBytes);
         if (token.empty())
             return {{}, "no random numbers from the kernel"};
-        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out < 0) {
-            if (errno == EEXIST)
-                continue;
-            return {{}, systemError("cannot create", path, errno)};
-        }
+        // Made whole under a temporary name and linked into place: a power cut never
+        // leaves an empty token (refused at the next start), and the link, like an
+        // exclusive create, never replaces a token another start made.
+        const std::string temporary = path + ".new";
+        ::unlink(temporary.c_str());
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0)
+            return {{}, systemError("cannot create", temporary, errno)};
         // The umask may only take bits away; the mode is made sure of all the same.
         ::fchmod(out, 0600);
         const std::string line = token + "\n";
@@ -115,9 +119,19 @@ TokenResult loadOrCreateToken(const std::string& path)
                              ::fsync(out) == 0;
         const int err = errno;
         if (::close(out) != 0 || !written) {
-            ::unlink(path.c_str());
-            return {{}, systemError("cannot write", path, err)};
+            ::unlink(temporary.c_str());
+            return {{}, systemError("cannot write", temporary, err)};
         }
+        const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+        const int linkErr = errno;
+        ::unlink(temporary.c_str());
+        if (!linked) {
+            if (linkErr == EEXIST)
+                continue;
+            return {{}, systemError("cannot create", path, linkErr)};
+        }
+        if (!platform::syncFolderOf(path))
+            return {{}, systemError("cannot sync the folder of", path, errno)};
         return {token, {}};
     }
     return {{}, path + " keeps changing; refused"};

@@ -1,5 +1,6 @@
 #include "TemplateDialog.h"
 
+#include "HelpBox.h"
 #include "Helpers.h"
 #include "PanelDialog.h"
 #include "Palette.h"
@@ -286,13 +287,8 @@ void TemplateDialog::paintEvent(QPaintEvent*)
 
 void showHelpFile(QWidget* owner, const char* fileName, int captionString)
 {
-    QString body = text::readHelpFile(fileName, 1999);
-    if (body.startsWith(QChar(0xFEFF)))
-        body.remove(0, 1);
-    QMessageBox box(QMessageBox::NoIcon, T(captionString), body, QMessageBox::Ok | QMessageBox::Cancel, owner);
-    box.setObjectName(QStringLiteral("HELP"));
-    platform::makePanelDialog(&box);
-    box.exec();
+    showHelpText(owner, T(captionString), text::readHelpFile(fileName, 1999), QMessageBox::Ok | QMessageBox::Cancel,
+                 QStringLiteral("HELP"));
 }
 
 } // namespace screen

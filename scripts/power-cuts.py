@@ -238,6 +238,25 @@ def check_card(card, root):
     return problems
 
 
+def follow_renames(log_check, root, prefixes_path, before, now, prefixes):
+    """With --speed the panel's clock starts again from the machine's time at each start,
+    so a file the last run named is in the future of the new clock, and the writer renames
+    it to the present. Such a file is not lost when every record seen before the kill is
+    under a new, earlier name of the same log. Returns how many were found so."""
+    found = 0
+    for key, verdict in list(prefixes.items()):
+        if verdict != "missing" or key not in before:
+            continue
+        for new in sorted(k for k in now if k[0] == key[0] and k not in before and k[1] < key[1]):
+            write_prefixes(prefixes_path, {new: before[key]})
+            _, renamed, _ = check_logs(log_check, root, prefixes_path)
+            if renamed.get(new) == "same":
+                prefixes[key] = "same"
+                found += 1
+                break
+    return found
+
+
 def write_prefixes(path, files):
     with open(path, "w") as fh:
         for (kind, name), f in sorted(files.items()):
@@ -301,6 +320,7 @@ def main():
             proc.wait()
             write_prefixes(prefixes_path, files)
             now, prefixes, hist_now = check_logs(log_check, root, prefixes_path)
+            stats["renamed"] += follow_renames(log_check, root, prefixes_path, files, now, prefixes)
             verify(kill, files, now, prefixes, history, hist_now, torn_left)
             stats["history added"] += max(0, hist_now["count"] - history["count"])
             torn_left = {k for k, f in now.items() if f["torn"]}
@@ -323,6 +343,7 @@ def main():
         code = proc.wait(20)
         write_prefixes(prefixes_path, files)
         now, prefixes, hist_now = check_logs(log_check, root, prefixes_path)
+        stats["renamed"] += follow_renames(log_check, root, prefixes_path, files, now, prefixes)
         verify(kills + 1, files, now, prefixes, history, hist_now, torn_left)
         if code != 0:
             raise Failure("the last start ended with %d on SIGTERM" % code)
@@ -339,6 +360,7 @@ def main():
         print("records at the end: long-term %d lines, 24-hour %d, graph %d (files: %s)"
               % (totals["longterm"], totals["short"], totals["graph"],
                  ", ".join("%s %s %d" % (k[0], k[1], f["records"]) for k, f in sorted(now.items()) if k[0] != "longterm")))
+        print("files named in the future of a restarted clock, renamed whole: %d" % stats["renamed"])
         print("torn tails put in between runs: %d; every one cut off before the next record (%d still waiting for one)"
               % (stats["torn tails put in"], len({k for k, f in now.items() if f["torn"]})))
         print("torn or shifted records: 0; records lost after a kill: 0; store kept aside: 0; "

@@ -144,8 +144,9 @@ if [[ " $STAGES " == *" asan "* ]]; then
   stage "AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the other tests"
   # The reliability scripts' short modes run in the normal stage only: they drive whole
   # programs for a minute each, which under the sanitizers would take several; so
-  # does the service test (label service), a script rather than a test program.
-  mapfile -t targets < <(test_targets '^(link|reliability|service)' ON)
+  # does the service test (label service), a script rather than a test program, and
+  # the power-cut scripts (label powercut), whose interposer cannot come before them.
+  mapfile -t targets < <(test_targets '^(link|reliability|service|powercut)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
     mapfile -t fuzzers < <(fuzz_targets)
@@ -153,7 +154,7 @@ if [[ " $STAGES " == *" asan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
   elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
-    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|service)' -E '_NOT_BUILT$'
+    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|service|powercut)' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi

@@ -2,10 +2,39 @@
 
 #include "Dialogs.h"
 #include "Helpers.h"
+#include "OtherSettings.h"
+#include "Units.h"
 
 namespace setup {
 
 namespace off = dryer::off;
+
+namespace {
+
+// userOptions also carries the dryer's save and restore requests (bits 0 and 1): these
+// dialogs edit the options beside them and never send a request back.
+void copyUserOptionsIn(dryer::DryerState& s)
+{
+    if (!s.flag(dryer::itemUserOptions))
+        s.setPending(off::userOptions, userOptionsBase(s));
+}
+
+// The maximum grain temperature (signed whole degrees F) in the units shown.
+QString grainLimitText(int fahrenheit)
+{
+    const bool celsius = dryer::showCelsius();
+    return QString::asprintf("%d %c", dryer::shownTemperature(static_cast<int16_t>(fahrenheit), celsius),
+                             celsius ? 'C' : 'F');
+}
+
+void queueUserOptionsIfChanged(dryer::DryerState& s)
+{
+    constexpr uint8_t kRequests = 0x03;
+    if ((s.pendingU8(off::userOptions) & ~kRequests) != (s.u8(off::userOptions) & ~kRequests))
+        s.raise(dryer::itemUserOptions);
+}
+
+} // namespace
 using screen::bit;
 using K = ControlKind;
 
@@ -48,12 +77,15 @@ constexpr ControlDef kFlowControls[] = {
     {1051, K::radio, "ENABLED", 83, 185, 42, 72, 12},
     {1333, K::button, "SELECT", 20, 183, 74, 60, 22},
     {1334, K::radio, "ENABLED", 83, 248, 72, 90, 12},
-    {1049, K::radio, "DISABLED", 36, 248, 88, 90, 12},
+    {1049, K::radio, "DISABLED", 525, 248, 88, 90, 12},
     {1326, K::button, "ENABLE", 73, 183, 126, 76, 20},
     {1325, K::button, "MAX GRAIN TEMP", 74, 183, 152, 82, 22},
     {1330, K::field, "", 0, 270, 154, 66, 18},
     {1009, K::button, "HELP", 3, 176, 188, 78, 30},
     {1008, K::button, "ACCEPT", 4, 264, 188, 78, 30},
+    // Two buttons of the template that do nothing.
+    {1318, K::button, "MOISTURE -> TEMP", 0, 8, 190, 80, 28},
+    {1410, K::button, "", 0, 92, 190, 76, 28},
 };
 
 constexpr ControlDef kBatchControls[] = {
@@ -170,7 +202,7 @@ void ContinuousFlowSetup::open()
 {
     copyIn(off::moistureControlMode, 1, dryer::itemMoistureControlMode);
     copyIn(off::setting224, 1, dryer::itemSetting224);
-    copyIn(off::userOptions, 1, dryer::itemUserOptions);
+    copyUserOptionsIn(s_);
     copyIn(off::setting277, 2, dryer::itemSetting277);
 }
 
@@ -214,7 +246,7 @@ void ContinuousFlowSetup::refresh()
     const bool safety = bit(pe(off::userOptions), 5);
     enable({maxGrainTemp, maxGrainTempField}, safety);
     label(safetyToggle, safety ? screen::textOr(84, "DISABLE") : screen::textOr(73, "ENABLE"));
-    label(maxGrainTempField, QString::asprintf("%d F", peLe16(off::setting277)));
+    label(maxGrainTempField, grainLimitText(peLe16(off::setting277)));
 }
 
 void ContinuousFlowSetup::command(int id)
@@ -262,7 +294,7 @@ void ContinuousFlowSetup::command(int id)
     case accept:
         compareAndQueue(off::moistureControlMode, 1, dryer::itemMoistureControlMode);
         compareAndQueue(off::setting224, 1, dryer::itemSetting224);
-        compareAndQueue(off::userOptions, 1, dryer::itemUserOptions);
+        queueUserOptionsIfChanged(s_);
         compareAndQueue(off::setting277, 2, dryer::itemSetting277);
         finish(settingsAccepted);
         break;
@@ -295,7 +327,7 @@ void StagedBatchSetup::open()
 {
     copyIn(off::modeBits257, 1, dryer::itemModeBits257);
     copyIn(off::setting224, 1, dryer::itemSetting224);
-    copyIn(off::userOptions, 1, dryer::itemUserOptions);
+    copyUserOptionsIn(s_);
     copyIn(off::setting274, 2, dryer::itemSetting274);
     copyIn(off::setting277, 2, dryer::itemSetting277);
     // The criteria buttons queue moistureControlMode at once: it must start from the
@@ -353,12 +385,13 @@ void StagedBatchSetup::refresh()
     check(fullRadio, bit(s224, 4));
     check(twoThirdsRadio, bit(s224, 5));
     check(halfRadio, bit(s224, 6));
-    const bool dual = bit(pe(off::modeBits257), 1) && st(off::fanHeaterCount) == 0;
+    // The fan/heater code as the hardware setup left it, which the dryer may not have yet.
+    const bool dual = bit(pe(off::modeBits257), 1) && pe(off::fanHeaterCount) == 0;
     check(dualRadio, dual);
     check(singleRadio, !dual);
     safetyControls();
     label(maxTimeField, QString::asprintf("%03d:%02d", pe(off::setting274), pe(off::setting274 + 1)));
-    label(maxGrainTempField, QString::asprintf("%d F", peLe16(off::setting277)));
+    label(maxGrainTempField, grainLimitText(peLe16(off::setting277)));
     const int explanation = stagedBatchExplanation(pe(off::modeBits257));
     label(batchId::explanation, screen::T(explanation));
 }
@@ -466,7 +499,7 @@ void StagedBatchSetup::command(int id)
         }
         compareAndQueue(off::modeBits257, 1, dryer::itemModeBits257);
         compareAndQueue(off::setting224, 1, dryer::itemSetting224);
-        compareAndQueue(off::userOptions, 1, dryer::itemUserOptions);
+        queueUserOptionsIfChanged(s_);
         compareAndQueue(off::setting274, 2, dryer::itemSetting274);
         compareAndQueue(off::setting277, 2, dryer::itemSetting277);
         finish(settingsAccepted);

@@ -58,8 +58,6 @@ constexpr LengthLabel kLengthLabels[kLengthCodes] = {
     {"36 ft", 182, nullptr},     {"38 ft", 183, nullptr},   {"40 ft", 184, nullptr},
 };
 
-void copyFromDryer(DryerState& s, int offset) { s.setPending(offset, s.u8(offset)); }
-
 } // namespace
 
 Family familyOf(uint8_t dryerType225)
@@ -90,10 +88,10 @@ uint8_t fanHeaterCodesFor(uint8_t moduleCode)
 
 void open(DryerState& s)
 {
-    for (int offset = off::fanHeaterCount; offset <= off::setupByte7; ++offset)
-        copyFromDryer(s, offset);
-    copyFromDryer(s, off::autoStartBits);
-    copyFromDryer(s, off::setting293);
+    // A change still on its way to the dryer is where the operator left it.
+    for (const EditedByte& e : kEdited)
+        if (!s.flag(e.item))
+            s.setPending(e.offset, s.u8(e.offset));
 }
 
 void select(DryerState& s, Select group)

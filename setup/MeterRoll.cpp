@@ -94,11 +94,12 @@ void MeterRollSpeed::open()
     using namespace meterRollId;
     setPe(off::meterRollSpeed, st(off::meterRollSpeed));
     const int scheme = st(off::moistureControlMode) & 0x07;
-    setPe(kHigh, st(off::meterRollSpeed + 1));
-    // The bracket's base is another setting of the dryer's: it comes in within the range.
-    setPe(kMain, scheme == 4 || scheme == 5 ? std::min<uint8_t>(st(off::mcBracketBase), 100)
-                                            : st(off::meterRollSpeed + 2));
-    setPe(kLow, st(off::meterRollSpeed + 3));
+    // The setpoints are percentages: what the dryer reports beyond 100 is worked on, shown
+    // and sent as 100.
+    const auto percent = [this](int offset) { return std::min<uint8_t>(st(offset), 100); };
+    setPe(kHigh, percent(off::meterRollSpeed + 1));
+    setPe(kMain, percent(scheme == 4 || scheme == 5 ? off::mcBracketBase : off::meterRollSpeed + 2));
+    setPe(kLow, percent(off::meterRollSpeed + 3));
     s_.clearFlag(dryer::itemMeterRollModeBits);
     queueNow(dryer::itemMeterRollSetpoint2FromBracket);
     const bool screen = screenControl();
@@ -236,10 +237,10 @@ void MeterRollSpeed::command(int id)
                 queueNow(sp.item);
             }
         }
-        if (screenControl()) {
+        // The item carries the selection (pending 159) with the speeds; the status image
+        // stays the decoder's alone.
+        if (screenControl())
             queueNow(dryer::itemMeterRollSetpointsFromSpeeds);
-            s_.status[off::meterRollModeBits].store(pe(off::meterRollModeBits), std::memory_order_relaxed);
-        }
         finish(settingsAccepted);
         break;
     }

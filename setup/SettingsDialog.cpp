@@ -1,5 +1,7 @@
 #include "SettingsDialog.h"
 
+#include "HelpBox.h"
+
 #include "SettingsDialogs.h"
 
 #include "KeypadEditors.h"
@@ -267,14 +269,7 @@ QMessageBox::StandardButton SettingsDialog::ask(const Question& q)
 void SettingsDialog::showHelp(const char* fileName, int characters, int captionString)
 {
     // The limit is in bytes of UTF-16 text, after the byte-order mark.
-    QString body = text::readHelpFile(fileName, 2 * characters + 2);
-    if (body.startsWith(QChar(0xFEFF)))
-        body.remove(0, 1);
-    QMessageBox box(QMessageBox::NoIcon, text::fetchText(captionString), body, QMessageBox::Ok | QMessageBox::Cancel,
-                    this);
-    box.setObjectName(QStringLiteral("help"));
-    platform::makePanelDialog(&box);
-    box.exec();
+    screen::showHelpText(this, text::fetchText(captionString), text::readHelpFile(fileName, 2 * characters + 2));
 }
 
 int SettingsDialog::openChild(int dialogId)

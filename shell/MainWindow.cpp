@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <time.h>
 
@@ -36,6 +37,18 @@ constexpr int kMoistureSetpointFromMainWindow = 3;
 // Windows that the full-screen commands hide, besides the buttons.
 const char* const kMainScreenWindows[] = {cls::rightStatusBar, cls::customView, cls::averageValues, cls::buttonBar,
                                           cls::drawGraph,      cls::dryerPicture, cls::batchDrying};
+
+// Hidden at start whatever the dryer reports, so not needed for the first screen.
+const char* const kDeferredScreens[] = {cls::viewSelection, cls::timerSelect,   cls::tempSelect,
+                                        cls::setupSelection, cls::extendedSetup, cls::autoStartConfig};
+
+bool deferrable(const char* className)
+{
+    for (const char* name : kDeferredScreens)
+        if (QLatin1String(name) == QLatin1String(className))
+            return true;
+    return false;
+}
 
 void setShown(QWidget* w, bool shown)
 {
@@ -79,17 +92,25 @@ void MainWindow::installHub()
     hub.hideMainScreen = [this] { hideMainScreen(); };
 }
 
-void MainWindow::createScreens()
+void MainWindow::createChild(const ChildWindowDef& def)
+{
+    QWidget* w = windowFactory(QLatin1String(def.className))(def, this);
+    w->setObjectName(QLatin1String(def.className));
+    w->setWindowTitle(QLatin1String(def.caption));
+    w->setGeometry(def.rect());
+    w->setAutoFillBackground(false);
+    w->hide();
+    children_.insert(QLatin1String(def.className), w);
+}
+
+void MainWindow::createScreens(bool deferHiddenScreens)
 {
     installHub();
     for (const ChildWindowDef& def : kChildWindows) {
-        QWidget* w = windowFactory(QLatin1String(def.className))(def, this);
-        w->setObjectName(QLatin1String(def.className));
-        w->setWindowTitle(QLatin1String(def.caption));
-        w->setGeometry(def.rect());
-        w->setAutoFillBackground(false);
-        w->hide();
-        children_.insert(QLatin1String(def.className), w);
+        if (deferHiddenScreens && deferrable(def.className))
+            pending_.append(&def);
+        else
+            createChild(def);
     }
     dialogOwner_ = new QWidget(this);
     dialogOwner_->setObjectName(QLatin1String(kDialogOwnerDef.className));
@@ -107,18 +128,7 @@ void MainWindow::createScreens()
         connect(b, &QAbstractButton::clicked, this, [this, id] { command(id); });
         buttons_[i] = b;
     }
-
-    // Stacking, top first: the two floating windows, the full-screen selection
-    // screens (they cover the main screen whatever the right panel shows beneath),
-    // the button row over its bar, then the main screen's panels.
-    for (const ChildWindowDef& def : kChildWindows)
-        child(QLatin1String(def.className))->raise();
-    for (FaceButton* b : buttons_)
-        b->raise();
-    for (const char* name : kSelectionScreens)
-        child(QLatin1String(name))->raise();
-    child(QLatin1String(cls::warning))->raise();
-    child(QLatin1String(cls::viewSelection))->raise();
+    stackChildren();
 
     child(QLatin1String(cls::rightStatusBar))->show();
     child(QLatin1String(cls::buttonBar))->show();
@@ -131,8 +141,53 @@ void MainWindow::createScreens()
     refreshRightPanel();
 }
 
+void MainWindow::stackChildren()
+{
+    // Stacking, top first: the two floating windows, the full-screen selection
+    // screens (they cover the main screen whatever the right panel shows beneath),
+    // the button row over its bar, then the main screen's panels. Windows not made yet
+    // take their place when they are.
+    const auto raise = [this](const char* name) {
+        if (QWidget* w = children_.value(QLatin1String(name)))
+            w->raise();
+    };
+    for (const ChildWindowDef& def : kChildWindows)
+        raise(def.className);
+    for (FaceButton* b : buttons_)
+        b->raise();
+    for (const char* name : kSelectionScreens)
+        raise(name);
+    raise(cls::warning);
+    raise(cls::viewSelection);
+}
+
+void MainWindow::createNextPendingScreen()
+{
+    if (pending_.isEmpty())
+        return;
+    createChild(*pending_.takeFirst());
+    stackChildren();
+    if (!pending_.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::createNextPendingScreen);
+}
+
+void MainWindow::createPendingScreens()
+{
+    // The screens reach each other as siblings: once one is wanted, all are made.
+    while (!pending_.isEmpty())
+        createChild(*pending_.takeFirst());
+    stackChildren();
+}
+
 QWidget* MainWindow::child(const QString& className) const
 {
+    if (!pending_.isEmpty()) {
+        for (const ChildWindowDef* def : pending_)
+            if (className == QLatin1String(def->className)) {
+                const_cast<MainWindow*>(this)->createPendingScreens();
+                break;
+            }
+    }
     auto it = children_.constFind(className);
     if (it != children_.constEnd())
         return it->data();
@@ -142,6 +197,11 @@ QWidget* MainWindow::child(const QString& className) const
 
 QWidget* MainWindow::listedChild(const QString& className, bool* listed) const
 {
+    for (const ChildWindowDef* def : pending_)
+        if (className == QLatin1String(def->className)) {
+            *listed = true; // nothing shown yet that could need a repaint
+            return nullptr;
+        }
     auto it = children_.constFind(className);
     *listed = it != children_.constEnd();
     return *listed ? it->data() : nullptr;
@@ -234,6 +294,8 @@ bool MainWindow::command(int id)
         openDialog(dialogId::autoStartStatus, this);
         return true;
     case cmd::autoStartStatusRequest:
+        // The dryer asks to show its auto-start run: the same dialog as QS.
+        openDialog(dialogId::autoStartStatus, this);
         return true;
     default:
         return false;
@@ -339,6 +401,8 @@ void MainWindow::paintEvent(QPaintEvent* e)
     if (!firstPaintSeen_) {
         firstPaintSeen_ = true;
         Q_EMIT firstPainted();
+        if (!pending_.isEmpty())
+            QTimer::singleShot(0, this, &MainWindow::createNextPendingScreen);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ScreenRules.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,8 +43,14 @@ public:
     Presentation presentation() const { return presentation_; }
 
     // Creates the child windows of the table in order, the dialog owner and the main
-    // button row, then runs the right-panel refresh. Called once.
-    void createScreens();
+    // button row, then runs the right-panel refresh. Called once. With
+    // `deferHiddenScreens` the screens that start hidden whatever the dryer reports
+    // (the view selection, the full-screen selection screens) are made after the
+    // first paint instead, one per turn of the event loop, or all at once when one of
+    // them is asked for first; their names, places and stacking end up the same.
+    void createScreens(bool deferHiddenScreens = false);
+    // True while some of those are still to be made.
+    bool screensPending() const { return !pending_.isEmpty(); }
 
     // The child window of a class (also the graph's drawing child), or null.
     QWidget* child(const QString& className) const;
@@ -80,8 +87,13 @@ private:
     void editTemperature(int offset, int item);
     void openMoistureSetpointDialog();
     void installHub();
+    void createChild(const ChildWindowDef& def);
+    void createPendingScreens();
+    void createNextPendingScreen();
+    void stackChildren();
 
     QHash<QString, QPointer<QWidget>> children_;
+    QList<const ChildWindowDef*> pending_; // not made yet, in table order
     FaceButton* buttons_[6] = {};
     QWidget* dialogOwner_ = nullptr;
     bool firstPaintSeen_ = false;

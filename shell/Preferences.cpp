@@ -1,6 +1,11 @@
 #include "Preferences.h"
 
 #include "Registry.h"
+#include "StorageTrouble.h"
+
+#include <cerrno>
+#include <map>
+#include <string>
 
 namespace shell {
 
@@ -42,9 +47,31 @@ void loadSettings()
     p.graphViewSelected = graphViewSelectedFromStored(platform::registryReadByte(kScreenViewValue));
 }
 
+namespace {
+// Values whose write the card refused, written again until it takes them.
+std::map<std::string, uint8_t>& unsavedSettings()
+{
+    static std::map<std::string, uint8_t> values;
+    return values;
+}
+} // namespace
+
 void saveSetting(const char* valueName, uint8_t value)
 {
-    platform::registryWriteByte(valueName, value);
+    const bool ok = platform::registryWriteByte(valueName, value);
+    const int err = errno;
+    if (ok)
+        unsavedSettings().erase(valueName);
+    else
+        unsavedSettings()[valueName] = value;
+    platform::reportStoredWrite(platform::StoredFile::preferences, unsavedSettings().empty(), err);
+}
+
+void retryUnsavedSettings()
+{
+    const std::map<std::string, uint8_t> values = unsavedSettings();
+    for (const auto& [name, value] : values)
+        saveSetting(name.c_str(), value);
 }
 
 } // namespace shell

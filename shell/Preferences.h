@@ -32,7 +32,9 @@ Preferences& preferences();
 // Reads the four values in table order; each one that is missing keeps its default.
 void loadSettings();
 
-// Stores one value at once; failures are silent, as on the panel.
+// Stores one value at once. A value the card refuses stays in force, is reported
+// (StorageTrouble.h) and is written again by retryUnsavedSettings.
 void saveSetting(const char* valueName, uint8_t value);
+void retryUnsavedSettings();
 
 } // namespace shell

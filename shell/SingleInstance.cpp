@@ -117,7 +117,7 @@ bool SingleInstance::clearDamagedLock(QString* why)
     return true;
 }
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(bool listenNow)
 {
     bool busy = false;
     QString why;
@@ -147,6 +147,15 @@ SingleInstance::Claim SingleInstance::claim()
         return Claim::failed;
     }
 
+    if (listenNow)
+        listen();
+    return Claim::first;
+}
+
+void SingleInstance::listen()
+{
+    if (server_ || lockFd_ < 0)
+        return;
     const QString name = serverName(root_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -164,7 +173,6 @@ SingleInstance::Claim SingleInstance::claim()
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
-    return Claim::first;
 }
 
 bool SingleInstance::askFirstToRaise()

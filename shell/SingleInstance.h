@@ -23,7 +23,10 @@ public:
         failed,  // the lock cannot be had (see errorText()): no lock file can be made, or
                  // a live holder does not answer
     };
-    Claim claim();
+    // With `listenNow` false a first terminal listens only once listen() is called (a
+    // later start keeps asking for a few seconds, so the screen may come first).
+    Claim claim(bool listenNow = true);
+    void listen();
     QString errorText() const { return error_; }
 
     // The local socket's name for a root (the same root gives the same name).

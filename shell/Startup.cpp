@@ -24,7 +24,8 @@ RunningTerminal::~RunningTerminal()
     dryer::closeLink();
 }
 
-std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show)
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show,
+                                               bool deferHiddenScreens)
 {
     installScreens();
     std::unique_ptr<RunningTerminal> t(new RunningTerminal);
@@ -32,7 +33,7 @@ std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialP
     MainWindow* w = t->window_.get();
 
     loadSettings();
-    w->createScreens();
+    w->createScreens(deferHiddenScreens);
 
     t->requests_ = new DeferredRequests([w](int id) { w->command(id); }, w);
     t->requests_->watchEventLoop();

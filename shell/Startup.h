@@ -22,7 +22,8 @@ public:
     DeferredRequests& requests() const { return *requests_; }
 
 private:
-    friend std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show);
+    friend std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show,
+                                                          bool deferHiddenScreens);
     RunningTerminal() = default;
     std::unique_ptr<MainWindow> window_;
     Ticks* ticks_ = nullptr;
@@ -37,7 +38,9 @@ void installMoisture();
 
 // Builds and starts the terminal on a port (null: no link; the lost connection shows
 // after 10 s). Needs a QApplication. The main window is shown as a desktop window
-// when `show` is set; otherwise the caller presents it.
-std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true);
+// when `show` is set; otherwise the caller presents it. With `deferHiddenScreens` the
+// screens hidden at start are made after the first paint (MainWindow::createScreens).
+std::unique_ptr<RunningTerminal> startTerminal(std::unique_ptr<platform::SerialPort> port, bool show = true,
+                                               bool deferHiddenScreens = false);
 
 } // namespace shell

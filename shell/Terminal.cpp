@@ -20,6 +20,7 @@
 #include "Effects.h"
 #include "Link.h"
 #include "LinkMonitor.h"
+#include "LogSync.h"
 #include "TestHooks.h"
 #include "SerialPort.h"
 #include "VolumeRoot.h"
@@ -207,7 +208,7 @@ int runTerminal(int argc, char** argv)
     platform::setVolumeRoot(root.toStdString());
 
     SingleInstance instance(root);
-    switch (instance.claim()) {
+    switch (instance.claim(false)) {
     case SingleInstance::Claim::another:
         // A second start says why it ends at once; the one running comes to the front.
         printError(QStringLiteral("a terminal already runs on the volume root %1; it was asked to come to the "
@@ -270,10 +271,12 @@ int runTerminal(int argc, char** argv)
 
     if (options.speed != 1.0)
         platform::setClockRate(options.speed);
-    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false);
+    std::unique_ptr<RunningTerminal> terminal = startTerminal(std::move(port), false, true);
     MainWindow* window = terminal->window();
     // Under systemd: ready once the screen shows, alive while the 1 s tick runs.
     auto* notifier = new ServiceNotifier(window, terminal->ticks().timer(timerId::second));
+    // Later starts are answered once the screen shows; until then they keep asking.
+    QObject::connect(window, &MainWindow::firstPainted, &instance, [&instance] { instance.listen(); });
     QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device] {
         notifier->ready();
         // The watch tells the status when the line goes or comes; this is the start.
@@ -311,6 +314,7 @@ int runTerminal(int argc, char** argv)
 
     const int code = app.exec();
     notifier->stopping();
+    logs::syncAllLogs(); // a clean stop loses no log record to the power switched off next
 
     // "offline" to the broker before anything else goes.
     mqttBridge.reset();

@@ -1,17 +1,22 @@
 #include "TestHooks.h"
 
+#include "Preferences.h"
 #include "Ticks.h"
 
 #include "DryerState.h"
 #include "FrameText.h"
 #include "Link.h"
 #include "LinkMonitor.h"
+#include "LogCopy.h"
+#include "ShutdownHistory.h"
+#include "Text.h"
 
 #include "Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -81,6 +86,41 @@ std::string queueCommand(const std::string& args)
     return "error no such item with that length";
 }
 
+// What an operator's dialog does to the panel's files, for the power-loss script:
+// "pref NAME VALUE", "language INDEX", "export-history", "copy-log".
+std::string fileCommand(const std::string& line)
+{
+    char name[64];
+    unsigned value = 0;
+    if (std::sscanf(line.c_str(), "pref %63s %u", name, &value) == 2) {
+        saveSetting(name, static_cast<uint8_t>(value));
+        return "ok";
+    }
+    int index = 0;
+    if (std::sscanf(line.c_str(), "language %d", &index) == 1) {
+        text::setLanguage(index);
+        return "ok";
+    }
+    if (line == "export-history") {
+        logs::flushShutdownRecords(std::chrono::seconds(5));
+        const logs::ExportResult r = logs::exportShutdownHistory();
+        return r.ok ? "ok" : "error " + r.message.toStdString();
+    }
+    if (line == "modal") {
+        // The message box in front, as the operator sees it.
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return "ok modal none";
+        return ("ok modal " + box->windowTitle() + " | " + box->text()).toStdString();
+    }
+    if (line == "copy-log") {
+        std::string shown;
+        return logs::copyLongTermToStick(platform::localTime(), &shown) == logs::CopyResult::copied ? "ok " + shown
+                                                                                                     : "error copy";
+    }
+    return "error unknown command";
+}
+
 // "freeze SECONDS": the user-interface thread handles nothing for that long, as a
 // screen hung in a paint would; it goes on pacing the link only, so that the link
 // thread keeps cycling while the ticks, the screens and the service watchdog stop.
@@ -129,6 +169,9 @@ void runCommand(TestHookState* h, const std::string& line)
         printState(h);
     else if (line.rfind("queue ", 0) == 0)
         emitLine(queueCommand(line.substr(6)));
+    else if (line.rfind("pref ", 0) == 0 || line.rfind("language ", 0) == 0 || line == "export-history" ||
+             line == "copy-log" || line == "modal")
+        emitLine(fileCommand(line));
     else if (line.rfind("freeze ", 0) == 0)
         emitLine(freezeCommand(line.substr(7)));
     else if (line.rfind("open ", 0) == 0)

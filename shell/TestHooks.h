@@ -7,6 +7,11 @@
 //                               queue ADDR HEX...   queue a setting as a screen does
 //                                                   (ADDR: command item address)
 //                               state               print a state line now
+//                               pref NAME VALUE     save a preference as its dialog does
+//                               language INDEX      switch the language (its choice file)
+//                               export-history      the history's copy to the stick
+//                               copy-log            the long-term log's copy to the stick
+//                               modal               the message box in front, if any
 //                               freeze SECONDS      block the user-interface thread
 //                                                   (the link keeps its pace)
 //                               open ID             open the dialog of that template

@@ -6,6 +6,8 @@
 #include "EffectsMailbox.h"
 #include "Hooks.h"
 #include "MainWindow.h"
+#include "Messages.h"
+#include "Preferences.h"
 
 #include "Decoder.h"
 #include "Effects.h"
@@ -13,10 +15,13 @@
 #include "Link.h"
 
 #include "Clock.h"
+#include "StorageTrouble.h"
 #include "LogSteps.h"
 #include "StatusScreens.h"
+#include "Text.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 namespace shell {
 
@@ -31,7 +36,7 @@ QPointer<QWidget>& repeatDialog(RepeatGroup group)
 // Button ids of each auto-repeat group, in the order they are looked at.
 const std::initializer_list<int> kRepeatButtons[kRepeatGroupCount] = {
     {1149, 1150, 1045, 1046, 1154, 1155, 1047, 1048}, // moisture sensor calibration (223)
-    {1047, 1046},                                     // burner differential (170)
+    {1102, 1101, 1100, 1099, 1098},                   // burner differential (170): its step buttons
     {1171, 1172},                                     // the last of 226, 597, 598
 };
 
@@ -245,7 +250,24 @@ void Ticks::tick1s()
 
     if (hooks().autoStartFinishedCheck)
         hooks().autoStartFinishedCheck();
+    storageTroubleSecond();
     in1s_ = false;
+}
+
+// A file the card refused is said once on the screen; preferences and the language
+// choice are written again once a minute. Not while another dialog is up: the notice waits for it.
+void Ticks::storageTroubleSecond()
+{
+    if (++state_.storageRetryCounter >= 60) {
+        state_.storageRetryCounter = 0;
+        retryUnsavedSettings();
+        text::retryLanguageConfiguration();
+    }
+    if (QApplication::activeModalWidget())
+        return;
+    if (const auto notice = platform::takeStorageNotice())
+        messageBox(window_, QString::fromStdString(platform::storageNoticeText(*notice)),
+                   QLatin1String(platform::kStorageNoticeCaption), QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void Ticks::setupButtonVisibility()

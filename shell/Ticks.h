@@ -45,6 +45,7 @@ struct TickState {
     uint32_t plenumRepaintCountdown = 25;
     uint32_t repeatDelay[kRepeatGroupCount] = {};
     screens::StageHoldCounters stageHoldCounter;
+    int storageRetryCounter = 0;
 };
 
 class Ticks : public QObject {
@@ -79,6 +80,7 @@ private:
     void autoRepeat();
     void setupButtonVisibility();
     void batchStagePrompts();
+    void storageTroubleSecond();
     QWidget* window(const char* className) const;
 
     void collectEffects();

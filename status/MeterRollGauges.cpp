@@ -59,6 +59,8 @@ int gaugeCentre(GaugePosition position) { return kGeometry[static_cast<int>(posi
 DrawList meterRollGauge(GaugePosition position, int value, bool selected, bool grey)
 {
     const Geometry& g = kGeometry[static_cast<int>(position)];
+    // A setpoint beyond the scale from the dryer: the bar and the figure agree.
+    value = std::clamp(value, 0, 100);
     DrawList d;
     outline(d, g.frame.left(), g.frame.top(), g.frame.right() + 1, g.frame.bottom() + 1);
     // The bar, then the rest of the tube in the dialog's face, wiping an older bar.
@@ -124,9 +126,11 @@ DrawList meterRollGauges(GaugeVariant variant, const dryer::DryerState& s, bool 
                 "NOTE:  The dryer has", "entered automatic mode.", "No manual adjustments", "are allowed in this mode.",
                 "To make adjustments,", "switch to manual mode", "using the UNLOAD", "selector switch.",
             };
+            // One pixel smaller than the scale's font and up to the middle gauge's frame:
+            // the longest lines ("are allowed in this mode.") show whole.
             for (int i = 0; i < 8; ++i) {
                 const int top = 100 + 15 * i + (i >= 4 ? 10 : 0);
-                d.text(QString::fromLatin1(kNote[i]), 0, rectLTRB(3, top, 145, top + 15), screen::tahoma(14, 500),
+                d.text(QString::fromLatin1(kNote[i]), 0, rectLTRB(3, top, 152, top + 15), screen::tahoma(13, 500),
                        colour::black);
             }
         }

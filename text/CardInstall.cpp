@@ -1,5 +1,6 @@
 #include "CardInstall.h"
 
+#include "DurableFile.h"
 #include "SafeFile.h"
 #include "VolumeRoot.h"
 
@@ -152,6 +153,8 @@ bool installCardIfMissing(const std::string& cardDir)
         }
         ::fsync(fd);
         ::close(fd);
+        // The marker is on the disk before any file it guards.
+        platform::syncFolder(platform::volumeRoot());
     }
     // Only the panel's own folders: the card folder of a build holds build files too.
     bool copied = false, ok = true;

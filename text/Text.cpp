@@ -2,8 +2,9 @@
 
 #include "ButtonFaces.h"
 #include "TextFiles.h"
-#include "TextServicesInternal.h"
 #include "SafeFile.h"
+#include "StorageTrouble.h"
+#include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -227,17 +229,41 @@ void readLanguageConfiguration()
     readLanguageConfigurationLocked();
 }
 
+namespace {
+// A choice the card refused, written again by retryLanguageConfiguration.
+std::mutex unsavedLanguageMutex;
+std::string unsavedLanguage;
+} // namespace
+
 void writeLanguageConfiguration(const std::string& name)
 {
     const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
                                  ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
                                  : platform::hostPath("TervelLangConfig.txt");
     // Replaced whole beside itself: a link or pipe planted at the name is replaced, never
-    // followed, and no folder is entered through a link. A failure is ignored.
+    // followed, and no folder is entered through a link. Rewritten in place, a cut would
+    // leave it empty or cut short, and the panel in English for good.
     const std::string& root = platform::volumeRoot();
     std::string why;
-    if (path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0)
-        platform::replaceFileUnderRoot(root, path.substr(root.size() + 1), name, &why);
+    const bool ok = path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0 &&
+                    platform::replaceFileUnderRoot(root, path.substr(root.size() + 1), name, &why);
+    const int err = errno;
+    {
+        std::lock_guard lock(unsavedLanguageMutex);
+        unsavedLanguage = ok ? std::string() : name;
+    }
+    platform::reportStoredWrite(platform::StoredFile::language, ok, err);
+}
+
+void retryLanguageConfiguration()
+{
+    std::string name;
+    {
+        std::lock_guard lock(unsavedLanguageMutex);
+        name = unsavedLanguage;
+    }
+    if (!name.empty())
+        writeLanguageConfiguration(name);
 }
 
 uint64_t textsRevision()

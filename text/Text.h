@@ -22,6 +22,8 @@ std::string storagePath(const std::string& relativePath);
 
 void readLanguageConfiguration();
 void writeLanguageConfiguration(const std::string& name);
+// Writes again a choice the card refused (nothing when there is none).
+void retryLanguageConfiguration();
 int currentLanguage();
 // Changes whenever another set of texts is loaded (a language switch, a new card):
 // what was built from texts before is out of date.

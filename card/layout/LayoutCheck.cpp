@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -49,6 +50,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -397,52 +399,134 @@ void checkPlacement(QWidget* window)
 }
 
 // Opens a dialog by id and checks whatever modal window it shows, then closes it
-// (and any box it opens while closing).
-void checkDialog(int id, QWidget* owner)
+// (and any box it opens while closing). With `walk`, every button of the dialog and of
+// what it opens is pressed in turn before it closes, so the dialogs and boxes reached
+// only from other dialogs are checked too; a press that closes the dialog opens it
+// again for the buttons after it.
+void checkDialog(int id, QWidget* owner, bool walk = false)
 {
-    currentScreen = QStringLiteral("dialog %1").arg(id);
-    QTimer poll;
-    poll.setInterval(10);
-    QElapsedTimer since;
-    since.start();
-    std::set<QWidget*> seen;
-    std::set<QDialog*> refused;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (since.elapsed() > 3000)
-                poll.stop();
+    constexpr int kDeepest = 3; // the dialog, what it opens, and what that opens
+    int start = 0;
+    for (int opening = 0; opening < 40; ++opening) {
+        currentScreen = QStringLiteral("dialog %1").arg(id);
+        QTimer poll;
+        poll.setInterval(walk ? 1 : 10);
+        QElapsedTimer since;
+        since.start();
+        std::set<QWidget*> seen;
+        std::set<QDialog*> refused;
+        // The modal windows open now, outermost first, with the buttons still to press.
+        struct Open {
+            QPointer<QWidget> window;
+            QString screen;
+            std::vector<QPointer<QAbstractButton>> buttons;
+            size_t next = 0;
+        };
+        std::vector<Open> open;
+        int closedByButton = -1; // the dialog's own button whose press closed it
+        int pressedAt = -1;
+        int quiet = 0; // ticks to let a press run its command before the next step
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (quiet > 0) {
+                --quiet;
+                return;
+            }
+            while (!open.empty() && (open.back().window.isNull() || !open.back().window->isVisible()))
+                open.pop_back();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                if (pressedAt >= 0 && closedByButton < 0)
+                    closedByButton = pressedAt;
+                if (since.elapsed() > 3000)
+                    poll.stop();
+                return;
+            }
+            if (!seen.count(modal)) {
+                seen.insert(modal);
+                ++windowsShown;
+                QString name = open.empty() ? QStringLiteral("dialog %1").arg(id) : open.back().screen;
+                if (qobject_cast<QMessageBox*>(modal))
+                    name += QStringLiteral(" message box");
+                else if (!open.empty())
+                    name += QStringLiteral(" > dialog %1").arg(modal->objectName());
+                const QString saved = currentScreen;
+                currentScreen = name;
+                savePng = true;
+                render(modal);
+                savePng = false;
+                checkWidgets(modal);
+                checkPlacement(modal);
+                currentScreen = saved;
+                Open o{modal, name, {}, 0};
+                if (walk && static_cast<int>(open.size()) < kDeepest) {
+                    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+                        if (b->isVisibleTo(modal) && b->isEnabled())
+                            o.buttons.emplace_back(b);
+                    if (open.empty())
+                        o.next = static_cast<size_t>(start);
+                }
+                open.push_back(std::move(o));
+            }
+            if (!open.empty() && open.back().window == modal) {
+                Open& o = open.back();
+                while (o.next < o.buttons.size()) {
+                    QPointer<QAbstractButton> b = o.buttons[o.next++];
+                    if (b.isNull() || !b->isVisible() || !b->isEnabled())
+                        continue;
+                    if (open.size() == 1)
+                        pressedAt = static_cast<int>(o.next) - 1;
+                    // Outside this tick: a press may run a modal window of its own.
+                    QTimer::singleShot(0, b, [b] {
+                        if (!b.isNull())
+                            b->click();
+                    });
+                    quiet = 5;
+                    return;
+                }
+            }
+            // Closed as Escape would; a dialog that refuses (it has no way out without a
+            // choice) is ended as its own code would end it.
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (dialog && !refused.count(dialog)) {
+                refused.insert(dialog);
+                dialog->reject();
+            } else if (dialog) {
+                dialog->done(QDialog::Rejected);
+            } else {
+                modal->close();
+            }
+        });
+        poll.start();
+        screen::openDialog(id, owner, 0);
+        // A press of the dialog's own button may have ended its run before the poll saw
+        // the end (the opener returns then).
+        if (pressedAt >= 0 && closedByButton < 0 && !QApplication::activeModalWidget())
+            closedByButton = pressedAt;
+        poll.stop();
+        QApplication::processEvents();
+        if (!walk || closedByButton < 0)
             return;
+        start = closedByButton + 1;
+    }
+}
+
+// Every screen help file of every language of the volume root, as long as the
+// longest help text any box shows: each help box opened is checked with it.
+void writeLongestHelpTexts(const QString& root)
+{
+    QString body;
+    while (body.size() < 2998)
+        body += QStringLiteral("The longest help text a box may hold, to see that it stays on the panel. ");
+    body.truncate(2998);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+    const QDir languages(root + QStringLiteral("/Hard Disk/Languages"));
+    for (const QString& folder : languages.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (std::string_view file : text::kScreenHelpFiles) {
+            QFile f(languages.filePath(folder) + QLatin1Char('/') + QString::fromLatin1(file.data(), file.size()));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(bytes);
         }
-        if (!seen.count(modal)) {
-            seen.insert(modal);
-            ++windowsShown;
-            const QString saved = currentScreen;
-            if (qobject_cast<QMessageBox*>(modal))
-                currentScreen = saved + QStringLiteral(" message box");
-            savePng = true;
-            render(modal);
-            savePng = false;
-            checkWidgets(modal);
-            checkPlacement(modal);
-            currentScreen = saved;
-        }
-        // Closed as Escape would; a dialog that refuses (it has no way out without a
-        // choice) is ended as its own code would end it.
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (dialog && !refused.count(dialog)) {
-            refused.insert(dialog);
-            dialog->reject();
-        } else if (dialog) {
-            dialog->done(QDialog::Rejected);
-        } else {
-            modal->close();
-        }
-    });
-    poll.start();
-    screen::openDialog(id, owner, 0);
-    poll.stop();
-    QApplication::processEvents();
 }
 
 // The screens show different texts in different dryer states. Beside the state at
@@ -721,6 +805,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    writeLongestHelpTexts(root.path());
+
     shell::installScreens();
     shell::MainWindow window;
     window.createScreens();
@@ -835,7 +921,7 @@ int main(int argc, char** argv)
             ++dialogsChecked;
         }
         for (int id : screen::dialogIds()) {
-            checkDialog(id, &window);
+            checkDialog(id, &window, true);
             ++dialogsChecked;
         }
     }

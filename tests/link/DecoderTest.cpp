@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -540,8 +541,37 @@ TEST_F(Decode, Rule4_ScreenControlTakesNothingOver)
     EXPECT_EQ(d.meterRollDialogRequest, 0);
     EXPECT_TRUE(s.flag(itemMeterRollSetpointsFromSpeeds));
     EXPECT_TRUE(fx.empty());
-    f.set(159, {0x01, 10, 20, 30});
+
+    // The item sends the selection and the speeds 156 to 158: it is done when the dryer
+    // holds exactly those, with the knob's bits 6 and 7 its own.
+    struct Case {
+        std::array<uint8_t, 3> speeds;
+        std::array<uint8_t, 4> echo;
+        bool done;
+    } cases[] = {
+        {{40, 60, 80}, {0x01, 10, 20, 30}, false}, // the setpoints, not the speeds
+        {{40, 60, 80}, {0x02, 40, 60, 80}, false}, // another selection
+        {{40, 60, 80}, {0x34, 40, 60, 80}, false}, // a speed in the selection byte
+        {{40, 60, 80}, {0xC1, 40, 60, 80}, true},  // the knob's bits
+        {{40, 60, 80}, {0x01, 40, 60, 80}, true},
+    };
+    for (const Case& c : cases) {
+        s.raise(itemMeterRollSetpointsFromSpeeds);
+        for (int k = 0; k < 3; ++k)
+            f.set(156 + k, c.speeds[k]);
+        for (int k = 0; k < 4; ++k)
+            f.set(159 + k, c.echo[k]);
+        decode();
+        EXPECT_EQ(s.flag(itemMeterRollSetpointsFromSpeeds), !c.done) << int(c.echo[0]) << " " << int(c.echo[1]);
+    }
+    // Speeds that still wait for their echo are not yet what the setpoints are to copy.
+    s.raise(itemMeterRollSetpointsFromSpeeds);
+    s.queueItem(itemMeterRollSpeed2, 61);
     decode();
+    EXPECT_TRUE(s.flag(itemMeterRollSetpointsFromSpeeds));
+    f.set(157, 61).set(161, 61);
+    decode();
+    EXPECT_FALSE(s.flag(itemMeterRollSpeed2));
     EXPECT_FALSE(s.flag(itemMeterRollSetpointsFromSpeeds));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -117,10 +119,11 @@ TEST(CommandFrame, ItemsFromTheStatusImageCarryTheDryersValues)
     t.state->raise(itemMeterRollSetpointsFromSpeeds3);
     t.state->raise(itemMeterRollSetpoints);
     const auto frame = build(*t.state);
-    // Three items share 0x09F; all go, in table order.
+    // Three items share 0x09F; all go, in table order. The one from the speeds carries
+    // the selection where byte 159 lands, not the speed of byte 155.
     EXPECT_EQ(hex({frame.begin() + 2, frame.end() - 2}),
               "00 9F 01 02 "
-              "00 9F 04 50 51 52 53 "
+              "00 9F 04 02 51 52 53 "
               "00 A1 01 42 "
               "00 A0 03 51 52 53 "
               "00 9F 04 02 11 22 33");
@@ -239,7 +242,7 @@ TEST(CommandFrame, EveryItemGoesOnTheWireAsTheDryerExpects)
         {0x068, 1, 'p', 104, false}, {0x069, 1, 'p', 105, false}, {0x06A, 1, 'p', 106, false},
         {0x095, 2, 'p', 149, false}, {0x097, 2, 'p', 151, false}, {0x099, 2, 'p', 153, false},
         {0x09F, 1, 'p', 159, false}, {0x09C, 1, 'p', 156, false}, {0x09D, 1, 'p', 157, false},
-        {0x09E, 1, 'p', 158, false}, {0x09F, 4, 's', 155, false}, {0x0A1, 1, 's', 230, false},
+        {0x09E, 1, 'p', 158, false}, {0x09F, 4, 'm', 155, false}, {0x0A1, 1, 'c', 230, false},
         {0x0A3, 1, 'p', 163, false}, {0x0BB, 1, 'p', 187, false}, {0x0A0, 3, 's', 156, false},
         {0x09F, 4, 'p', 159, false}, {0x0C7, 2, 'p', 199, false}, {0x0CE, 2, 'p', 206, false},
         {0x0D0, 2, 'p', 208, false}, {0x0DD, 2, 'p', 221, false}, {0x0E0, 1, 'p', 224, false},
@@ -271,7 +274,13 @@ TEST(CommandFrame, EveryItemGoesOnTheWireAsTheDryerExpects)
         EXPECT_EQ(frame[4], r.length);
         for (int b = 0; b < r.length; ++b) {
             const int k = r.from + b;
-            const uint8_t expected = static_cast<uint8_t>(r.source == 's' ? k : (k ^ 0xA5));
+            // 'm': the pending selection (bits 0 to 5) lands on 159, then status bytes;
+            // 'c': a status byte sent as a percentage, at most 100.
+            uint8_t expected = static_cast<uint8_t>(r.source == 's' ? k : (k ^ 0xA5));
+            if (r.source == 'm')
+                expected = static_cast<uint8_t>(b == 0 ? (off::meterRollModeBits ^ 0xA5) & 0x3F : k);
+            if (r.source == 'c')
+                expected = static_cast<uint8_t>(std::min(k, 100));
             EXPECT_EQ(frame[5 + b], expected) << "order " << i + 1 << " value byte " << b;
         }
         EXPECT_EQ(t.state->flag(static_cast<Item>(i)), !r.oneShot) << "order " << i + 1;

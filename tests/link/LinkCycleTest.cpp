@@ -132,6 +132,25 @@ TEST_F(Cycle, RaisedItemIsSentUntilEchoed)
     EXPECT_FALSE(t.state->flag(itemPlenumSetpoint1));
 }
 
+TEST_F(Cycle, SetpointsFromSpeedsGoOnlyWhileTheScreenControlsTheMeterRoll)
+{
+    t.decoder->meterRollScreenControl = 1;
+    t.state->pending[off::meterRollModeBits] = 0x02;
+    t.state->status[off::meterRollSpeed] = 0x34; // a speed, never the selection
+    for (int k = 1; k <= 3; ++k)
+        t.state->status[off::meterRollSpeed + k] = static_cast<uint8_t>(40 + k);
+    t.state->raise(itemMeterRollSetpointsFromSpeeds);
+    std::vector<uint8_t> expected = bytes({0x0B, 0x01, 0x00, 0x9F, 0x04, 0x02, 41, 42, 43, 0, 0});
+    appendCrc(expected.data(), 9);
+    EXPECT_EQ(cycle(), hex(expected));
+    EXPECT_EQ(cycle(), hex(expected)) << "again while not echoed";
+
+    // Screen control ends before the dryer echoed: the write is withdrawn, not repeated.
+    t.decoder->meterRollScreenControl = 0;
+    EXPECT_EQ(cycle(), kKeepAlive);
+    EXPECT_FALSE(t.state->flag(itemMeterRollSetpointsFromSpeeds));
+}
+
 TEST_F(Cycle, ResyncThenEightKeepAlivesThenTheWrites)
 {
     t.link->linkAliveCounter = 0;

@@ -326,20 +326,105 @@ TEST_F(MoistureDialogs, BracketSetup)
     BracketDialog::selectedPair() = Pair::outer;
 }
 
-// A dryer that reports nonsense brackets and an operator who only presses ACCEPT:
-// nothing outside the limits goes back.
-TEST_F(MoistureDialogs, BracketSetupSendsNothingOutsideItsLimits)
+// A dryer that reports brackets beyond the buttons' ranges: the dialog brings them into
+// range and says so; what the operator then accepts is sent, every byte that differs.
+TEST_F(MoistureDialogs, BracketSetupBringsTheDryersValuesIntoRangeAndSendsTheChange)
 {
-    setStatus(off::moistureControlMode, 4);
-    setStatus(off::mcBracket, 200);
-    setStatus(off::mcBracket + 1, 0);
+    struct Case {
+        uint8_t mode;
+        uint8_t dryer[4];
+        std::vector<int> presses;
+        uint8_t sent[4];
+        bool note;
+    } cases[] = {
+        // Nothing reported yet: 3/1 and steps 3/1; the outer limit raised to 5.
+        {0x84, {0, 0, 0, 0}, {bracketKey::limitInc, bracketKey::limitInc}, {5, 1, 3, 1}, true},
+        {0x84, {200, 0, 0, 0}, {}, {30, 1, 3, 1}, true},
+        {0x05, {200, 0, 0, 0}, {}, {5, 1, 3, 1}, true},
+        {0x84, {5, 3, 6, 3}, {bracketKey::limitInc}, {6, 3, 6, 3}, false},
+    };
+    for (const Case& c : cases) {
+        BracketDialog::selectedPair() = Pair::outer;
+        for (auto item : {dryer::itemMcBracket0, dryer::itemMcBracket1, dryer::itemMcBracket2, dryer::itemMcBracket3})
+            state().clearFlag(item);
+        setStatus(off::moistureControlMode, c.mode);
+        for (int i = 0; i < 4; ++i)
+            setStatus(off::mcBracket + i, c.dryer[i]);
+        bool noteShown = false;
+        ModalScript script({[&](QWidget* d) {
+            QLabel* note = d->findChild<QLabel*>(QString::number(bracketKey::rangeNote));
+            noteShown = note && note->isVisible();
+            for (int id : c.presses)
+                press(d, id);
+            press(d, bracketKey::accept);
+        }});
+        script.run([&] { openBracketSetup(&owner); });
+        EXPECT_EQ(noteShown, c.note) << int(c.dryer[0]);
+        const dryer::Item items[4] = {dryer::itemMcBracket0, dryer::itemMcBracket1, dryer::itemMcBracket2,
+                                      dryer::itemMcBracket3};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(state().pendingU8(off::mcBracket + i), c.sent[i]) << int(c.dryer[0]) << " byte " << i;
+            EXPECT_EQ(state().flag(items[i]), c.sent[i] != c.dryer[i]) << int(c.dryer[0]) << " byte " << i;
+        }
+    }
+}
+
+// The scheme is bits 0 to 2: a moisture mode in automatic (0x84) is moisture brackets,
+// percent limits up to 3.0 % and defaults 6/3.
+TEST_F(MoistureDialogs, BracketSetupInAutomaticMoistureControl)
+{
+    BracketDialog::selectedPair() = Pair::outer;
+    setStatus(off::moistureControlMode, 0x84);
+    setBe16(off::moistureSetpoint, 155);
+    for (int i = 0; i < 4; ++i)
+        setStatus(off::mcBracket + i, std::array<uint8_t, 4>{28, 3, 6, 3}[i]);
+    QString setpoint, plusOuter, afterDefaults;
     ModalScript script({[&](QWidget* d) {
-        press(d, bracketKey::stepInc); // a change, but the bracket stays outside its limits
+        d->repaint();
+        setpoint = fieldText(d, bracketKey::setpoint);
+        for (int i = 0; i < 5; ++i)
+            press(d, bracketKey::limitInc);
+        plusOuter = fieldText(d, bracketKey::plusOuter);
+        press(d, bracketKey::defaults);
+        afterDefaults = fieldText(d, bracketKey::plusOuter) + " " + fieldText(d, bracketKey::plusInner);
         press(d, bracketKey::accept);
     }});
     script.run([&] { openBracketSetup(&owner); });
-    for (auto item : {dryer::itemMcBracket0, dryer::itemMcBracket1, dryer::itemMcBracket2, dryer::itemMcBracket3})
-        EXPECT_FALSE(state().flag(item));
+    EXPECT_EQ(setpoint, "15.5 %");
+    EXPECT_EQ(plusOuter, "+3.0 %") << "the moisture limit stops at 30";
+    EXPECT_EQ(afterDefaults, "+0.6 % +0.3 %");
+}
+
+TEST_F(MoistureDialogs, UnloadBushelsBringsTheDryersMultiplierIntoRange)
+{
+    struct Case {
+        uint8_t dryer;
+        std::vector<int> presses;
+        uint8_t sent;
+        bool note;
+    } cases[] = {{0, {bushelKey::increase}, 51, true},
+                 {0, {}, 50, true},
+                 {200, {bushelKey::decrease}, 149, true},
+                 {100, {}, 100, false}};
+    for (const Case& c : cases) {
+        state().clearFlag(dryer::itemBushelSetup163);
+        setStatus(off::bushelSetup163, c.dryer);
+        bool noteShown = false;
+        QString shown;
+        ModalScript script({[&](QWidget* d) {
+            QLabel* note = d->findChild<QLabel*>(QString::number(bushelKey::rangeNote));
+            noteShown = note && note->isVisible();
+            for (int id : c.presses)
+                press(d, id);
+            shown = fieldText(d, bushelKey::multiplier);
+            press(d, bushelKey::accept);
+        }});
+        script.run([&] { openBushels(&owner); });
+        EXPECT_EQ(noteShown, c.note) << int(c.dryer);
+        EXPECT_EQ(shown, QString::asprintf("  %d %%", c.sent));
+        EXPECT_EQ(state().pendingU8(off::bushelSetup163), c.sent);
+        EXPECT_EQ(state().flag(dryer::itemBushelSetup163), c.sent != c.dryer) << int(c.dryer);
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -415,8 +500,9 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
     };
     const Case cases[] = {
         {false, autoStartKey::yes, true, true, true, 0x81},
-        {false, autoStartKey::no, true, true, false, 0x80},
-        {false, autoStartKey::cancel, true, true, false, 0x80},
+        // Leaving the wizard without a start keeps the operator's grain: it is sent.
+        {false, autoStartKey::no, true, true, true, 0x80},
+        {false, autoStartKey::cancel, true, true, true, 0x80},
         {true, autoStartKey::yes, false, true, false, 0x80},
         {true, autoStartKey::no, false, false, false, 0x81},
         {true, autoStartKey::cancel, false, false, false, 0x81},
@@ -451,6 +537,8 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
             EXPECT_EQ(state().pendingU8(off::setting285), 2) << "the dryer's grain, not a half-made choice";
         if (c.leavesWizard)
             EXPECT_FALSE(setup::autoStartConfigActive()) << what;
+        if (c.queuesGrain && !c.active)
+            EXPECT_EQ(state().pendingU8(off::setting285), 7) << "the grain chosen in the wizard";
     }
 }
 
@@ -493,6 +581,24 @@ struct PaintSpy : QObject {
 
 // A change of the remaining time alone repaints the old and the new cursor, not the
 // chart; a change of the chart's own values repaints everything.
+// The dryer's request to show the run, arriving while the status dialog is open, is
+// met by that dialog: it does not open it again once the operator has left it.
+TEST_F(MoistureDialogs, StatusRequestWhileTheStatusIsOpenIsMetByIt)
+{
+    auto& d = dryer::decoderState();
+    int inner = -1;
+    ModalScript script({[&](QWidget* w) {
+        EXPECT_EQ(w->objectName(), "612");
+        d.autoStartStatusRequest.store(1);
+        inner = showAutoStartStatus(&owner); // a second request: already shown
+        touch(key(w, statusKey::minimize));
+    }});
+    script.run([&] { showAutoStartStatus(&owner); });
+    EXPECT_EQ(inner, QDialog::Rejected);
+    EXPECT_EQ(d.autoStartStatusRequest.load(), 0);
+    EXPECT_EQ(script.stepsRun(), 1u);
+}
+
 TEST_F(MoistureDialogs, StatusDialogRepaintsOnlyTheCursor)
 {
     setStatus(off::fanHeaterCount, 1);

@@ -227,12 +227,42 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
     incoming.run([&] { touchAndWait(wizard->button(moisture::wizardKey::incomingMoisture)); });
     ModalScript setpoint({modify(), typeOnKeypad({1, 5, 0})});
     setpoint.run([&] { touchAndWait(wizard->button(moisture::wizardKey::moistureSetpoint)); });
+    std::vector<std::pair<int, int>> samples; // cursor x, elapsed time of the frame
+    int paints = 0, cursorPaints = 0, total = 0;
     ModalScript start({[](QWidget* d) {
-        EXPECT_EQ(d->objectName(), "617");
-        touch(key(d, moisture::autoStartKey::yes));
-    }});
-    start.run([&] { touchAndWait(wizard->button(moisture::wizardKey::initiate)); });
-    EXPECT_FALSE(wizard->isVisible()) << "back to the main screens";
+                           EXPECT_EQ(d->objectName(), "617");
+                           touch(key(d, moisture::autoStartKey::yes));
+                       },
+                       // The dryer runs it and asks to show it: the status dialog opens by
+                       // itself and follows the sequence.
+                       [&](QWidget* d) {
+                           EXPECT_EQ(d->objectName(), "612");
+                           auto* dialog = static_cast<moisture::AutoStartStatusDialog*>(d);
+                           waitUntil([] { return dryer::dryerState().le16(off::graphValues318) != 0; }, 3s);
+                           total = state().le16(off::graphValues318);
+                           // The link's refreshes as they arrive: a second of the sequence
+                           // repaints only the cursor's strips.
+                           PaintWatch watch(d, [&](const QRegion& r) {
+                               ++paints;
+                               int area = 0;
+                               for (const QRect& rect : r)
+                                   area += rect.width() * rect.height();
+                               cursorPaints += area < d->width() * d->height() / 8;
+                           });
+                           for (int i = 0; i < 3; ++i) {
+                               QTest::qWait(700);
+                               const int elapsed = total - dryer::dryerState().le16(off::graphValues318 + 2);
+                               samples.emplace_back(dialog->cursor().x, elapsed);
+                           }
+                           touch(key(d, moisture::statusKey::minimize));
+                       }});
+    start.run(
+        [&] {
+            touchAndWait(wizard->button(moisture::wizardKey::initiate));
+            EXPECT_FALSE(wizard->isVisible()) << "back to the main screens";
+            waitUntil([&] { return start.stepsRun() == 2 && !QApplication::activeModalWidget(); }, 10s);
+        },
+        14000);
 
     ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x119, {220, 0}), 3s));
     ASSERT_TRUE(waitForFrame(simtest::isCommandWith(0x0C7, {0, 150}), 3s));
@@ -243,39 +273,25 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
             return i && !i->value.empty() && (i->value[0] & 1);
         },
         3s));
-    // The dryer runs it: the QS button comes, and its status dialog follows the sequence.
     ASSERT_TRUE(waitUntil([&] { return window()->mainButton(shell::qsButton)->isVisible(); }, 3s));
-    ASSERT_TRUE(waitUntil([] { return dryer::dryerState().u8(off::autoStartStatus) & 0x02; }, 3s));
-    const int total = state().le16(off::graphValues318);
+    EXPECT_TRUE(dryer::dryerState().u8(off::autoStartStatus) & 0x02);
     EXPECT_EQ(total, 810) << "two fan/heaters";
-
-    std::vector<std::pair<int, int>> samples; // cursor x, elapsed time of the frame
-    int paints = 0, cursorPaints = 0;
-    ModalScript status({[&](QWidget* d) {
-        auto* dialog = static_cast<moisture::AutoStartStatusDialog*>(d);
-        // The link's refreshes as they arrive: a second of the sequence repaints only
-        // the cursor's strips.
-        PaintWatch watch(d, [&](const QRegion& r) {
-            ++paints;
-            int area = 0;
-            for (const QRect& rect : r)
-                area += rect.width() * rect.height();
-            cursorPaints += area < d->width() * d->height() / 8;
-        });
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(700);
-            const int elapsed = total - dryer::dryerState().le16(off::graphValues318 + 2);
-            samples.emplace_back(dialog->cursor().x, elapsed);
-        }
-        touch(key(d, moisture::statusKey::minimize));
-    }});
-    status.run([&] { touchAndWait(window()->mainButton(shell::qsButton)); }, 8000);
     ASSERT_EQ(samples.size(), 3u);
     for (const auto& [x, elapsed] : samples)
         EXPECT_EQ(x, 70 + static_cast<int>(static_cast<double>(elapsed) / total * 500)) << elapsed;
     EXPECT_GT(samples[2].first, samples[0].first) << "the cursor moves with the dryer's time";
     EXPECT_GT(paints, 0);
     EXPECT_GT(cursorPaints, 0) << "of " << paints << " paints";
+    QTest::qWait(1000);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "once: not again after Minimize";
+    // QS shows it again on the operator's touch.
+    bool again = false;
+    ModalScript qs({[&](QWidget* d) {
+        again = d->objectName() == "612";
+        touch(key(d, moisture::statusKey::minimize));
+    }});
+    qs.run([&] { touchAndWait(window()->mainButton(shell::qsButton)); }, 8000);
+    EXPECT_TRUE(again);
 
     // The finish: the message once, and its OK recorded.
     QString message;

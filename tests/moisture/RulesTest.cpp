@@ -189,9 +189,43 @@ TEST(BracketedControl, ButtonTable)
     }
     EXPECT_EQ(bracketDefaults({}, true), (Bracket{6, 3, 6, 3}));
     EXPECT_EQ(bracketDefaults({}, false), (Bracket{3, 1, 6, 3}));
-    EXPECT_TRUE(moistureBrackets(4));
-    EXPECT_FALSE(moistureBrackets(0x84)) << "only the value 4 is moisture brackets";
-    EXPECT_FALSE(moistureBrackets(5));
+}
+
+// Bits 0 to 2 are the scheme; bit 7 (automatic) and bit 6 do not change it.
+TEST(BracketedControl, TheSchemeBitsChooseMoistureOrTemperature)
+{
+    struct Case {
+        uint8_t mode;
+        bool moisture, temperatureFive;
+    } cases[] = {{4, true, false},     {0x84, true, false},  {0xC4, true, false}, {0x0C, true, false},
+                 {5, false, true},     {0x85, false, true},  {1, false, false},   {0x83, false, false},
+                 {6, false, false},    {0, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(moistureBrackets(c.mode), c.moisture) << int(c.mode);
+        EXPECT_EQ(temperatureFiveSpeeds(c.mode), c.temperatureFive) << int(c.mode);
+    }
+}
+
+// What a dryer reports beyond the buttons' ranges comes to the nearest value they allow.
+TEST(BracketedControl, ValuesFromTheDryerComeIntoRange)
+{
+    struct Case {
+        Bracket from;
+        bool moisture;
+        Bracket to;
+    } cases[] = {
+        {{0, 0, 0, 0}, true, {3, 1, 3, 1}},          {{0, 0, 0, 0}, false, {2, 1, 3, 1}},
+        {{200, 9, 40, 20}, true, {30, 6, 30, 10}},   {{200, 9, 40, 20}, false, {5, 2, 30, 10}},
+        {{5, 5, 6, 3}, true, {5, 5, 6, 3}},          {{4, 9, 6, 3}, true, {4, 4, 6, 3}},
+        {{6, 3, 6, 3}, false, {5, 2, 6, 3}},         {{3, 1, 6, 3}, false, {3, 1, 6, 3}},
+    };
+    for (const Case& c : cases) {
+        const Bracket b = bracketIntoRange(c.from, c.moisture);
+        EXPECT_EQ(b, c.to) << int(c.from.outer) << " " << c.moisture;
+        EXPECT_TRUE(bracketWithinLimits(b, c.moisture));
+    }
+    for (const auto& [from, to] : {std::pair{0, 50}, {49, 50}, {50, 50}, {120, 120}, {150, 150}, {151, 150}, {255, 150}})
+        EXPECT_EQ(multiplierIntoRange(static_cast<uint8_t>(from)), to) << from;
 }
 
 // A long walk of random presses never leaves the limits the buttons define.

@@ -7,6 +7,8 @@
 
 #include "Dialogs.h"
 
+#include <map>
+
 using namespace setup;
 using setuptest::FakeHost;
 using setuptest::raisedItems;
@@ -274,6 +276,102 @@ TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesOnlyWhatDiffers)
     EXPECT_FALSE(d->control(maxGrainTemp).enabled);
 }
 
+// The upper moisture sensor's radios say enabled and disabled, not the group's title.
+// The template's two buttons that do nothing are there, and do nothing.
+TEST_F(DryingModesTest, ContinuousFlowButtonsThatDoNothing)
+{
+    setStatus(off::moistureControlMode, 0x04);
+    setStatus(off::setting224, 0x81);
+    auto d = open<ContinuousFlowSetup>();
+    for (int id : {flowId::moistureToTemp, flowId::unused1410}) {
+        bool found = false;
+        for (const ControlDef& c : kContinuousFlowSetup.controls)
+            found = found || (c.id == id && c.kind == ControlKind::button);
+        EXPECT_TRUE(found) << id;
+        d->command(id);
+        d->refresh();
+    }
+    EXPECT_FALSE(d->finished());
+    EXPECT_EQ(raisedItems(state()), Items{});
+    EXPECT_EQ(pe(off::moistureControlMode), 0x04);
+    EXPECT_EQ(pe(off::setting224), 0x81);
+}
+
+TEST_F(DryingModesTest, ContinuousFlowSensorRadiosShowTheirOwnWords)
+{
+    std::map<int, int> strings;
+    for (const ControlDef& c : kContinuousFlowSetup.controls)
+        strings[c.id] = c.stringNumber;
+    EXPECT_EQ(strings[flowId::sensorEnabled], 83);
+    EXPECT_EQ(strings[flowId::sensorDisabled], 525);
+    EXPECT_NE(strings[flowId::sensorDisabled], strings[flowId::sensorGroup]);
+}
+
+// The grain temperature limits show in the units the terminal shows.
+TEST_F(DryingModesTest, GrainLimitFieldsFollowTheUnits)
+{
+    struct Case {
+        int fahrenheit;
+        bool celsius;
+        const char* shown;
+    } cases[] = {{150, false, "150 F"}, {150, true, "65 C"}, {32, true, "0 C"}, {-40, true, "-40 C"},
+                 {-40, false, "-40 F"}, {32750, true, "18176 C"}};
+    for (const Case& c : cases) {
+        for (bool batch : {false, true}) {
+            resetState();
+            dryer::decoderState().siUnits.store(c.celsius ? 1 : 0);
+            setStatus(off::moistureControlMode, 0x01);
+            setStatus(off::modeBits257, 0x10);
+            setStatus(off::userOptions, 0x30);
+            setStatusLe16(off::setting277, static_cast<uint16_t>(c.fahrenheit));
+            std::unique_ptr<SettingsLogic> d;
+            if (batch)
+                d = open<StagedBatchSetup>();
+            else
+                d = open<ContinuousFlowSetup>();
+            EXPECT_EQ(d->control(batch ? batchId::maxGrainTempField : flowId::maxGrainTempField).text, c.shown)
+                << c.fahrenheit << " " << c.celsius << " " << batch;
+        }
+    }
+    dryer::decoderState().siUnits.store(0);
+}
+
+TEST_F(DryingModesTest, TheDryersSaveAndRestoreRequestsAreNeverSentBack)
+{
+    // The dryer reports a save or restore request in bits 0 and 1 of userOptions; the
+    // safety toggle changes bits 4 and 5 beside them.
+    struct Case {
+        uint8_t dryerOptions;
+        bool toggle;
+        int sent, sentBatch; // -1: nothing queued
+    } cases[] = {
+        {0x01, true, 0x30, 0x30}, {0x02, true, 0x30, 0x30}, {0x83, true, 0xB0, 0xB0},
+        {0x01, false, -1, -1},    {0x32, false, -1, -1},    {0x33, true, 0x00, 0x10},
+    };
+    for (bool batch : {false, true}) {
+        for (const Case& c : cases) {
+            resetState();
+            setStatus(off::moistureControlMode, 0x01);
+            setStatus(off::modeBits257, 0x10); // TIME
+            setStatus(off::userOptions, c.dryerOptions);
+            std::unique_ptr<SettingsLogic> d;
+            if (batch)
+                d = open<StagedBatchSetup>();
+            else
+                d = open<ContinuousFlowSetup>();
+            EXPECT_EQ(pe(off::userOptions) & 0x03, 0) << "opening takes the options, not the requests";
+            if (c.toggle)
+                d->command(batch ? batchId::safetyToggle : flowId::safetyToggle);
+            d->command(batch ? batchId::accept : flowId::accept);
+            const int sent = batch ? c.sentBatch : c.sent;
+            const bool queued = state().flag(dryer::itemUserOptions);
+            EXPECT_EQ(queued, sent >= 0) << batch << " " << int(c.dryerOptions);
+            if (queued)
+                EXPECT_EQ(pe(off::userOptions), sent) << batch << " " << int(c.dryerOptions);
+        }
+    }
+}
+
 TEST_F(DryingModesTest, ContinuousFlowAcceptQueuesTheGrainLimitWhenEitherByteDiffers)
 {
     for (int value : {0x0196, 0x0297, 0x0196 + 0x100}) {
@@ -368,6 +466,22 @@ TEST_F(DryingModesTest, StagedBatchDualPlenumOnlyWithOneFanHeater)
         }
         d->command(single);
         EXPECT_FALSE(pe(off::modeBits257) & 0x02);
+    }
+}
+
+// Dual Plenum is marked by the pending fan/heater code: a hardware change to two
+// fan/heaters that the dryer has not echoed yet already unmarks it.
+TEST_F(DryingModesTest, StagedBatchMarksDualPlenumByThePendingFanHeaterCode)
+{
+    using namespace batchId;
+    for (const uint8_t pendingCode : {0, 1}) {
+        resetState();
+        setStatus(off::fanHeaterCount, 0);
+        setStatus(off::modeBits257, 0x12); // TIME, dual plenum
+        state().queueItem(dryer::itemFanHeaterCount, pendingCode);
+        auto d = open<StagedBatchSetup>();
+        EXPECT_EQ(d->control(dualRadio).checked, pendingCode == 0) << int(pendingCode);
+        EXPECT_EQ(d->control(singleRadio).checked, pendingCode != 0) << int(pendingCode);
     }
 }
 

@@ -50,6 +50,27 @@ TEST_F(Rules, OpeningCopiesTheDryersBytes)
     EXPECT_TRUE(raised().empty());
 }
 
+// A change still waiting for the dryer's echo stays as the operator left it.
+TEST_F(Rules, OpeningKeepsChangesThatWaitForTheirEcho)
+{
+    const struct {
+        int offset;
+        dryer::Item item;
+    } edited[] = {{3, dryer::itemFanHeaterCount}, {4, dryer::itemSetupByte4}, {5, dryer::itemSetupByte5},
+                  {6, dryer::itemSetupByte6},     {7, dryer::itemSetupByte7}, {279, dryer::itemAutoStartBits},
+                  {293, dryer::itemSetting293}};
+    for (const auto& waiting : edited) {
+        s.reset();
+        for (const auto& e : edited)
+            dryer(e.offset, 1);
+        s.queueItem(waiting.item, 2);
+        open(s);
+        for (const auto& e : edited)
+            EXPECT_EQ(pending(e.offset), e.offset == waiting.offset ? 2 : 1) << waiting.offset << " " << e.offset;
+        EXPECT_EQ(raised(), std::set<int>{dryer::kItems[waiting.item].address});
+    }
+}
+
 TEST_F(Rules, NumberModulesForcesTheFanHeatersIntoRange)
 {
     struct Case {

@@ -7,6 +7,7 @@
 #include "SettingsHostFake.h"
 #include "SetupFixture.h"
 
+#include "CommandBuilder.h"
 #include "Palette.h"
 
 using namespace setup;
@@ -74,7 +75,7 @@ TEST_F(MeterRollTest, GaugeBarAndValueFollowTheSetpoint)
         int value;
         int barTop; // 350: no bar
         const char* text;
-    } cases[] = {{0, 350, "  0"}, {1, 347, " 10"}, {50, 200, "500"}, {100, 50, "1000"}, {255, 50, "2550"}};
+    } cases[] = {{0, 350, "  0"}, {1, 347, " 10"}, {50, 200, "500"}, {100, 50, "1000"}, {128, 50, "1000"}, {255, 50, "1000"}};
     for (const Case& c : cases) {
         EXPECT_EQ(status::gaugeBarTop(c.value), c.barTop);
         const screen::DrawList d = status::meterRollGauge(GaugePosition::middle, c.value, false, false);
@@ -189,6 +190,23 @@ TEST_F(MeterRollTest, AutomaticGaugeShowsTheDryersSpeedInThreeSpeedControl)
 // ---------------------------------------------------------------------------------
 // Dialog 166
 
+// Every line of the automatic gauge's note fits its rectangle whole.
+TEST_F(MeterRollTest, AutomaticNoteLinesFitWhole)
+{
+    setStatus(off::value201, 3);
+    const screen::DrawList d = status::meterRollGauges(GaugeVariant::automaticMain, state(), false);
+    int lines = 0;
+    for (const screen::TextItem& t : d.texts) {
+        if (t.rect.left() != 3)
+            continue;
+        ++lines;
+        const QFontMetrics fm(screen::fontFor(t.font));
+        EXPECT_LE(fm.horizontalAdvance(t.text), t.rect.width()) << t.text.toStdString();
+        EXPECT_LT(t.rect.right(), 155) << "left of the middle gauge";
+    }
+    EXPECT_EQ(lines, 8);
+}
+
 TEST_F(MeterRollTest, LayoutByControlMode)
 {
     using Mode = MeterRollLayout::Mode;
@@ -267,6 +285,44 @@ TEST_F(MeterRollTest, OpeningCopiesTheSetpointsAndAsksForTheBracket)
     }
 }
 
+TEST_F(MeterRollTest, SetpointsBeyond100FromTheDryerAreShownAndSentAs100)
+{
+    struct Case {
+        uint8_t controlMode;
+        int main; // the dryer's main setpoint, or the bracket's base in schemes 4 and 5
+    } cases[] = {{0x01, 128}, {0x84, 230}, {0x05, 255}};
+    for (const Case& c : cases) {
+        resetState();
+        setStatus(off::moistureControlMode, c.controlMode);
+        setSetpoints(255, c.main, 101);
+        setStatus(off::mcBracketBase, static_cast<uint8_t>(c.main));
+        auto d = open();
+        EXPECT_EQ(pe(off::meterRollSetpoint), 100);
+        EXPECT_EQ(pe(off::meterRollSetpoint + 1), 100) << int(c.controlMode);
+        EXPECT_EQ(pe(off::meterRollSetpoint + 2), 100);
+        const dryer::ItemDef& bracket = dryer::kItems[dryer::itemMeterRollSetpoint2FromBracket];
+        EXPECT_EQ(dryer::valueByte(state(), bracket, 0), 100) << "0x0A1 sends what the gauge shows";
+        const screen::DrawList list = d->drawing();
+        for (const screen::TextItem& t : list.texts)
+            if (t.font == screen::tahoma(40, 900))
+                EXPECT_EQ(t.text, "1000") << int(c.controlMode);
+        state().clearFlag(dryer::itemMeterRollSetpoint2FromBracket);
+        d->command(meterRollId::accept);
+        EXPECT_EQ(pe(off::meterRollSpeed + 1), 100);
+        EXPECT_EQ(pe(off::meterRollSpeed + 3), 100);
+        EXPECT_TRUE(state().flag(dryer::itemMeterRollSpeed1));
+        EXPECT_TRUE(state().flag(dryer::itemMeterRollSpeed3));
+    }
+    // The decoder puts the knob's setpoints into the pending image as the dryer has them.
+    resetState();
+    setStatus(off::moistureControlMode, 0x01);
+    auto d = open();
+    state().setPending(off::meterRollSetpoint + 1, 200);
+    const screen::DrawList list = d->drawing();
+    ASSERT_NE(valueItem(list), nullptr);
+    EXPECT_EQ(valueItem(list)->text, "1000");
+}
+
 TEST_F(MeterRollTest, ExitsQueueWhatTheyShould)
 {
     setStatus(off::moistureControlMode, 0x01);
@@ -334,8 +390,10 @@ TEST_F(MeterRollTest, ScreenControlStepsTheSelectionAndTheSetpoints)
     d->command(meterRollId::increase);
     EXPECT_EQ(pe(off::meterRollSetpoint), 100) << "not above 100";
     d->command(meterRollId::accept);
-    EXPECT_EQ(state().u8(off::meterRollModeBits), 2) << "the selection written into the dryer's byte";
     EXPECT_TRUE(state().flag(dryer::itemMeterRollSetpointsFromSpeeds));
+    const dryer::ItemDef& fromSpeeds = dryer::kItems[dryer::itemMeterRollSetpointsFromSpeeds];
+    EXPECT_EQ(dryer::valueByte(state(), fromSpeeds, 0), 2) << "the selection goes to the dryer's byte 159";
+    EXPECT_EQ(state().u8(off::meterRollModeBits), 0) << "the status image stays the dryer's";
     EXPECT_TRUE(state().flag(dryer::itemMeterRollSpeed3));
     EXPECT_FALSE(state().flag(dryer::itemMeterRollSpeed1));
 }

@@ -22,6 +22,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTextEdit>
+#include <QTimer>
+#include <QMouseEvent>
 
 using namespace setup;
 using setuptest::ModalScript;
@@ -210,6 +215,89 @@ TEST_F(SettingsDialogTest, HelpShowsTheFileInABox)
     });
     script.run([&] { screen::openDialog(screen::dialogId::plenumTemperatureManager, &owner); });
     EXPECT_EQ(shown, body);
+}
+
+// A help text as long as its dialog allows: the box stays on the 640 x 480 panel with
+// its buttons, and the text scrolls by a drag of the finger.
+TEST_F(SettingsDialogTest, TheLongestHelpTextsFitThePanelAndScroll)
+{
+    struct Case {
+        int dialog, help, characters;
+        const char* file;
+    } cases[] = {
+        {screen::dialogId::continuousFlowSetup, flowId::help, 2998, "SelectDryingCriteriaHelp.txt"},
+        {screen::dialogId::dryingModeSelection, dryingModeId::help, 1999, "DryingModeSelectionHelp.txt"},
+        {screen::dialogId::plenumTemperatureManager, plenumManagerId::help, 1999, "PlenumTempManagerHelp.txt"},
+    };
+    const QString folder = QString::fromStdString(platform::volumeRoot()) + "/Hard Disk/Languages/EN";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case& c : cases) {
+        QString body;
+        while (body.size() < c.characters)
+            body += QStringLiteral("Set the criteria that end a batch before the grain is dried. ");
+        body.truncate(c.characters);
+        QFile f(folder + "/" + c.file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+        f.close();
+        QString shown;
+        QRect box, ok, cancel;
+        int scrollRange = -1, barMaximum = -1;
+        bool dragScrolls = false;
+        ModalScript script({
+            [&](QWidget* modal) { touch(button(modal, c.help)); },
+            [&](QWidget* w) {
+                auto* m = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(m, nullptr);
+                shown = m->text();
+                box = m->frameGeometry();
+                ok = QRect(m->button(QMessageBox::Ok)->mapTo(m, QPoint(0, 0)), m->button(QMessageBox::Ok)->size());
+                cancel = QRect(m->button(QMessageBox::Cancel)->mapTo(m, QPoint(0, 0)),
+                               m->button(QMessageBox::Cancel)->size());
+                auto* view = m->findChild<QTextEdit*>(QStringLiteral("helpText"));
+                ASSERT_NE(view, nullptr);
+                EXPECT_TRUE(view->isVisible());
+                QScrollBar* bar = view->verticalScrollBar();
+                barMaximum = bar->maximum();
+                scrollRange = bar->maximum() + view->viewport()->height() -
+                              static_cast<int>(view->document()->size().height());
+                if (bar->maximum() > 0) {
+                    // A finger drags the text up.
+                    QWidget* vp = view->viewport();
+                    const QPoint from(vp->width() / 2, vp->height() - 20);
+                    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+                    for (int step = 1; step <= 10; ++step) {
+                        QTest::qWait(15);
+                        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(0, 15 * step)),
+                                         vp->mapToGlobal(QPointF(from - QPoint(0, 15 * step))), Qt::NoButton,
+                                         Qt::LeftButton, Qt::NoModifier);
+                        QApplication::sendEvent(vp, &move);
+                    }
+                    QTest::mouseRelease(vp, Qt::LeftButton, {}, from - QPoint(0, 150));
+                    QTest::qWait(300);
+                    dragScrolls = bar->value() > 0;
+                } else {
+                    dragScrolls = QScroller::grabbedGesture(view->viewport()) != Qt::GestureType(0);
+                }
+                m->button(QMessageBox::Ok)->click();
+                QTimer::singleShot(50, [] {
+                    while (QWidget* d = QApplication::activeModalWidget())
+                        d->close();
+                });
+            },
+        });
+        script.run([&] { screen::openDialog(c.dialog, &owner); });
+        EXPECT_EQ(shown, body) << c.file;
+        EXPECT_TRUE(QRect(0, 0, 640, 480).contains(box)) << c.file << " " << box.x() << "," << box.y() << " "
+                                                         << box.width() << "x" << box.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(ok)) << c.file;
+        EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(cancel)) << c.file;
+        EXPECT_GE(scrollRange, 0) << c.file << ": the whole text can be scrolled into view";
+        EXPECT_TRUE(dragScrolls) << c.file;
+        if (c.characters > 1999)
+            EXPECT_GT(barMaximum, 0) << "the longest text is taller than the panel";
+    }
 }
 
 TEST_F(SettingsDialogTest, BurnerDifferentialTellsTheShellItOpened)

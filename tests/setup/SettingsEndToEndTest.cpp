@@ -7,6 +7,8 @@
 #include "MeterRoll.h"
 #include "UnloadSettings.h"
 
+#include "MoistureDialogs.h"
+
 #include "FaceButton.h"
 #include "MainWindow.h"
 #include "ScreenRules.h"
@@ -288,4 +290,105 @@ TEST_F(SettingsEndToEnd, TheMoistureButtonOffersTheGaugesWhileTheScreenSetsTheSp
     EXPECT_TRUE(offered);
     EXPECT_TRUE(adjustable);
     EXPECT_TRUE(editor);
+}
+
+TEST_F(SettingsEndToEnd, TheScreensMeterRollSetpointsAreSentUntilEchoedAndNeverOverTheKnob)
+{
+    ASSERT_EQ(sim.command("set 187 1"), "ok"); // temperature control, manual: the main setpoint
+    ASSERT_EQ(sim.command("set 155 52"), "ok"); // the dryer's speed byte, pinned
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 1; }, 3000));
+    const auto fourByteSelections = [&](size_t from) {
+        std::vector<int> firsts;
+        const auto frames = sim.frames();
+        for (size_t i = from; i < frames.size(); ++i)
+            for (const simtest::LoggedItem& item : frames[i].items)
+                if (item.address == 0x09F && item.value.size() == 4)
+                    firsts.push_back(item.value[0]);
+        return firsts;
+    };
+    dryer::decoderState().meterRollScreenControl.store(1);
+    size_t from = mark();
+    runDialog(screen::dialogId::meterRollSpeed, {[&](QWidget* d) {
+                  press(d, setup::meterRollId::increase);
+                  touch(button(d, setup::meterRollId::accept));
+              }});
+    ASSERT_TRUE(settled()) << "the setpoints from the speeds are echoed and done";
+    const std::vector<int> sent = fourByteSelections(from);
+    ASSERT_FALSE(sent.empty());
+    for (int first : sent)
+        EXPECT_EQ(first, 1) << "byte 159 carries the selection, never the speed 52";
+    EXPECT_NE(sim.command("settings").find("meterroll=80/51/20 select=1"), std::string::npos)
+        << sim.command("settings");
+    from = mark();
+    QTest::qWait(1000);
+    EXPECT_TRUE(fourByteSelections(from).empty()) << "no more once echoed";
+
+    // Screen control ended before the dryer could echo: the write left over is dropped.
+    dryer::decoderState().meterRollScreenControl.store(0);
+    from = mark();
+    state().raise(dryer::itemMeterRollSetpointsFromSpeeds);
+    QTest::qWait(1500);
+    EXPECT_TRUE(fourByteSelections(from).empty());
+    EXPECT_FALSE(state().flag(dryer::itemMeterRollSetpointsFromSpeeds));
+    EXPECT_NE(sim.command("settings").find("select=1"), std::string::npos) << sim.command("settings");
+
+    // The knob's choice stands; its turn opens the gauges, which the operator leaves.
+    QPointer<QWidget> gauges;
+    ModalScript script({[&](QWidget* d) {
+        gauges = d;
+        touch(button(d, setup::meterRollId::cancel));
+    }});
+    script.run([&] {
+        ASSERT_EQ(sim.command("knob select"), "ok select=2");
+        QTest::qWaitFor([&] { return !gauges.isNull(); }, 3000);
+        QTest::qWaitFor([&] { return gauges.isNull() || !gauges->isVisible(); }, 4000);
+    });
+    QTest::qWait(1000);
+    EXPECT_NE(sim.command("settings").find("select=2"), std::string::npos) << sim.command("settings");
+}
+
+TEST_F(SettingsEndToEnd, TheDryingModeSetupsNeverSendTheDryersRestoreRequestBack)
+{
+    ASSERT_EQ(sim.command("set 187 1"), "ok");
+    ASSERT_EQ(sim.command("set 257 0x10"), "ok"); // staged batch's TIME criterion
+    for (const int dialog : {screen::dialogId::continuousFlowSetup, screen::dialogId::stagedBatchSetup}) {
+        const bool flow = dialog == screen::dialogId::continuousFlowSetup;
+        ASSERT_EQ(sim.command("set 266 0x01"), "ok"); // the dryer asks to restore its settings
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::userOptions) == 0x01; }, 3000));
+        const size_t from = mark();
+        runDialog(dialog, {[&](QWidget* d) {
+                      press(d, flow ? setup::flowId::safetyToggle : setup::batchId::safetyToggle);
+                      touch(button(d, flow ? setup::flowId::accept : setup::batchId::accept));
+                  }});
+        ASSERT_TRUE(settled());
+        const auto frame = sim.waitForFrame(simtest::isCommandWith(0x10A), 1s, from);
+        ASSERT_TRUE(frame) << dialog;
+        EXPECT_EQ(frame->item(0x10A)->value, simtest::Bytes{0x30}) << dialog << ": the options without the request";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command("get 266 1") == "ok 30"; }, 3000))
+            << sim.command("get 266 1");
+        ASSERT_EQ(sim.command("set 266 0x00"), "ok");
+    }
+}
+
+TEST_F(SettingsEndToEnd, ValuesBeyondTheButtonsFromTheDryerAreBroughtIntoRangeAndTheChangeIsSent)
+{
+    // The dryer has never been given brackets or a bushel multiplier: it reports zeros.
+    ASSERT_EQ(sim.command("set 187 0x84"), "ok");
+    ASSERT_EQ(sim.command("set 226 0 0 0 0"), "ok");
+    ASSERT_EQ(sim.command("set 163 0"), "ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().u8(off::moistureControlMode) == 0x84; }, 3000));
+    const size_t from = mark();
+    runDialog(screen::dialogId::bracketedFiveSpeedSetup, {[&](QWidget* d) {
+                  press(d, moisture::bracketKey::limitInc);
+                  press(d, moisture::bracketKey::limitInc);
+                  touch(button(d, moisture::bracketKey::accept));
+              }});
+    runDialog(screen::dialogId::unloadBushelsSetup, {[&](QWidget* d) {
+                  press(d, moisture::bushelKey::increase);
+                  touch(button(d, moisture::bushelKey::accept));
+              }});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(itemsSince(from), (Addresses{0x0A3, 0x0E2, 0x0E3, 0x0E4, 0x0E5}));
+    EXPECT_EQ(sim.command("get 226 4"), "ok 05 01 03 01") << "outer 0.5 %, inner 0.1 %, steps 3 and 1";
+    EXPECT_EQ(sim.command("get 163 1"), "ok 33") << "51 %";
 }

@@ -61,6 +61,60 @@ TEST_F(MainWindowTest, EveryChildWindowOfTheTableWithItsNameRectangleAndCaption)
     EXPECT_FALSE(owner->isVisible());
 }
 
+// What a window's children are, bottom to top: name, place, caption and whether shown.
+std::string childLayout(const MainWindow& w)
+{
+    QStringList layout;
+    for (QObject* o : w.children())
+        if (auto* c = qobject_cast<QWidget*>(o))
+            layout << QStringLiteral("%1 %2,%3 %4x%5 '%6' %7")
+                          .arg(c->objectName())
+                          .arg(c->x())
+                          .arg(c->y())
+                          .arg(c->width())
+                          .arg(c->height())
+                          .arg(c->windowTitle())
+                          .arg(c->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    return layout.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindowTest, ScreensMadeAfterTheFirstPaintOrWhenAskedForTakeTheSamePlaces)
+{
+    std::string eager;
+    {
+        MainWindow w;
+        w.createScreens();
+        w.show();
+        ASSERT_TRUE(shelltest::waitUntil([&] { return w.isVisible(); }, 2000));
+        eager = childLayout(w);
+    }
+    const char* const later[] = {cls::viewSelection, cls::timerSelect,   cls::tempSelect,
+                                 cls::setupSelection, cls::extendedSetup, cls::autoStartConfig};
+    {
+        MainWindow w;
+        w.createScreens(true);
+        ASSERT_TRUE(w.screensPending());
+        for (const char* name : later)
+            EXPECT_EQ(w.findChild<QWidget*>(QLatin1String(name)), nullptr) << name << " made before the first paint";
+        EXPECT_NE(w.findChild<QWidget*>(QLatin1String(cls::dryerPicture)), nullptr);
+        bool painted = false;
+        QObject::connect(&w, &MainWindow::firstPainted, [&] { painted = true; });
+        w.show();
+        ASSERT_TRUE(shelltest::waitUntil([&] { return painted && !w.screensPending(); }, 5000));
+        EXPECT_EQ(childLayout(w), eager);
+    }
+    for (const char* asked : later) {
+        MainWindow w;
+        w.createScreens(true);
+        QWidget* screen = w.child(QLatin1String(asked));
+        ASSERT_NE(screen, nullptr) << asked;
+        EXPECT_FALSE(w.screensPending()) << "its siblings come with " << asked;
+        w.show();
+        ASSERT_TRUE(shelltest::waitUntil([&] { return w.isVisible(); }, 2000));
+        EXPECT_EQ(childLayout(w), eager) << asked;
+    }
+}
+
 TEST_F(MainWindowTest, OnThePanelFullScreenFramelessOnTopAndDeafToAClose)
 {
     MainWindow& w = window();
@@ -257,9 +311,13 @@ TEST_F(MainWindowTest, ReturnToMainScreenRunsTheRelayout)
     EXPECT_EQ(window().mainButton(0)->x(), 10);
 }
 
-TEST_F(MainWindowTest, AutoStartStatusRequestChangesNothing)
+// The dryer's request to show its auto-start run opens the status dialog over the
+// screens as they are.
+TEST_F(MainWindowTest, AutoStartStatusRequestOpensTheStatusDialog)
 {
     window();
+    std::vector<QWidget*> opened;
+    setDialogOpener(dialogId::autoStartStatus, [&](QWidget* owner, int) { opened.push_back(owner); });
     std::vector<bool> before;
     for (QWidget* c : window().findChildren<QWidget*>())
         before.push_back(c->isVisible());
@@ -268,6 +326,7 @@ TEST_F(MainWindowTest, AutoStartStatusRequestChangesNothing)
     for (QWidget* c : window().findChildren<QWidget*>())
         after.push_back(c->isVisible());
     EXPECT_EQ(before, after);
+    EXPECT_EQ(opened, std::vector<QWidget*>{&window()});
     EXPECT_FALSE(window().command(0x1234));
 }
 

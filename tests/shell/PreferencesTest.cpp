@@ -3,6 +3,8 @@
 #include "Registry.h"
 #include "VolumeRoot.h"
 
+#include "StorageTrouble.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -171,6 +173,36 @@ TEST_F(PreferencesTest, APlantedPipeOrLinkIsNeitherWaitedForNorWrittenThrough)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "[Software]\nDav\\TervelDryer\\GRAPH_HORIZONTAL_SCALE=3\n");
+}
+
+// A card that refuses the write (here a folder in the way of the temporary file, which
+// no user may write over): the value stays in force and the old file whole, the screen
+// is told once, and the retry writes it once the card takes it again.
+TEST_F(PreferencesTest, ARefusedSaveIsSaidOnceAndWrittenByTheRetry)
+{
+    shell::saveSetting(shell::kGraphScaleValue, 1);
+    while (platform::takeStorageNotice()) {
+    }
+    const std::string blocker = platform::registryFilePath() + ".new";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    shell::saveSetting(shell::kGraphScaleValue, 3);
+    shell::saveSetting(shell::kGraphScaleValue, 2);
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphScaleValue), std::optional<uint8_t>(1));
+    const auto notice = platform::takeStorageNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->file, platform::StoredFile::preferences);
+    EXPECT_NE(platform::storageNoticeText(*notice).find("preferences"), std::string::npos);
+    EXPECT_FALSE(platform::takeStorageNotice().has_value()); // once, not at every failure
+    shell::retryUnsavedSettings();
+    EXPECT_FALSE(platform::takeStorageNotice().has_value());
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    shell::retryUnsavedSettings();
+    EXPECT_EQ(platform::registryReadByte(shell::kGraphScaleValue), std::optional<uint8_t>(2));
+    // Failing again after a success is said again.
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0755), 0);
+    shell::saveSetting(shell::kGraphScaleValue, 0);
+    EXPECT_TRUE(platform::takeStorageNotice().has_value());
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BurnerSettings.h"
 #include "Support.h"
 
 #include "ChildWindows.h"
@@ -351,13 +352,15 @@ TEST_F(TicksTest, WatchdogKeepsCountingWhileAStageQuestionIsOpen)
 
 TEST_F(TicksTest, HeldRepeatButtonRepeatsAfterHalfASecond)
 {
+    // The burner differential dialog's step buttons: +/- 1 first, +/- 5 last.
+    const int first = setup::differentialId::step[0], last = setup::differentialId::step[4];
     QWidget dialog;
-    auto* increase = addButton(&dialog, 1047);
-    auto* decrease = addButton(&dialog, 1046);
+    auto* increase = addButton(&dialog, first);
+    auto* decrease = addButton(&dialog, last);
     dialog.show();
     std::vector<int> commands;
-    QObject::connect(increase, &QAbstractButton::clicked, [&] { commands.push_back(1047); });
-    QObject::connect(decrease, &QAbstractButton::clicked, [&] { commands.push_back(1046); });
+    QObject::connect(increase, &QAbstractButton::clicked, [&] { commands.push_back(first); });
+    QObject::connect(decrease, &QAbstractButton::clicked, [&] { commands.push_back(last); });
     setRepeatDialog(burnerDifferentialGroup, &dialog);
     ticks().tick100(); // nothing held: delay 5
     decrease->setDown(true);
@@ -372,9 +375,12 @@ TEST_F(TicksTest, HeldRepeatButtonRepeatsAfterHalfASecond)
     // Five ticks of delay, then one command per tick, for the first held button of
     // the group's order, without releasing it.
     EXPECT_EQ(firstAt, (std::vector<int>{6, 7, 8}));
-    EXPECT_EQ(commands, (std::vector<int>{1047, 1047, 1047}));
+    EXPECT_EQ(commands, (std::vector<int>{first, first, first}));
     EXPECT_TRUE(increase->isDown());
     increase->setDown(false);
+    for (int t = 1; t <= 7; ++t)
+        ticks().tick100();
+    EXPECT_EQ(commands.back(), last) << "+/- 5 held alone repeats too";
     decrease->setDown(false);
     ticks().tick100();
     EXPECT_EQ(ticks().state().repeatDelay[burnerDifferentialGroup], 5u);

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,24 @@ TEST(CommandLineParse, UsageListsEveryOption)
                                "--speed X", "--link-log FILE", "--remote ADDRESS:PORT", "--help", "-platform"})
         EXPECT_TRUE(usage.contains(option)) << option;
     EXPECT_TRUE(usage.contains("4 MiB") && usage.contains("FILE.4")) << "the rotation's limit and count";
+}
+
+// After a power cut the lock file stays; the next boot may give the terminal the same
+// process id as the one written in it.
+TEST(SingleInstanceClaim, ALockLeftByACutThatNamesThisProcessIsTaken)
+{
+    const TestApplication app;
+    QTemporaryDir root;
+    QFile left(shell::SingleInstance::lockFilePath(root.path()));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+               QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    left.close();
+    shell::SingleInstance first(root.path());
+    EXPECT_EQ(first.claim(), shell::SingleInstance::Claim::first);
+    // The same process's live lock is not taken that way.
+    shell::SingleInstance again(root.path());
+    EXPECT_EQ(again.claim(), shell::SingleInstance::Claim::another);
 }
 
 TEST(SingleInstanceClaim, SecondClaimOfARootAsksTheFirstToRaise)

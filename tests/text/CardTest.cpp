@@ -280,6 +280,20 @@ TEST(CardSources, ActionsAndStatesReadAsTheirRoles)
     }
 }
 
+// A pair of radios that say enabled and disabled shows two words, in every language,
+// and the disabled one is not the title of its group.
+TEST(CardSources, EnabledAndDisabledAreTwoWords)
+{
+    constexpr int kEnabled = 83, kDisabled = 525, kUpperSensorGroup = 36;
+    for (const QString& code : kCompleteCodes) {
+        const card::LanguageSources sources = sourcesOf(code);
+        const auto text = [&](int n) { return sources.strings.count(n) ? sources.strings.at(n) : QString(); };
+        EXPECT_FALSE(text(kDisabled).isEmpty()) << code.toStdString();
+        EXPECT_NE(text(kDisabled), text(kEnabled)) << code.toStdString();
+        EXPECT_NE(text(kDisabled), text(kUpperSensorGroup)) << code.toStdString();
+    }
+}
+
 TEST(CardInventory, RoomsAreChecked)
 {
     const card::InventoryEntry entry{1, QStringLiteral("10c,wrap10/2"), QStringLiteral("s"), QStringLiteral("r")};

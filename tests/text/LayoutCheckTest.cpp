@@ -98,6 +98,11 @@ TEST(LayoutCheck, AnOverlongTextIsFoundWhereItShows)
          QStringLiteral("0101 BOUTON D'ARRÊT ENFONCÉ SUR LE PUPITRE DE COMMANDE OU CIRCUIT DU BOUTON D'ARRÊT OUVERT, "
                         "SÉCHOIR ARRÊTÉ"),
          QStringLiteral("FR\twarning 01/01\twindow WARNING_WINDOW\t")},
+        {"button of a dialog opened from another dialog", "FrenchStrings.txt", 141,
+         QStringLiteral("EFFACER LE DERNIER CHIFFRE"), QStringLiteral("FR\t141\tdialog 225 > dialog 224\t")},
+        {"caption of a help box", "FrenchStrings.txt", 359,
+         QStringLiteral("AIDE : CHOIX DES CRITÈRES DE SÉCHAGE EN FLUX CONTINU ET DE LEURS OPTIONS DE RÉGULATION"),
+         QStringLiteral("FR\t359\tdialog 515 message box\t")},
         {"line of a warning's help text", "WarningBitmaps/NID_01_WARNING_ID_01.txt", 1,
          QStringLiteral("Le bouton d'arrêt du pupitre a été enfoncé ou son circuit est ouvert : le séchoir a arrêté "
                         "tous les ventilateurs, brûleurs et vis."),
