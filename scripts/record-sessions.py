@@ -91,7 +91,7 @@ def record(name, build, seconds, sim_args, inputs):
             with gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0, compresslevel=9) as out:
                 out.write(src.read())
         subprocess.check_call([sys.executable, os.path.join(RECORDED, "expect.py"), target])
-        # The status bar at the named moments, drawn by the terminal: its golden images.
+        # The status bar (and main screen) at the named moments, drawn by the terminal: its golden images.
         tests = os.path.join(build, "bin", "recorded_tests")
         if os.path.exists(tests):
             subprocess.check_call([tests, "--gtest_filter=*/" + name.replace("-", "_")],

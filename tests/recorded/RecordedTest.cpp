@@ -26,11 +26,22 @@
 #include "WindowMetrics.h"
 #include "VolumeRoot.h"
 
+#include "ChildWindows.h"
+#include "MainWindow.h"
+#include "Startup.h"
+#include "StatusScreens.h"
+#include "TextServicesInternal.h"
+#include "TextTiles.h"
+
 #include "ReplayLog.h"
+#include "ScreenRenders.h"
 #include "SimHarness.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -133,13 +144,55 @@ std::string valueFields(const std::string& line)
     return at == std::string::npos ? line : line.substr(at + 1);
 }
 
+QByteArray tahomaData()
+{
+    for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahoma.ttf"}) {
+        QFile f(QString::fromLatin1(path));
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll();
+    }
+    return {};
+}
+
+// The main screen as the panel shows it with the replayed state: the main window with
+// every screen, built and painted once, its animation (fans, wheels, blinking) at its
+// first frame as a fresh window draws it, so the image depends on the state alone.
+QImage mainScreen()
+{
+    const status::PictureState picture = status::pictureState();
+    const status::WarningState warning = status::warningState();
+    const uint32_t blink = status::blinkWord();
+    status::pictureState() = status::PictureState{};
+    status::warningState() = status::WarningState{};
+    status::blinkWord() = 0;
+    // Qt's path of a large face shifts a shade by what its font engines drew before
+    // (other sessions, other moments): a font added and taken away again makes Qt
+    // drop its engines, so the screen is drawn as in a process of its own.
+    const QByteArray face = tahomaData();
+    if (!face.isEmpty())
+        QFontDatabase::removeApplicationFont(QFontDatabase::addApplicationFontFromData(face));
+    // Texts drawn as a first paint draws them, not from tiles an earlier image left.
+    screen::clearTextTiles();
+    QImage image;
+    {
+        shell::MainWindow w;
+        w.createScreens();
+        w.show();
+        image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    status::pictureState() = picture;
+    status::warningState() = warning;
+    status::blinkWord() = blink;
+    return image;
+}
+
 // The cycle-by-cycle terminal, against dryer-sim --replay on a pseudo-terminal.
 struct Replay {
     std::vector<Event> events;           // what the terminal showed and recorded
     std::vector<std::string> longTerm;   // fields 3 to 9 of every record written
     std::vector<size_t> longTermCycle;   // the cycle before which each was written
     std::vector<std::string> walls;      // time of every recorded cycle, from the replay's answers
-    std::map<std::string, QImage> images; // the status bar at the named moments
+    std::map<std::string, QImage> images; // the status bar (and main screen) at the named moments
     std::string report;                  // the replay's own summary
     int simStatus = -1;
     std::string error;
@@ -167,6 +220,7 @@ Replay replay(const std::string& log, const Expectation& e)
         r.error = "no card at " RECORDED_CARD_DIR;
         return r;
     }
+    text::internal::resetTextServices();
     simtest::SimProcess sim;
     if (!sim.start({"--replay", log, "--speed", "max"})) {
         r.error = "dryer-sim --replay did not start: " + sim.stderrText();
@@ -256,10 +310,16 @@ Replay replay(const std::string& log, const Expectation& e)
                 status::paintWarning(w, status::warningView(state, lost, true, 0));
                 w.end();
                 // The same window again (a shutdown that stays to the end) is kept once.
-                if (picture != lastWindowPicture)
+                if (picture != lastWindowPicture) {
                     r.images[moment->second + "-window"] = picture;
+                    // The main screen behind the new warning.
+                    r.images[moment->second + "-main"] = mainScreen();
+                }
                 lastWindowPicture = picture;
             }
+            // And as the night ended.
+            if (moment == std::prev(e.images.end()))
+                r.images[moment->second + "-main"] = mainScreen();
         }
     }
     for (const std::string& line : readLines(longTermFile))
@@ -392,8 +452,13 @@ TEST_P(Recorded, ReplaysAsExpected)
         const QImage expected(file);
         ASSERT_FALSE(expected.isNull()) << "no golden image " << file.toStdString();
         ++compared;
-        EXPECT_TRUE(expected.convertToFormat(QImage::Format_RGB32) == image)
-            << "the screen at " << name << " differs from " << file.toStdString();
+        const QString difference = renders::imageDifference(expected, image);
+        if (!difference.isEmpty()) {
+            QDir().mkpath(QStringLiteral(RECORDED_DIFF_DIR));
+            image.save(QStringLiteral(RECORDED_DIFF_DIR "/") + QFileInfo(file).fileName());
+        }
+        EXPECT_TRUE(difference.isEmpty()) << "the screen at " << name << " differs from " << file.toStdString() << ": "
+                                          << difference.toStdString() << " (the render is in " RECORDED_DIFF_DIR ")";
     }
     // An image kept for a moment that no longer draws it is stale.
     if (tahoma && !renew) {
@@ -412,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Recorded, ::testing::ValuesIn(recordedSession
 
 // One status byte changed by hand (its checksum and text made to agree, as a careful
 // edit would): the replay shows the air switch message there, and the comparison
-// names that cycle and the status bar.
+// names that cycle and the status bar. Another byte set in the last quarter's frames
+// (the air switch as the plenum view shows it) changes the main screen's last image.
 TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
 {
     const std::string base = std::string(RECORDED_DIR) + "/warning-and-clear";
@@ -429,7 +495,8 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
             cycle = reads++;
         if (rx || tx)
             previousWasTx = tx;
-        if (rx && editedCycle == SIZE_MAX && cycle >= e.cycles / 2 && line.find(" status len=331 ") != std::string::npos) {
+        const bool late = cycle >= e.cycles * 3 / 4;
+        if (rx && (editedCycle == SIZE_MAX ? cycle >= e.cycles / 2 : late) && line.find(" status len=331 ") != std::string::npos) {
             long long mono = 0;
             char wall[32] = {};
             ASSERT_EQ(std::sscanf(line.c_str(), "rx %lld %31s", &mono, wall), 2);
@@ -437,10 +504,14 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
             const std::string hex = line.substr(line.rfind("hex=") + 4);
             for (size_t i = 0; i + 1 < hex.size(); i += 2)
                 bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-            bytes[118] |= 0x20; // fan/heater #1's air switch bit
+            if (editedCycle == SIZE_MAX)
+                bytes[118] |= 0x20; // fan/heater #1's air switch bit
+            else
+                bytes[148] |= 0x02; // and later its air switch as the plenum view shows it
             dryer::appendCrc(bytes.data(), dryer::kStatusFrameSize - 2);
             line = "rx " + dryer::formatStatusLine(bytes.data(), bytes.size(), mono, wall);
-            editedCycle = cycle;
+            if (editedCycle == SIZE_MAX)
+                editedCycle = cycle;
         }
         edited += line + "\n";
     }
@@ -454,6 +525,20 @@ TEST(RecordedEdit, AChangedStatusByteIsFoundWithItsCycle)
     EXPECT_NE(difference.find(" cycle " + std::to_string(editedCycle) + ", status bar, expected \""), std::string::npos)
         << difference;
     EXPECT_NE(difference.find("got \"1 AIR SWITCH TEST OFF\")"), std::string::npos) << difference;
+
+    // The late frames' air switch is on the main screen as the night ended: the plenum
+    // view is not its golden image, the status bar and the picture still are.
+    ASSERT_EQ(r.images.count("end-main"), 1u);
+    if (!pictures::tahomaFont(16, 400).family().contains(QLatin1String("Tahoma"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "no Tahoma face on this machine: the golden images cannot match";
+    const QImage shown = r.images.at("end-main");
+    const QImage golden(QStringLiteral(RECORDED_DIR "/golden/warning-and-clear-end-main.png"));
+    ASSERT_FALSE(golden.isNull());
+    for (const char* part : {shell::cls::customView, shell::cls::rightStatusBar, shell::cls::dryerPicture}) {
+        const QRect rect = shell::findChildWindowDef(QLatin1String(part))->rect();
+        const QString changed = renders::imageDifference(golden.copy(rect), shown.copy(rect));
+        EXPECT_EQ(changed.isEmpty(), part != shell::cls::customView) << part << ": " << changed.toStdString();
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
@@ -463,6 +548,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     pictures::registerFonts();
+    shell::installScreens();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
