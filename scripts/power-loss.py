@@ -672,9 +672,9 @@ def run_errors(args, work, bindir, card, rnd):
     for k in range(args.error_runs):
         cls, err = plans[k % len(plans)]
         every = rnd.choice([2, 3, 5, 7, 11])
-        spec = "%s:%d:%s" % (cls, every, err if ":" in err else err + ":every")
+        fault = "%s:%d:%s" % (cls, every, err if ":" in err else err + ":every")
         if err.endswith("sticky"):
-            spec = "%s:%d:%s" % (cls, rnd.randint(20, 400), err)
+            fault = "%s:%d:%s" % (cls, rnd.randint(20, 400), err)
         w = os.path.join(work, "err%d" % k)
         os.makedirs(w)
         root, trace = os.path.join(w, "root"), os.path.join(w, "trace")
@@ -686,7 +686,7 @@ def run_errors(args, work, bindir, card, rnd):
         try:
             sim.command("set 289 1")
             env = {"LD_PRELOAD": os.path.join(bindir, "libpowercut.so"), "POWERCUT_ROOT": root,
-                   "POWERCUT_TRACE": trace, "POWERCUT_FAIL": spec}
+                   "POWERCUT_TRACE": trace, "POWERCUT_FAIL": fault}
             term = Terminal(bindir, root, sim.link, card, args.speed, env, err=open(os.path.join(w, "t.err"), "wb"))
             if term.ask("state", timeout=30) is None:
                 found.append("the terminal did not start")
@@ -763,10 +763,10 @@ def run_errors(args, work, bindir, card, rnd):
             elif name == os.path.basename(EXPORT) and text and not text.endswith(b";\n"):
                 found.append("the history's copy on the stick is not whole")
         for p in found:
-            key = "%s: %s" % (spec.split(":")[0], p.split("(")[0])
+            key = "%s: %s" % (fault.split(":")[0], p.split("(")[0])
             problems[key] += 1
-            examples.setdefault(key, "%s (%d errors injected): %s" % (spec, n, p))
-        runs.append((spec, n))
+            examples.setdefault(key, "%s (%d errors injected): %s" % (fault, n, p))
+        runs.append((fault, n))
         if not args.keep:
             shutil.rmtree(w, ignore_errors=True)
     return runs, injected, notices, problems, examples, time.monotonic() - t0
