@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include "SafeFile.h"
 #include "VolumeRoot.h"
 
 #include <atomic>
@@ -47,51 +48,15 @@ std::string panelClockFile()
     return root.empty() ? std::string() : root + "/" + kPanelClockFileName;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file whole: a power cut leaves the old offset or the new one, never a
 // torn one. Neither the temporary name nor the file is followed through a symlink.
 bool storeOffset(int64_t seconds, std::string* why)
 {
-    const std::string path = panelClockFile();
-    if (path.empty())
+    if (volumeRoot().empty())
         return true; // no panel storage (tests of the clock alone)
-    const std::string folder = path.substr(0, path.rfind('/'));
-    const std::string temp = path + ".new";
-    ::unlink(temp.c_str()); // what a cut write left
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = temp + ": " + std::strerror(errno);
-        return false;
-    }
     char text[48];
     std::snprintf(text, sizeof text, "offset %" PRId64 "\n", seconds);
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        *why = path + ": " + std::strerror(written ? errno : savedErrno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return replaceFileUnderRoot(volumeRoot(), kPanelClockFileName, text, why);
 }
 } // namespace
 
