@@ -55,40 +55,8 @@ def parse_args():
     return p.parse_args()
 
 
-class Failure(Exception):
-    pass
-
-
-class Sim:
-    """dryer-sim on a pseudo-terminal, with its control socket."""
-
-    def __init__(self, binary, work, speed):
-        self.link = os.path.join(work, "tty")
-        self.control = os.path.join(work, "ctl")
-        self.frames = os.path.join(work, "frames.log")
-        self.proc = subprocess.Popen(
-            [binary, "--link", self.link, "--log", self.frames, "--control", self.control,
-             "--speed", str(speed)],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(work, "sim.err"), "wb"))
-        deadline = time.monotonic() + 10
-        while not (os.path.exists(self.link) and os.path.exists(self.control)):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise Failure("dryer-sim did not start (see sim.err)")
-            time.sleep(0.02)
-        self.lock = threading.Lock()
-
-    def command(self, line):
-        with self.lock:
-            return rel.sim_command(self.control, line, timeout=5)
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+Failure = rel.Failure
+Sim = rel.Sim
 
 
 class Warnings(threading.Thread):

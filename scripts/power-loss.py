@@ -61,8 +61,7 @@ EXPORT = "Hard Disk2/DryerShutdownHistory.txt"
 PROGRAMS = ("Dryer.exe", "StartDryer.exe", "TervelDryer.exe")
 
 
-class Failure(Exception):
-    pass
+Failure = rel.Failure
 
 
 def parse_args():
@@ -85,31 +84,7 @@ def parse_args():
 
 # ---- the programs
 
-class Sim:
-    def __init__(self, binary, work, speed):
-        self.link, self.control = os.path.join(work, "tty"), os.path.join(work, "ctl")
-        self.proc = subprocess.Popen([binary, "--link", self.link, "--log", os.path.join(work, "frames.log"),
-                                      "--control", self.control, "--speed", str(speed)],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(work, "sim.err"), "wb"))
-        deadline = time.monotonic() + 10
-        while not (os.path.exists(self.link) and os.path.exists(self.control)):
-            if self.proc.poll() is not None or time.monotonic() > deadline:
-                raise Failure("dryer-sim did not start")
-            time.sleep(0.02)
-        self.lock = threading.Lock()
-
-    def command(self, line):
-        with self.lock:
-            return rel.sim_command(self.control, line, timeout=5)
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+Sim = rel.Sim
 
 
 class Terminal:

@@ -51,6 +51,42 @@ def sim_command(control, line, timeout=3.0):
             answer += chunk
     return answer.decode().strip()
 
+class Failure(Exception):
+    """What a reliability run found, or why it could not run."""
+
+
+class Sim:
+    """dryer-sim on a pseudo-terminal, with its control socket."""
+
+    def __init__(self, binary, work, speed):
+        self.link = os.path.join(work, "tty")
+        self.control = os.path.join(work, "ctl")
+        self.frames = os.path.join(work, "frames.log")
+        self.proc = subprocess.Popen(
+            [binary, "--link", self.link, "--log", self.frames, "--control", self.control,
+             "--speed", str(speed)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(work, "sim.err"), "wb"))
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(self.link) and os.path.exists(self.control)):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise Failure("dryer-sim did not start (see sim.err)")
+            time.sleep(0.02)
+        self.lock = threading.Lock()
+
+    def command(self, line):
+        with self.lock:
+            return sim_command(self.control, line, timeout=5)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
 class Rig:
     """dryer-sim and TervelDryer on one pseudo-terminal."""
 
