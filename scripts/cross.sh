@@ -37,7 +37,7 @@ targets=("$@")
 
 host_packages=(crossbuild-essential-"$arch" qemu-user-static pkg-config qt6-base-dev-tools)
 target_packages=(qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
-                 libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev libsystemd-dev)
+                 libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev zlib1g-dev libsystemd-dev libmosquitto-dev)
 
 die() { echo "cross.sh: $*" >&2; exit 1; }
 

@@ -236,7 +236,9 @@ fi
 # program's start, and the end-to-end runs of the terminal against the simulator, both
 # emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
 # Left out (README, "The panels' processor"): the layout check and the golden images,
-# the other end-to-end folders, the load test and the reliability scripts.
+# the other end-to-end folders, the load test and the reliability scripts, and the one
+# start test whose emulated terminal starts dryer-sim itself (this machine runs no arm64
+# program without the emulator in front).
 if [[ " $STAGES " == *" arm64 "* ]]; then
   t0=$(date +%s)
   stage "arm64 cross build, its tests under qemu"
@@ -246,7 +248,7 @@ if [[ " $STAGES " == *" arm64 "* ]]; then
   if scripts/cross.sh arm64 "${arm64_targets[@]}"; then
     run_ctest "arm64 (qemu)" build-arm64 \
       -L '^(link|link-e2e|status|text|logs|history|setup|setup-e2e|sim|recorded|bootloader|shell|remote|startup)$' \
-      -E '(_NOT_BUILT$|^layout_check|^remote-browser$)'
+      -E '(_NOT_BUILT$|^layout_check|^remote-browser$|^TerminalStart\.SimulatorOptionsReachTheSimulator$)'
   else
     record "arm64" 1 "cross build failed (scripts/cross.sh says why above)"
   fi
