@@ -3,6 +3,7 @@
 #include "DurableFile.h"
 #include "LogOpen.h"
 #include "LogSync.h"
+#include "SafeFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,19 +47,6 @@ int twoDigitsAt(const std::string& s, size_t at)
     return (d0 - '0') * 10 + (d1 - '0');
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count)
-{
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -268,7 +256,7 @@ bool appendRecord(const std::string& path, const LogRecord& record)
     if (ok && end != st.st_size)
         ok = ::ftruncate(fd, end) == 0;
     if (ok) {
-        ok = ::lseek(fd, end, SEEK_SET) == end && writeAll(fd, record.bytes.data(), kRecordSize);
+        ok = ::lseek(fd, end, SEEK_SET) == end && platform::writeAll(fd, record.bytes.data(), kRecordSize);
         // A record that did not fit (a full disk) leaves no torn tail behind.
         if (!ok)
             (void)::ftruncate(fd, end);

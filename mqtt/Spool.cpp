@@ -1,5 +1,7 @@
 #include "Spool.h"
 
+#include "SafeFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -45,19 +47,6 @@ bool readAll(const std::string& path, std::string* out)
     return true;
 }
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 QByteArray withNumbers(const QByteArray& payload, uint64_t seq, uint64_t dropped)
 {
@@ -188,7 +177,7 @@ bool Spool::write()
         error_ = "cannot write " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool ok = platform::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     const int err = errno;
     if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
         error_ = "cannot write " + path_ + ": " + std::strerror(ok ? errno : err);

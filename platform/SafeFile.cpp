@@ -64,20 +64,6 @@ std::string describeAt(int dirFd, const std::string& name, int openErrno)
     return std::strerror(openErrno);
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Splits "a/b/c" into the folder "a/b" and the name "c".
 bool splitLast(const std::string& relative, std::string* folder, std::string* name)
 {
@@ -93,6 +79,21 @@ bool splitLast(const std::string& relative, std::string* folder, std::string* na
 }
 
 } // namespace
+
+bool writeAll(int fd, const void* bytes, size_t size)
+{
+    const char* data = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 std::string kindOfFile(mode_t mode) { return kindOf(mode); }
 

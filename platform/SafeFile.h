@@ -91,6 +91,9 @@ bool renameFileAt(int dirFd, const std::string& from, const std::string& to);
 // Replaces the file `relative` under `root` with `bytes`: written under a temporary
 // name beside it, flushed to the disk, renamed over the old one (a link or pipe left
 // there is replaced, never followed) and the folder flushed. False when it cannot.
+// Writes all of it, going on after an interrupted or short write; false on an error.
+bool writeAll(int fd, const void* bytes, size_t size);
+
 bool replaceFileUnderRoot(const std::string& root, const std::string& relative, const std::string& bytes,
                           std::string* why, bool createFolders = false);
 

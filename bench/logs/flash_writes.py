@@ -29,10 +29,10 @@ EXPIRE_S, WAKE_S, COMMIT_BLOCKS = 30, 5, 3
 
 def load_power_loss():
     import importlib.util
-    spec = importlib.util.spec_from_file_location("power_loss", os.path.join(HERE, "..", "..", "scripts",
+    found = importlib.util.spec_from_file_location("power_loss", os.path.join(HERE, "..", "..", "scripts",
                                                                              "power-loss.py"))
-    m = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(m)
+    m = importlib.util.module_from_spec(found)
+    found.loader.exec_module(m)
     return m
 
 
