@@ -10,5 +10,6 @@ install(TARGETS TervelDryer Bootloader dryer-sim RUNTIME DESTINATION ${CMAKE_INS
 # Only the card itself: its build folder also holds the card tool's build files.
 install(DIRECTORY "${CARD_BUILD_DIR}/Hard Disk" DESTINATION ${CMAKE_INSTALL_DATADIR}/${TERVEL_PACKAGE}/card)
 install(FILES README.md DESTINATION ${TERVEL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${TERVEL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 install(FILES sim/README.md DESTINATION ${TERVEL_DOCDIR} RENAME README.dryer-sim.md)
 install(FILES sim/boot/README.md DESTINATION ${TERVEL_DOCDIR} RENAME README.dryer-sim-boot.md)

@@ -67,7 +67,7 @@ done
 gzip -9n < packaging/debian/changelog > "$doc/changelog.gz"
 chmod 644 "$doc/changelog.gz"
 # Debian keeps larger documents compressed.
-find "$doc" -maxdepth 1 -name '*.md' -size +4k -exec gzip -9n {} \;
+find "$doc" -maxdepth 2 -name '*.md' -size +4k -exec gzip -9n {} \;
 
 # Programs without their symbol tables, as Debian ships them.
 strip=${STRIP:-strip}

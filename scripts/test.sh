@@ -235,7 +235,7 @@ fi
 # boot loader's files, protocol bytes and window against the simulator, the shell, the remote view's answers, the
 # program's start, and the end-to-end runs of the terminal against the simulator, both
 # emulated, on a pseudo-terminal (a setpoint typed on the keypad reaches the wire).
-# Left out (README, "The panels' processor"): the layout check and the golden images,
+# Left out (docs/arm64.md, "The arm64 stage"): the layout check and the golden images,
 # the other end-to-end folders, the load test and the reliability scripts, and the one
 # start test whose emulated terminal starts dryer-sim itself (this machine runs no arm64
 # program without the emulator in front).
