@@ -9,6 +9,7 @@ WATCHDOG_USEC while the user-interface thread runs, none while it is blocked (th
 import argparse
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -145,7 +146,10 @@ def main():
             print("FAIL:", f)
         for _, l in err_lines[-20:]:
             print("  stderr:", l)
+        print("kept for a look:", work)
         return 1
+    # The volume root holds the installed card (about 50 MB): one per run would fill /tmp.
+    shutil.rmtree(work, ignore_errors=True)
     print("watchdog: all checks passed")
     return 0
 
