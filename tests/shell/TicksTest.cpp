@@ -389,11 +389,20 @@ TEST_F(TicksTest, HeldRepeatButtonRepeatsAfterHalfASecond)
 TEST_F(TicksTest, ClosedRepeatDialogIsForgotten)
 {
     auto* dialog = new QWidget;
-    addButton(dialog, 1171)->setDown(true);
+    auto* held = addButton(dialog, 1171);
     setRepeatDialog(setpointStepGroup, dialog);
+    ticks().tick100(); // nothing held: delay 5
+    held->setDown(true);
+    ticks().tick100();
+    ticks().tick100();
+    ASSERT_EQ(ticks().state().repeatDelay[setpointStepGroup], 3u);
     delete dialog;
-    ticks().tick100(); // must not touch the deleted dialog
-    SUCCEED();
+    // A group without a dialog is passed over: its delay stays where the held button
+    // left it. A tick that still looked into the deleted dialog would find no held
+    // button (delay back to 5), a stale one (counting on) or crash.
+    for (int t = 0; t < 3; ++t)
+        ticks().tick100();
+    EXPECT_EQ(ticks().state().repeatDelay[setpointStepGroup], 3u);
 }
 
 } // namespace
