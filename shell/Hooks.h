@@ -1,7 +1,11 @@
 #pragma once
 // Steps of the ticks and of the main window that belong to screens and files of
-// other folders. Each screen's integration sets its hook when the screen is built;
-// a hook that is not set is a step whose screen does not exist in this build.
+// other folders. The shell links every folder, so it calls their functions directly;
+// what is left here is set at start-up, and not set it is a step not run:
+// - recordShutdown and historyHoldDownSecond are bound to the shutdown history's store
+//   when it opens (and the record routine runs on the link thread);
+// - the others the shell's tests replace, to see which tick runs them, in what order
+//   and under which status bits, without the screens behind them.
 #include "Dialogs.h"
 
 #include <functional>
@@ -24,12 +28,8 @@ struct Hooks {
     std::function<void()> stepPictureAnimation;
     // 1 s tick
     std::function<void()> sampleDischargeMoisture;
-    std::function<void()> longTermLogStep;
     std::function<void()> shortTermAndGraphLogStep; // builds the record, then both steps
-    std::function<void()> chartScrolledSecond;
     std::function<void()> historyHoldDownSecond;
-    std::function<void()> autoStartFinishedCheck;
-    std::function<QWidget*()> systemInformationDialog; // the open dialog 440 or null
     // The shutdown history's record routine, for a shutdown the decoder saw.
     std::function<void(int node, int code)> recordShutdown;
     // Right-panel refresh: the batch window's stage-button update.

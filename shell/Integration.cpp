@@ -81,7 +81,6 @@ void installMoisture()
     const moisture::Installation m = moisture::installMoistureScreens();
     setWindowFactory(QLatin1String(cls::autoStartConfig),
                      [create = m.createAutoStartConfigWindow](const ChildWindowDef&, QWidget* parent) { return create(parent); });
-    hooks().autoStartFinishedCheck = m.autoStartFinishedCheck;
     moisture::hooks().registerRepeatDialog = [](moisture::RepeatGroup group, QWidget* dialog) {
         setRepeatDialog(group == moisture::RepeatGroup::calibration ? moistureCalibrationGroup : setpointStepGroup, dialog);
     };

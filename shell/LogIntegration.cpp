@@ -26,10 +26,7 @@ void installLogScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return logscreens::createGraphWindow(parent); });
     logscreens::registerLogDialogs();
 
-    hooks().longTermLogStep = [] { logscreens::longTermSecond(); };
     hooks().shortTermAndGraphLogStep = [] { logscreens::shortTermAndGraphSecond(); };
-    hooks().chartScrolledSecond = [] { logscreens::chartScrolledSecond(); };
-    hooks().systemInformationDialog = []() -> QWidget* { return logscreens::systemInformationDialog(); };
 }
 
 } // namespace shell

@@ -18,6 +18,9 @@
 #include "StorageTrouble.h"
 #include "LogSteps.h"
 #include "StatusScreens.h"
+#include "LogDialogs.h"
+#include "LogScreens.h"
+#include "AutoStart.h"
 #include "Text.h"
 
 #include <QAbstractButton>
@@ -223,8 +226,7 @@ void Ticks::tick1s()
         return;
     in1s_ = true;
 
-    if (hooks().longTermLogStep)
-        hooks().longTermLogStep();
+    logscreens::longTermSecond();
 
     logs::updateLoggingActive(s);
     const bool active = logs::loggingActive();
@@ -233,23 +235,19 @@ void Ticks::tick1s()
     if (active && hooks().shortTermAndGraphLogStep)
         hooks().shortTermAndGraphLogStep();
 
-    if (hooks().chartScrolledSecond)
-        hooks().chartScrolledSecond();
+    logscreens::chartScrolledSecond();
 
     setupButtonVisibility();
 
-    if (hooks().systemInformationDialog) {
-        if (QWidget* w = hooks().systemInformationDialog())
-            w->update();
-    }
+    if (QWidget* w = logscreens::systemInformationDialog())
+        w->update();
 
     if (hooks().historyHoldDownSecond)
         hooks().historyHoldDownSecond();
 
     batchStagePrompts();
 
-    if (hooks().autoStartFinishedCheck)
-        hooks().autoStartFinishedCheck();
+    moisture::autoStartFinishedCheck();
     storageTroubleSecond();
     in1s_ = false;
 }
