@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "EffectRouter.h"
 #include "EventLoopWait.h"
+#include "ModalWait.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "ViewSelection.h"
@@ -119,11 +120,8 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
 
     const std::string stick = logs::usbStickPath();
     bool inspected = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<status::ShutdownHistoryDialog*>(QApplication::activeModalWidget());
-        if (!d || inspected)
+    testwait::ModalWatch<status::ShutdownHistoryDialog> poll([&](status::ShutdownHistoryDialog* d) {
+        if (inspected)
             return;
         inspected = true;
         const auto& rows = d->model()->rows();
@@ -140,8 +138,7 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
         });
         QTest::mouseClick(d->button(status::historyId::copy), Qt::LeftButton);
         QTest::mouseClick(d->button(status::historyId::exitButton), Qt::LeftButton);
-    });
-    poll.start();
+    }, 5);
     QTest::mouseClick(historyButton, Qt::LeftButton);
     poll.stop();
     EXPECT_TRUE(inspected);

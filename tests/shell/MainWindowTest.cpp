@@ -659,15 +659,12 @@ TEST_F(MainWindowTest, MessageBoxesDrawTheirCaptionsWithoutAFrame)
         SCOPED_TRACE(c.caption);
         window().command(cmd::view);
         std::string problems = "no box";
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        testwait::ModalWatch<QMessageBox> answers(
+            [&](QMessageBox* box) {
                 problems = paneltest::panelDialogProblems(box, QString::fromLatin1(c.caption));
                 box->done(QMessageBox::Ok);
-            }
-        });
-        poll.start();
+            },
+            5);
         findControl(w(cls::viewSelection), c.viewButton)->click();
         EXPECT_EQ(problems, "");
     }
