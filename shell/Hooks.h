@@ -27,8 +27,6 @@ struct Hooks {
     std::function<void()> updateWarningWindow;
     std::function<void()> stepPictureAnimation;
     // 1 s tick
-    std::function<void()> sampleDischargeMoisture;
-    std::function<void()> shortTermAndGraphLogStep; // builds the record, then both steps
     std::function<void()> historyHoldDownSecond;
     // The shutdown history's record routine, for a shutdown the decoder saw.
     std::function<void(int node, int code)> recordShutdown;

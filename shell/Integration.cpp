@@ -37,7 +37,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return new status::WarningWindow(parent); });
     hooks().updateWarningWindow = [] { status::updateWarningWindow(); };
     hooks().stepPictureAnimation = [] { status::stepPictureAnimation(); };
-    hooks().sampleDischargeMoisture = [] { status::sampleDischargeMoisture(); };
 
     // Setpoint screens and the right-hand panel views.
     setWindowFactory(QLatin1String(cls::timerSelect),

@@ -25,8 +25,6 @@ void installLogScreens()
     setWindowFactory(QLatin1String(cls::graph),
                      [](const ChildWindowDef&, QWidget* parent) { return logscreens::createGraphWindow(parent); });
     logscreens::registerLogDialogs();
-
-    hooks().shortTermAndGraphLogStep = [] { logscreens::shortTermAndGraphSecond(); };
 }
 
 } // namespace shell

@@ -216,10 +216,8 @@ void Ticks::tick1s()
     // Inside a question of this tick the steps that keep the link honest go on, so
     // the clock is still sent and a lost link still shows; the rest waits.
     dryer::sendClock(platform::localTime());
-    if (s.u8(dryer::off::dryerStatus171) & 0x08) {
-        if (hooks().sampleDischargeMoisture)
-            hooks().sampleDischargeMoisture();
-    }
+    if (s.u8(dryer::off::dryerStatus171) & 0x08)
+        status::sampleDischargeMoisture();
     dryer::shutdownRecordHoldoffSecond(decoder);
     dryer::linkAliveSecond();
     if (in1s_)
@@ -232,8 +230,8 @@ void Ticks::tick1s()
     const bool active = logs::loggingActive();
     refreshWidgetArea(window(cls::averageValues), dryer::area::whole);
 
-    if (active && hooks().shortTermAndGraphLogStep)
-        hooks().shortTermAndGraphLogStep();
+    if (active)
+        logscreens::shortTermAndGraphSecond();
 
     logscreens::chartScrolledSecond();
 

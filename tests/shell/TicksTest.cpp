@@ -9,6 +9,7 @@
 #include "Ticks.h"
 
 #include "Clock.h"
+#include "LogSteps.h"
 #include "StatusScreens.h"
 
 #include <QPushButton>
@@ -166,22 +167,22 @@ TEST_F(TicksTest, LoggingActiveWhileTheDryerRuns)
     for (const C& c : cases) {
         setStatus(dryer::off::dryerStatus171, c.s171);
         setStatus(dryer::off::dryerStatus172, c.s172);
-        int logSteps = 0;
-        hooks().shortTermAndGraphLogStep = [&] { ++logSteps; };
+        logs::logState() = logs::LogState{};
         ticks().tick1s();
         EXPECT_EQ(loggingActive(), c.active) << int(c.s171) << " " << int(c.s172);
-        EXPECT_EQ(logSteps, c.active ? 1 : 0);
+        // The graph log's countdown moves only in a second of the short-term and graph step.
+        EXPECT_EQ(logs::logState().graphCountdown, c.active ? 9u : 10u);
     }
 }
 
 TEST_F(TicksTest, DischargeMoistureSampledOnlyWithBit3Of171)
 {
-    int samples = 0;
-    hooks().sampleDischargeMoisture = [&] { ++samples; };
+    status::MoistureAverage& average = status::pictureState().average;
+    average = status::MoistureAverage{};
     ticks().tick1s();
     setStatus(dryer::off::dryerStatus171, 0x08);
     ticks().tick1s();
-    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(average.sampleCount, 1);
 }
 
 TEST_F(TicksTest, SetupButtonsFollowTheSwitchesAndDryerType)
@@ -325,24 +326,20 @@ TEST_F(TicksTest, WatchdogKeepsCountingWhileAStageQuestionIsOpen)
     QMessageBox* seen = nullptr;
     int prompts = 0;
     QTimer::singleShot(0, [&] { ticks().tick1s(); });
-    QTimer poll;
     QElapsedTimer openFor;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (box != seen) {
-            seen = box;
-            ++prompts;
-            openFor.start();
-        }
-        if (openFor.elapsed() > 2300)
-            box->done(QMessageBox::No);
-    });
-    poll.start();
+    testwait::ModalWatch<QMessageBox> answers(
+        [&](QMessageBox* box) {
+            if (box != seen) {
+                seen = box;
+                ++prompts;
+                openFor.start();
+            }
+            if (openFor.elapsed() > 2300)
+                box->done(QMessageBox::No);
+        },
+        20);
     ASSERT_TRUE(shelltest::waitUntil([&] { return prompts == 1 && !QApplication::activeModalWidget(); }, 6000));
-    poll.stop();
+    answers.stop();
     ticks().timer(timerId::second).stop();
     // 9 -> 8 by the prompting tick, and at least two more inside the question.
     EXPECT_LE(dryer::linkState().linkAliveCounter.load(), 6u);
