@@ -30,8 +30,6 @@ struct Hooks {
     std::function<void()> historyHoldDownSecond;
     // The shutdown history's record routine, for a shutdown the decoder saw.
     std::function<void(int node, int code)> recordShutdown;
-    // Right-panel refresh: the batch window's stage-button update.
-    std::function<void()> batchStageButtons;
     // The temperature editor with a preset; returns after the editor has closed.
     std::function<void(QWidget* owner, const TemperatureEdit& edit)> temperatureEditor;
 };

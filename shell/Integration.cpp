@@ -47,7 +47,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createPlenumView(parent); });
     setWindowFactory(QLatin1String(cls::batchDrying),
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createBatchWindow(parent); });
-    hooks().batchStageButtons = [] { screens::updateBatchStageButtons(); };
     hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
         setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
     };

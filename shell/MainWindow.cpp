@@ -8,6 +8,7 @@
 #include "Preferences.h"
 #include "ViewSelection.h"
 
+#include "BatchWindow.h"
 #include "DryerState.h"
 #include "Palette.h"
 #include "Pictures.h"
@@ -216,8 +217,7 @@ void MainWindow::refreshRightPanel()
 {
     const auto& state = dryer::dryerState();
     preferences().graphViewSelected = (state.u8(dryer::off::userOptions) & 0x40) ? 1 : 0;
-    if (hooks().batchStageButtons)
-        hooks().batchStageButtons();
+    screens::updateBatchStageButtons();
     const RightPanel panel = rightPanelFor(state.u8(dryer::off::dryingMode), preferences().graphViewSelected);
     setShown(child(QLatin1String(cls::graph)), panel.graph);
     setShown(child(QLatin1String(cls::drawGraph)), panel.graph);

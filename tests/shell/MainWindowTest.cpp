@@ -10,6 +10,7 @@
 #include "ViewSelection.h"
 
 #include "PanelDialogCheck.h"
+#include "BatchWindow.h"
 #include "Registry.h"
 
 #include <QFile>
@@ -224,10 +225,21 @@ TEST_F(MainWindowTest, RightPanelFollowsDryingModeAndTheDryersViewBit)
 
 TEST_F(MainWindowTest, RightPanelRunsTheStageButtonUpdate)
 {
-    int calls = 0;
-    hooks().batchStageButtons = [&] { ++calls; };
+    setWindowFactory(QLatin1String(cls::batchDrying),
+                     [](const ChildWindowDef&, QWidget* parent) { return screens::createBatchWindow(parent); });
+    const auto stageButton = [&](screens::BatchButton b) {
+        return w(cls::batchDrying)->findChild<QAbstractButton*>(
+            QString::number(screens::kBatchButtonIds[static_cast<int>(b)]));
+    };
+    setStatus(dryer::off::dryingMode, 3); // the heat stages, no drying stage
+    window();                             // once at creation
+    EXPECT_FALSE(stageButton(screens::BatchButton::hiHeat)->isHidden());
+    EXPECT_TRUE(stageButton(screens::BatchButton::dry)->isHidden());
+    setStatus(dryer::off::dryingMode, 0); // once now: the drying stage alone
     window().refreshRightPanel();
-    EXPECT_EQ(calls, 2); // once at creation, once now
+    EXPECT_TRUE(stageButton(screens::BatchButton::hiHeat)->isHidden());
+    EXPECT_FALSE(stageButton(screens::BatchButton::dry)->isHidden());
+    setWindowFactory(QLatin1String(cls::batchDrying), nullptr);
 }
 
 TEST_F(MainWindowTest, ButtonRowMovesForTheQsButton)
