@@ -4,8 +4,8 @@
 // what is left here is set at start-up, and not set it is a step not run:
 // - recordShutdown and historyHoldDownSecond are bound to the shutdown history's store
 //   when it opens (and the record routine runs on the link thread);
-// - the others the shell's tests replace, to see which tick runs them, in what order
-//   and under which status bits, without the screens behind them.
+// - the warning window's and the picture's steps of the 100 ms tick the ticks tests
+//   replace, to see their order, which the screens themselves do not show.
 #include "Dialogs.h"
 
 #include <functional>
@@ -13,14 +13,6 @@
 class QWidget;
 
 namespace shell {
-
-struct TemperatureEdit {
-    int offset;  // status value and pending target (low byte first, degrees F)
-    int item;    // dryer::Item whose flag the editor raises on ACCEPT
-    int maximum;
-    int defaultValue;
-    int minimum;
-};
 
 struct Hooks {
     // 100 ms tick
@@ -30,8 +22,6 @@ struct Hooks {
     std::function<void()> historyHoldDownSecond;
     // The shutdown history's record routine, for a shutdown the decoder saw.
     std::function<void(int node, int code)> recordShutdown;
-    // The temperature editor with a preset; returns after the editor has closed.
-    std::function<void(QWidget* owner, const TemperatureEdit& edit)> temperatureEditor;
 };
 
 Hooks& hooks();
@@ -41,7 +31,6 @@ using screen::DialogOpener;
 using screen::openDialog;
 using screen::setDialogOpener;
 namespace dialogId = screen::dialogId;
-bool openTemperatureEditor(QWidget* owner, const TemperatureEdit& edit);
 
 
 } // namespace shell

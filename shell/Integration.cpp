@@ -47,9 +47,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createPlenumView(parent); });
     setWindowFactory(QLatin1String(cls::batchDrying),
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createBatchWindow(parent); });
-    hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
-        setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
-    };
 
     // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
     status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);

@@ -10,6 +10,7 @@
 
 #include "BatchWindow.h"
 #include "DryerState.h"
+#include "SetpointScreens.h"
 #include "Palette.h"
 #include "Pictures.h"
 #include "ScreenHub.h"
@@ -304,7 +305,8 @@ bool MainWindow::command(int id)
 
 void MainWindow::editTemperature(int offset, int item)
 {
-    openTemperatureEditor(child(QLatin1String(cls::tempSelect)), TemperatureEdit{offset, item, 160, 105, 50});
+    setup::editGrainSetpointFromMoistureButton(child(QLatin1String(cls::tempSelect)), offset,
+                                               static_cast<dryer::Item>(item));
 }
 
 void MainWindow::openMoistureSetpointDialog()

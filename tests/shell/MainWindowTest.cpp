@@ -11,10 +11,12 @@
 
 #include "PanelDialogCheck.h"
 #include "BatchWindow.h"
+#include "KeypadEditors.h"
 #include "Registry.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 
 #include <vector>
 
@@ -368,9 +370,19 @@ struct EditSeen {
 TEST_F(MainWindowTest, MoistureButtonInDryingMode3EditsSetpoint3ThenSetpoint2)
 {
     std::vector<EditSeen> edits;
-    hooks().temperatureEditor = [&](QWidget* owner, const TemperatureEdit& e) {
-        edits.push_back({owner, e.offset, e.item, e.maximum, e.defaultValue, e.minimum});
-    };
+    // Each editor seen once, then cancelled; one gone leaves the pointer null, so the
+    // next at the same address counts as new.
+    QPointer<setup::TemperatureEditor> last;
+    testwait::ModalWatch<setup::TemperatureEditor> answers(
+        [&](setup::TemperatureEditor* e) {
+            if (e == last)
+                return;
+            last = e;
+            const setup::TemperatureEditRequest& r = e->request();
+            edits.push_back({e->parentWidget(), r.target, static_cast<int>(r.pendingFlag), r.max, r.defaultValue, r.min});
+            e->done(QDialog::Rejected);
+        },
+        5);
     setStatus(dryer::off::dryingMode, 3);
     setStatus(dryer::off::moistureControlMode, 1);
     findControl(&window(), cmd::moistureControl)->click();
