@@ -131,9 +131,8 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
         EXPECT_FALSE(rows[0].date.isEmpty());
         // The operator puts a stick in and copies.
         QDir().mkpath(QString::fromStdString(stick));
-        QTimer::singleShot(0, [] {
-            auto* q = QApplication::activeModalWidget();
-            ASSERT_TRUE(q && q->objectName() == QStringLiteral("610"));
+        testwait::answerNextModal<QWidget>([](QWidget* q) {
+            ASSERT_EQ(q->objectName(), QStringLiteral("610"));
             QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("1473")), Qt::LeftButton);
         });
         QTest::mouseClick(d->button(status::historyId::copy), Qt::LeftButton);

@@ -168,9 +168,7 @@ TEST_F(LanguageSwitch, MessageBoxButtonsCarryTheCardsTexts)
         for (const Box& b : boxes) {
             SCOPED_TRACE(std::to_string(language) + " " + b.what);
             QStringList shown;
-            QTimer::singleShot(50, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
+            testwait::answerNextModal<QMessageBox>([&](QMessageBox* box) {
                 for (QAbstractButton* button : box->buttons())
                     shown << button->text();
                 box->reject();

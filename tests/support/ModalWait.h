@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -62,6 +64,13 @@ void onNextModal(std::function<bool(T*)> wanted, std::function<void(T*)> act, in
         }
     });
     poll->start();
+}
+
+// Once: hands the next modal T to `act`; a test failure when none comes in time.
+template <typename T = QWidget> void answerNextModal(std::function<void(T*)> act, int timeoutMs = 5000)
+{
+    onNextModal<T>([](T*) { return true; }, std::move(act), 10, timeoutMs,
+                   [] { ADD_FAILURE() << "no modal box or dialog came"; });
 }
 
 // Runs the event loop until no modal widget is open or the time is up.
