@@ -2,8 +2,8 @@
 
 #include "Controls.h"
 #include "FaceButton.h"
-#include "MainWindow.h"
 #include "PlainScreen.h"
+#include "MainWindow.h"
 
 #include "DryerState.h"
 #include "Text.h"
