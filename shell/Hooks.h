@@ -1,11 +1,8 @@
 #pragma once
-// Steps of the ticks and of the main window that belong to screens and files of
-// other folders. The shell links every folder, so it calls their functions directly;
-// what is left here is set at start-up, and not set it is a step not run:
-// - recordShutdown and historyHoldDownSecond are bound to the shutdown history's store
-//   when it opens (and the record routine runs on the link thread);
-// - the warning window's and the picture's steps of the 100 ms tick the ticks tests
-//   replace, to see their order, which the screens themselves do not show.
+// The shell links every folder and calls their steps directly. What is left here are
+// the shutdown history's record routine and its hold-down second: bound to the store
+// when it opens at start-up (the record routine on the link thread), and not run
+// while there is none.
 #include "Dialogs.h"
 
 #include <functional>
@@ -15,9 +12,6 @@ class QWidget;
 namespace shell {
 
 struct Hooks {
-    // 100 ms tick
-    std::function<void()> updateWarningWindow;
-    std::function<void()> stepPictureAnimation;
     // 1 s tick
     std::function<void()> historyHoldDownSecond;
     // The shutdown history's record routine, for a shutdown the decoder saw.

@@ -35,8 +35,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return new status::RightStatusBar(parent); });
     setWindowFactory(QLatin1String(cls::warning),
                      [](const ChildWindowDef&, QWidget* parent) { return new status::WarningWindow(parent); });
-    hooks().updateWarningWindow = [] { status::updateWarningWindow(); };
-    hooks().stepPictureAnimation = [] { status::stepPictureAnimation(); };
 
     // Setpoint screens and the right-hand panel views.
     setWindowFactory(QLatin1String(cls::timerSelect),

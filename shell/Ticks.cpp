@@ -165,10 +165,8 @@ void Ticks::tick100()
         return;
     }
     in100_ = true;
-    if (hooks().updateWarningWindow)
-        hooks().updateWarningWindow();
-    if (hooks().stepPictureAnimation)
-        hooks().stepPictureAnimation();
+    status::updateWarningWindow();
+    status::stepPictureAnimation();
     // After the animation step and before the picture's own refresh: a frame's changes
     // and the step are worked out once and drawn in one paint.
     collectEffects();

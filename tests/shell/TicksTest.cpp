@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "LogSteps.h"
 #include "StatusScreens.h"
+#include "WarningWindow.h"
 
 #include <QPushButton>
 
@@ -132,13 +133,32 @@ TEST_F(TicksTest, PlenumViewRedrawnAbout4SecondsAfterAHardwareChange)
     }
 }
 
+// Calls a function when the widget it watches is shown.
+struct OnShow : QObject {
+    std::function<void()> shown;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            shown();
+        return false;
+    }
+};
+
 TEST_F(TicksTest, FastTickRunsWarningWindowThenAnimation)
 {
-    std::vector<std::string> order;
-    hooks().updateWarningWindow = [&] { order.push_back("warning"); };
-    hooks().stepPictureAnimation = [&] { order.push_back("animation"); };
+    // A lost link shows the warning window; every step of the picture's animation
+    // counts its meter-roll divider on.
+    status::WarningWindow warning;
+    status::PictureAnimation& animation = status::pictureState().animation;
+    animation = status::PictureAnimation{};
+    dryer::linkState().linkAliveCounter = 0;
+    int dividerAtShow = -1;
+    OnShow onShow;
+    onShow.shown = [&] { dividerAtShow = animation.meterRollDivider; };
+    warning.installEventFilter(&onShow);
     ticks().tick100();
-    EXPECT_EQ(order, (std::vector<std::string>{"warning", "animation"}));
+    EXPECT_EQ(dividerAtShow, 0) << "the warning window first";
+    EXPECT_EQ(animation.meterRollDivider, 1) << "then the picture's step";
 }
 
 TEST_F(TicksTest, SecondTickQueuesTheClockAndCountsTheWatchdogDown)
