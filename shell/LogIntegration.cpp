@@ -1,7 +1,6 @@
 #include "LogIntegration.h"
 
 #include "ChildWindows.h"
-#include "Hooks.h"
 #include "Preferences.h"
 
 #include "GraphScreen.h"
