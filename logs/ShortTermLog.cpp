@@ -1,6 +1,6 @@
 #include "ShortTermLog.h"
 
-#include "Text.h"
+#include "VolumeRoot.h"
 
 #include "LogOpen.h"
 
@@ -11,7 +11,7 @@ namespace logs {
 
 std::string shortTermFolder()
 {
-    return text::storagePath("ShortTermDataLog");
+    return platform::storagePath("ShortTermDataLog");
 }
 
 ShortTermPlan planShortTermWrite(const std::vector<LogFile>& files)

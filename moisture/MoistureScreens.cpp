@@ -23,7 +23,6 @@ Installation installMoistureScreens()
 
     Installation in;
     in.createAutoStartConfigWindow = [](QWidget* parent) -> QWidget* { return new AutoStartConfigWindow(parent); };
-    in.autoStartFinishedCheck = [] { autoStartFinishedCheck(); };
     return in;
 }
 

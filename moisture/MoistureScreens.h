@@ -1,6 +1,6 @@
 #pragma once
-// What the shell installs from this folder: the dialogs by template id, the wizard
-// window and the one-second tick's finished check.
+// What the shell installs from this folder: the dialogs by template id and the wizard
+// window (the one-second tick calls autoStartFinishedCheck of AutoStart.h itself).
 #include "MoistureHooks.h"
 
 #include <functional>
@@ -12,8 +12,6 @@ namespace moisture {
 struct Installation {
     // AUTO_START_CONFIG_WINDOW, created hidden by the main window.
     std::function<QWidget*(QWidget* parent)> createAutoStartConfigWindow;
-    // Step 13 of the one-second tick.
-    std::function<void()> autoStartFinishedCheck;
 };
 
 // Registers dialogs 223, 224 (through 225), 225, 226, 435, 612, 614 and 617 with

@@ -98,4 +98,11 @@ bool directoryExists(const std::string& hostPathName)
     return ::stat(hostPathName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string storagePath(const std::string& relativePath)
+{
+    if (directoryExists(hostPath("\\Hard Disk")))
+        return hostPath("\\Hard Disk\\" + relativePath);
+    return hostPath(relativePath);
+}
+
 } // namespace platform

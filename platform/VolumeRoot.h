@@ -27,4 +27,8 @@ std::string defaultVolumeRoot();
 bool fileExists(const std::string& hostPathName);
 bool directoryExists(const std::string& hostPathName);
 
+// Host path of a path relative to the storage root ("\Hard Disk\" when it exists,
+// otherwise the volume root).
+std::string storagePath(const std::string& relativePath);
+
 } // namespace platform

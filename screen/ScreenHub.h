@@ -1,6 +1,7 @@
 #pragma once
 // How screens of every folder reach the main window's shared operations without
-// depending on the shell: the main window installs them at start-up. (Its namespace
+// depending on the shell: the main window installs them at start-up. Only folders
+// below the shell use it; the shell calls its MainWindow directly. (Its namespace
 // is `screens`, as every screen folder already calls screens::hub().)
 #include <functional>
 

@@ -351,7 +351,7 @@ void installSetupMenus(const std::function<void(const char* className, WindowMak
     screen::setDialogOpener(dlg::meteringRollReverse, [](QWidget* owner, int) { openMeteringRollReverseDialog(owner); });
     screen::setDialogOpener(dlg::userSettings, [](QWidget* owner, int) { openUserSettingsDialog(owner); });
     screen::setDialogOpener(dlg::language, [](QWidget* owner, int) {
-        text::LanguageDialog dialog(owner);
+        LanguageDialog dialog(owner);
         dialog.exec();
     });
 }

@@ -5,6 +5,7 @@
 #include "Hooks.h"
 #include "MainWindow.h"
 
+#include "BatchWindow.h"
 #include "Effects.h"
 
 #include <QApplication>
@@ -170,8 +171,8 @@ void EffectRouter::apply(const dryer::DecodeEffects& effects)
 {
     if (effects.refreshRightPanel)
         window_->refreshRightPanel();
-    if (effects.stageButtons && hooks().batchStageButtons)
-        hooks().batchStageButtons();
+    if (effects.stageButtons)
+        screens::updateBatchStageButtons();
     Targets targets(window_);
     effects.forEachRefresh([&targets](dryer::WindowRefresh r) { refreshWidgetArea(targets.of(r.window), r.area); });
     if (effects.shutdown) {

@@ -35,9 +35,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return new status::RightStatusBar(parent); });
     setWindowFactory(QLatin1String(cls::warning),
                      [](const ChildWindowDef&, QWidget* parent) { return new status::WarningWindow(parent); });
-    hooks().updateWarningWindow = [] { status::updateWarningWindow(); };
-    hooks().stepPictureAnimation = [] { status::stepPictureAnimation(); };
-    hooks().sampleDischargeMoisture = [] { status::sampleDischargeMoisture(); };
 
     // Setpoint screens and the right-hand panel views.
     setWindowFactory(QLatin1String(cls::timerSelect),
@@ -48,10 +45,6 @@ void installScreens()
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createPlenumView(parent); });
     setWindowFactory(QLatin1String(cls::batchDrying),
                      [](const ChildWindowDef&, QWidget* parent) { return setup::createBatchWindow(parent); });
-    hooks().batchStageButtons = [] { screens::updateBatchStageButtons(); };
-    hooks().temperatureEditor = [](QWidget* owner, const TemperatureEdit& e) {
-        setup::editGrainSetpointFromMoistureButton(owner, e.offset, static_cast<dryer::Item>(e.item));
-    };
 
     // The shutdown history: its store, the decoder's record, dialogs 197 and 179.
     status::installShutdownHistory(hooks().recordShutdown, hooks().historyHoldDownSecond);
@@ -81,7 +74,6 @@ void installMoisture()
     const moisture::Installation m = moisture::installMoistureScreens();
     setWindowFactory(QLatin1String(cls::autoStartConfig),
                      [create = m.createAutoStartConfigWindow](const ChildWindowDef&, QWidget* parent) { return create(parent); });
-    hooks().autoStartFinishedCheck = m.autoStartFinishedCheck;
     moisture::hooks().registerRepeatDialog = [](moisture::RepeatGroup group, QWidget* dialog) {
         setRepeatDialog(group == moisture::RepeatGroup::calibration ? moistureCalibrationGroup : setpointStepGroup, dialog);
     };

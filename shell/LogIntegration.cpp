@@ -1,7 +1,6 @@
 #include "LogIntegration.h"
 
 #include "ChildWindows.h"
-#include "Hooks.h"
 #include "Preferences.h"
 
 #include "GraphScreen.h"
@@ -25,11 +24,6 @@ void installLogScreens()
     setWindowFactory(QLatin1String(cls::graph),
                      [](const ChildWindowDef&, QWidget* parent) { return logscreens::createGraphWindow(parent); });
     logscreens::registerLogDialogs();
-
-    hooks().longTermLogStep = [] { logscreens::longTermSecond(); };
-    hooks().shortTermAndGraphLogStep = [] { logscreens::shortTermAndGraphSecond(); };
-    hooks().chartScrolledSecond = [] { logscreens::chartScrolledSecond(); };
-    hooks().systemInformationDialog = []() -> QWidget* { return logscreens::systemInformationDialog(); };
 }
 
 } // namespace shell

@@ -8,7 +8,9 @@
 #include "Preferences.h"
 #include "ViewSelection.h"
 
+#include "BatchWindow.h"
 #include "DryerState.h"
+#include "SetpointScreens.h"
 #include "Palette.h"
 #include "Pictures.h"
 #include "ScreenHub.h"
@@ -216,8 +218,7 @@ void MainWindow::refreshRightPanel()
 {
     const auto& state = dryer::dryerState();
     preferences().graphViewSelected = (state.u8(dryer::off::userOptions) & 0x40) ? 1 : 0;
-    if (hooks().batchStageButtons)
-        hooks().batchStageButtons();
+    screens::updateBatchStageButtons();
     const RightPanel panel = rightPanelFor(state.u8(dryer::off::dryingMode), preferences().graphViewSelected);
     setShown(child(QLatin1String(cls::graph)), panel.graph);
     setShown(child(QLatin1String(cls::drawGraph)), panel.graph);
@@ -304,7 +305,8 @@ bool MainWindow::command(int id)
 
 void MainWindow::editTemperature(int offset, int item)
 {
-    openTemperatureEditor(child(QLatin1String(cls::tempSelect)), TemperatureEdit{offset, item, 160, 105, 50});
+    setup::editGrainSetpointFromMoistureButton(child(QLatin1String(cls::tempSelect)), offset,
+                                               static_cast<dryer::Item>(item));
 }
 
 void MainWindow::openMoistureSetpointDialog()

@@ -3,9 +3,9 @@
 #include "Controls.h"
 #include "FaceButton.h"
 #include "PlainScreen.h"
+#include "MainWindow.h"
 
 #include "DryerState.h"
-#include "ScreenHub.h"
 #include "Text.h"
 
 namespace shell {
@@ -30,12 +30,12 @@ const ExitDef kExits[] = {
 
 void exitPressed(QWidget* screen, int id)
 {
-    auto& hub = screens::hub();
+    MainWindow* main = mainWindow();
     switch (id) {
     case exitId::extendedSetup:
         // The extended menu leads back to the setup menu, not to the main screen.
         screen->hide();
-        if (QWidget* setup = findWindow(hub.mainWindow, cls::setupSelection))
+        if (QWidget* setup = findWindow(main, cls::setupSelection))
             setup->show();
         return;
     case exitId::setupSelection:
@@ -44,8 +44,8 @@ void exitPressed(QWidget* screen, int id)
     default:
         break;
     }
-    if (hub.returnToMainScreen)
-        hub.returnToMainScreen();
+    if (main)
+        main->returnToMainScreen();
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include "StorageTrouble.h"
 #include "LogSteps.h"
 #include "StatusScreens.h"
+#include "LogDialogs.h"
+#include "LogScreens.h"
+#include "AutoStart.h"
 #include "Text.h"
 
 #include <QAbstractButton>
@@ -162,10 +165,8 @@ void Ticks::tick100()
         return;
     }
     in100_ = true;
-    if (hooks().updateWarningWindow)
-        hooks().updateWarningWindow();
-    if (hooks().stepPictureAnimation)
-        hooks().stepPictureAnimation();
+    status::updateWarningWindow();
+    status::stepPictureAnimation();
     // After the animation step and before the picture's own refresh: a frame's changes
     // and the step are worked out once and drawn in one paint.
     collectEffects();
@@ -213,43 +214,36 @@ void Ticks::tick1s()
     // Inside a question of this tick the steps that keep the link honest go on, so
     // the clock is still sent and a lost link still shows; the rest waits.
     dryer::sendClock(platform::localTime());
-    if (s.u8(dryer::off::dryerStatus171) & 0x08) {
-        if (hooks().sampleDischargeMoisture)
-            hooks().sampleDischargeMoisture();
-    }
+    if (s.u8(dryer::off::dryerStatus171) & 0x08)
+        status::sampleDischargeMoisture();
     dryer::shutdownRecordHoldoffSecond(decoder);
     dryer::linkAliveSecond();
     if (in1s_)
         return;
     in1s_ = true;
 
-    if (hooks().longTermLogStep)
-        hooks().longTermLogStep();
+    logscreens::longTermSecond();
 
     logs::updateLoggingActive(s);
     const bool active = logs::loggingActive();
     refreshWidgetArea(window(cls::averageValues), dryer::area::whole);
 
-    if (active && hooks().shortTermAndGraphLogStep)
-        hooks().shortTermAndGraphLogStep();
+    if (active)
+        logscreens::shortTermAndGraphSecond();
 
-    if (hooks().chartScrolledSecond)
-        hooks().chartScrolledSecond();
+    logscreens::chartScrolledSecond();
 
     setupButtonVisibility();
 
-    if (hooks().systemInformationDialog) {
-        if (QWidget* w = hooks().systemInformationDialog())
-            w->update();
-    }
+    if (QWidget* w = logscreens::systemInformationDialog())
+        w->update();
 
     if (hooks().historyHoldDownSecond)
         hooks().historyHoldDownSecond();
 
     batchStagePrompts();
 
-    if (hooks().autoStartFinishedCheck)
-        hooks().autoStartFinishedCheck();
+    moisture::autoStartFinishedCheck();
     storageTroubleSecond();
     in1s_ = false;
 }

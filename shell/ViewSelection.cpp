@@ -3,13 +3,13 @@
 #include "Controls.h"
 #include "FaceButton.h"
 #include "Hooks.h"
+#include "MainWindow.h"
 #include "Messages.h"
 #include "Preferences.h"
 
 #include "Draw.h"
 #include "Palette.h"
 #include "DryerState.h"
-#include "ScreenHub.h"
 #include "Text.h"
 #include "VolumeRoot.h"
 
@@ -38,7 +38,7 @@ const char* const kNotPermittedCaption = " REQUESTED FUNCTION NOT PERMITTED";
 
 QWidget* mainChild(const char* className)
 {
-    return findWindow(screens::hub().mainWindow, QLatin1String(className));
+    return findWindow(mainWindow(), QLatin1String(className));
 }
 
 void setShown(const char* className, bool shown)
@@ -97,11 +97,11 @@ void ViewSelectionWindow::command(int id)
         break;
     case viewId::history:
         hide();
-        openDialog(dialogId::shutdownHistory, screens::hub().mainWindow);
+        openDialog(dialogId::shutdownHistory, mainWindow());
         break;
     case viewId::systemInfo:
         hide();
-        openDialog(dialogId::systemInformation, screens::hub().mainWindow);
+        openDialog(dialogId::systemInformation, mainWindow());
         break;
     case viewId::exitView:
         hide();
@@ -142,7 +142,7 @@ void ViewSelectionWindow::openManuals()
     // the operator could read (or only an error on standard error); say where they go.
     const QDir folder(manualsFolder());
     if (!folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        messageBox(screens::hub().mainWindow,
+        messageBox(mainWindow(),
                    QStringLiteral("No manual is installed on this panel. Copy the manuals into the folder "
                                   "\\Hard Disk\\manuals of the panel's storage (%1).")
                        .arg(QDir::toNativeSeparators(folder.absolutePath())),
@@ -150,7 +150,7 @@ void ViewSelectionWindow::openManuals()
         return;
     }
     if (!QProcess::startDetached(manualsViewer(), {manualsFolder()}))
-        messageBox(screens::hub().mainWindow, QStringLiteral(" Trying to Open Manuals"),
+        messageBox(mainWindow(), QStringLiteral(" Trying to Open Manuals"),
                    QStringLiteral(" Could not execute Explorer Program!"), QMessageBox::Ok, QMessageBox::NoIcon);
 }
 

@@ -106,13 +106,13 @@ std::optional<QByteArray> readWithEnglishFallback(const std::string& languageRel
                                                   const std::string& englishRelative,
                                                   std::size_t limit)
 {
-    auto bytes = readFilePrefix(storagePath(languageRelative), limit);
+    auto bytes = readFilePrefix(platform::storagePath(languageRelative), limit);
     if (languageRelative == englishRelative)
         return bytes;
     if (bytes && isUtf16Text(*bytes))
         return bytes;
     noticeFallback(languageRelative, bytes ? "is not UTF-16 text" : "is missing");
-    return readFilePrefix(storagePath(englishRelative), limit);
+    return readFilePrefix(platform::storagePath(englishRelative), limit);
 }
 
 bool fileExists(const std::string& hostPathName)
@@ -125,10 +125,10 @@ std::string languageFileOrEnglish(const std::string& fileName)
 {
     const int index = languageIndex.load();
     const std::string own = languageFolder(index) + fileName;
-    const std::string path = storagePath(own);
+    const std::string path = platform::storagePath(own);
     if (languageOf(index).code == kLanguages[0].code || fileExists(path))
         return path;
-    const std::string english = storagePath(languageFolder(0) + fileName);
+    const std::string english = platform::storagePath(languageFolder(0) + fileName);
     if (!fileExists(english))
         return path;
     noticeFallback(own, "is missing");
@@ -168,7 +168,7 @@ void loadTablesLocked()
 
 void readLanguageConfigurationLocked()
 {
-    auto bytes = readFilePrefix(storagePath(kConfigurationFile), kConfigurationReadLimit);
+    auto bytes = readFilePrefix(platform::storagePath(kConfigurationFile), kConfigurationReadLimit);
     if (!bytes) {
         writeLanguageConfiguration("English");
         languageIndex.store(0);
@@ -216,13 +216,6 @@ QString fetchText(int number)
     return currentTables().strings[number].left(kFetchedTextLength);
 }
 
-std::string storagePath(const std::string& relativePath)
-{
-    if (platform::directoryExists(platform::hostPath("\\Hard Disk")))
-        return platform::hostPath("\\Hard Disk\\" + relativePath);
-    return platform::hostPath(relativePath);
-}
-
 void readLanguageConfiguration()
 {
     std::lock_guard lock(loadMutex);
@@ -237,9 +230,7 @@ std::string unsavedLanguage;
 
 void writeLanguageConfiguration(const std::string& name)
 {
-    const std::string path = platform::directoryExists(platform::hostPath("\\Hard Disk"))
-                                 ? platform::hostPath("\\Hard Disk\\TervelLangConfig.txt")
-                                 : platform::hostPath("TervelLangConfig.txt");
+    const std::string path = platform::storagePath(kConfigurationFile);
     // Replaced whole beside itself: a link or pipe planted at the name is replaced, never
     // followed, and no folder is entered through a link. Rewritten in place, a cut would
     // leave it empty or cut short, and the panel in English for good.
@@ -300,9 +291,9 @@ QImage loadButtonBitmap(int entry)
         return {};
     const std::string name = "Bitmaps\\" + std::string(kButtonBitmapNames[entry]);
     const int index = languageIndex.load();
-    QImage image = loadBitmapFile(storagePath(languageFolder(index) + name));
+    QImage image = loadBitmapFile(platform::storagePath(languageFolder(index) + name));
     if (image.isNull() && languageOf(index).code != kLanguages[0].code) {
-        image = loadBitmapFile(storagePath(languageFolder(0) + name));
+        image = loadBitmapFile(platform::storagePath(languageFolder(0) + name));
         if (!image.isNull())
             noticeFallback(languageFolder(index) + name, "cannot be loaded");
     }
@@ -403,11 +394,11 @@ QString readHelpFile(const std::string& fileName, int limit)
     ensureLoaded();
     if (limit <= 0)
         return {};
-    auto bytes = readFilePrefix(storagePath(languageFolder(languageIndex.load()) + fileName),
+    auto bytes = readFilePrefix(platform::storagePath(languageFolder(languageIndex.load()) + fileName),
                                 static_cast<std::size_t>(limit));
     // A help file not yet translated shows the English one.
     if (!bytes) {
-        bytes = readFilePrefix(storagePath("Languages\\EN\\" + fileName), static_cast<std::size_t>(limit));
+        bytes = readFilePrefix(platform::storagePath("Languages\\EN\\" + fileName), static_cast<std::size_t>(limit));
         if (bytes && languageOf(languageIndex.load()).code != kLanguages[0].code)
             noticeFallback(languageFolder(languageIndex.load()) + fileName, "is missing");
     }

@@ -16,10 +16,6 @@ namespace text {
 // numbers out of range and missing entries.
 QString fetchText(int number);
 
-// Host path of a path relative to the storage root ("\Hard Disk\" when it exists,
-// otherwise the volume root).
-std::string storagePath(const std::string& relativePath);
-
 void readLanguageConfiguration();
 void writeLanguageConfiguration(const std::string& name);
 // Writes again a choice the card refused (nothing when there is none).

@@ -909,8 +909,8 @@ int main(int argc, char** argv)
         {
             // The language dialog (615) opens from the extended setup screen, not
             // through the dialog registry.
-            currentScreen = QStringLiteral("dialog %1").arg(text::LanguageDialog::kDialogId);
-            text::LanguageDialog dialog(&window);
+            currentScreen = QStringLiteral("dialog %1").arg(setup::LanguageDialog::kDialogId);
+            setup::LanguageDialog dialog(&window);
             dialog.show();
             QApplication::processEvents();
             savePng = true;

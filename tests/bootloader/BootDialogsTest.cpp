@@ -1,6 +1,7 @@
 // The boot loader's dialogs and message box as a panel without a window manager shows
 // them: frameless, the caption drawn in the bar, the template's client area below it.
 #include "BootDialogs.h"
+#include "ModalWait.h"
 #include "PanelDialogCheck.h"
 
 #include <QApplication>
@@ -58,9 +59,7 @@ TEST(BootDialogs, TheMessageBoxDrawsItsCaptionAndIsCentred)
     window.setGeometry(0, 0, 640, 480);
     window.show();
     std::string problems = "not shown";
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    testwait::answerNextModal<QMessageBox>([&](QMessageBox* box) {
         problems = paneltest::panelDialogProblems(box, QStringLiteral(" ERROR"));
         box->button(QMessageBox::Ok)->click();
     });

@@ -5,6 +5,7 @@
 #include "CardInstall.h"
 #include "Clock.h"
 #include "DryerState.h"
+#include "ModalWait.h"
 #include "Text.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
@@ -38,8 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
+        testwait::closeModals();
         resetState();
         text::internal::resetTextServices();
         platform::setClockOffsetSeconds(0);

@@ -444,9 +444,7 @@ TEST_F(Dialogs, ClockSetsTheProgramsClockAndQueuesTheClockItem)
                             EXPECT_FALSE(state().flag(dryer::itemClock));
                             box->button(QMessageBox::Ok)->click();
                             // Still open: the operator corrects the day.
-                            QTimer::singleShot(0, [] {
-                                auto* c = dynamic_cast<ClockDialog*>(QApplication::activeModalWidget());
-                                ASSERT_NE(c, nullptr);
+                            testwait::answerNextModal<ClockDialog>([](ClockDialog* c) {
                                 touch(c->findChild<QPushButton*>(QString::number(id::dayDown)));
                                 touch(c->findChild<QPushButton*>(QString::number(id::clockAccept)));
                             });

@@ -68,8 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
+        testwait::closeModals();
         terminal.reset();
         sim.stop();
         diagtest::DiagFixture::TearDown();

@@ -1,5 +1,6 @@
 // The terminal in this process against dryer-sim, both in accelerated time.
 #include "E2eSupport.h"
+#include "ModalWait.h"
 
 #include "ChildWindows.h"
 #include "MainWindow.h"
@@ -181,10 +182,7 @@ TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)
 
     std::vector<QString> texts;
     QSet<QAbstractButton*> pressed;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
+    testwait::ModalWatch<> answers([&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
             texts.push_back(box->text());
             if (box->button(QMessageBox::Ok))
@@ -202,7 +200,6 @@ TEST_F(LogsVsSim, TheLongTermLogGoesToTheStickByteEqual)
             }
         }
     });
-    answers.start();
     EXPECT_TRUE(screen::openDialog(screen::dialogId::dataLogger, terminal_->window()));
     answers.stop();
     ASSERT_EQ(texts.size(), 3u) << (texts.empty() ? std::string() : texts.back().toStdString());
@@ -357,10 +354,7 @@ TEST_F(LogsVsSim, LinksPlantedAsLogsAndLogFoldersLeaveTheOutsideAloneAndSendCopi
     fs::create_directories(root() / "Hard Disk2");
     std::vector<QString> texts;
     QSet<QAbstractButton*> pressed;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
+    testwait::ModalWatch<> answers([&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
             texts.push_back(box->text());
             QAbstractButton* b = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)
@@ -374,7 +368,6 @@ TEST_F(LogsVsSim, LinksPlantedAsLogsAndLogFoldersLeaveTheOutsideAloneAndSendCopi
             }
         }
     });
-    answers.start();
     EXPECT_TRUE(screen::openDialog(screen::dialogId::dataLogger, terminal_->window()));
     answers.stop();
     ASSERT_EQ(texts.size(), 2u);

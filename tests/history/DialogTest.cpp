@@ -5,6 +5,7 @@
 #include "TestCard.h"
 
 #include "EventLoopWait.h"
+#include "ModalWait.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "Ticks.h"
@@ -46,26 +47,11 @@ namespace id = status::historyId;
 // can drive dialogs that run their own loops). Without `required` it may not come.
 void whenModal(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 8000, bool required = true)
 {
-    auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, name, act, timeoutMs, required] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->objectName() == name) {
-            poll->stop();
-            poll->deleteLater();
-            delete clock;
-            act(w);
-        } else if (clock->elapsed() > timeoutMs) {
-            poll->stop();
-            poll->deleteLater();
-            delete clock;
-            if (required)
-                ADD_FAILURE() << "no modal " << name.toStdString();
-        }
-    });
-    poll->start();
+    testwait::onNextModal<QWidget>([name](QWidget* w) { return w->objectName() == name; }, std::move(act), 5, timeoutMs,
+                                   [name, required] {
+                                       if (required)
+                                           ADD_FAILURE() << "no modal " << name.toStdString();
+                                   });
 }
 
 void press(QWidget* dialog, int controlId)

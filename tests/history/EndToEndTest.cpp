@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "EffectRouter.h"
 #include "EventLoopWait.h"
+#include "ModalWait.h"
 #include "MainWindow.h"
 #include "Startup.h"
 #include "ViewSelection.h"
@@ -119,11 +120,8 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
 
     const std::string stick = logs::usbStickPath();
     bool inspected = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<status::ShutdownHistoryDialog*>(QApplication::activeModalWidget());
-        if (!d || inspected)
+    testwait::ModalWatch<status::ShutdownHistoryDialog> poll([&](status::ShutdownHistoryDialog* d) {
+        if (inspected)
             return;
         inspected = true;
         const auto& rows = d->model()->rows();
@@ -133,15 +131,13 @@ TEST_F(HistoryVsSim, AWarningOfTheDryerIsInTheListOnceAndInTheExport)
         EXPECT_FALSE(rows[0].date.isEmpty());
         // The operator puts a stick in and copies.
         QDir().mkpath(QString::fromStdString(stick));
-        QTimer::singleShot(0, [] {
-            auto* q = QApplication::activeModalWidget();
-            ASSERT_TRUE(q && q->objectName() == QStringLiteral("610"));
+        testwait::answerNextModal<QWidget>([](QWidget* q) {
+            ASSERT_EQ(q->objectName(), QStringLiteral("610"));
             QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("1473")), Qt::LeftButton);
         });
         QTest::mouseClick(d->button(status::historyId::copy), Qt::LeftButton);
         QTest::mouseClick(d->button(status::historyId::exitButton), Qt::LeftButton);
-    });
-    poll.start();
+    }, 5);
     QTest::mouseClick(historyButton, Qt::LeftButton);
     poll.stop();
     EXPECT_TRUE(inspected);

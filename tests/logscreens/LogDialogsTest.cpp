@@ -85,17 +85,13 @@ TEST_F(LogDialogs, SendWithoutAStickAsksForOneUntilCancel)
     writeLog("line\r\n");
     BoxSeen seen;
     int boxes = 0;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+    testwait::ModalWatch<QMessageBox> answers([&](QMessageBox* box) {
+        if (!box->isVisible())
             return;
         ++boxes;
         seen = {box->text(), box->windowTitle()};
         box->button(boxes < 2 ? QMessageBox::Retry : QMessageBox::Cancel)->click();
     });
-    answers.start();
     onNextModal([](QWidget* w) {
         press(w, 5);
         press(w, 1219);
@@ -116,11 +112,8 @@ TEST_F(LogDialogs, SendCopiesByteEqualThenOffersToDelete)
     writeLog(log);
     fs::create_directories(stick());
     std::vector<BoxSeen> seen;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+    testwait::ModalWatch<QMessageBox> answers([&](QMessageBox* box) {
+        if (!box->isVisible())
             return;
         seen.push_back({box->text(), box->windowTitle()});
         // Yes to the copy; OK to the success box; No to deleting the log.
@@ -131,7 +124,6 @@ TEST_F(LogDialogs, SendCopiesByteEqualThenOffersToDelete)
         else
             box->button(QMessageBox::No)->click();
     });
-    answers.start();
     onNextModal([](QWidget* w) {
         press(w, 5);
         press(w, 1219);
@@ -244,10 +236,7 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
     logscreens::StatusChartWindow chart(&main_);
     std::vector<BoxSeen> seen;
     bool loggerOpened = false;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
+    testwait::ModalWatch<> answers([&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
             seen.push_back({box->text(), box->windowTitle()});
             QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
@@ -257,7 +246,6 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
             QTimer::singleShot(0, w, [w] { press(w, 1219); });
         }
     });
-    answers.start();
     for (int i = 0; i < 30; ++i)
         logscreens::longTermSecond();
     // The question follows from the event loop, after the tick.
@@ -310,11 +298,8 @@ TEST_F(LogDialogs, SendToAStickThatFillsUpSaysTheStickIsFull)
     writeLog(log);
     fs::create_directories(stick());
     std::vector<BoxSeen> seen;
-    QTimer answers;
-    answers.setInterval(10);
-    QObject::connect(&answers, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+    testwait::ModalWatch<QMessageBox> answers([&](QMessageBox* box) {
+        if (!box->isVisible())
             return;
         seen.push_back({box->text(), box->windowTitle()});
         if (box->button(QMessageBox::Ok)) {
@@ -324,7 +309,6 @@ TEST_F(LogDialogs, SendToAStickThatFillsUpSaysTheStickIsFull)
             box->button(QMessageBox::Yes)->click();
         }
     });
-    answers.start();
     onNextModal([](QWidget* w) {
         press(w, 5);
         press(w, 1219);

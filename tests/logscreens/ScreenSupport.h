@@ -1,6 +1,7 @@
 #pragma once
 // Log screens on the test card's volume: records written as real files, and modal
 // boxes answered as an operator would.
+#include "ModalWait.h"
 #include "TestCard.h"
 
 #include "DryerState.h"
@@ -76,17 +77,7 @@ protected:
 // Runs `act` on the next modal window that is not `notThis` once it shows (polling).
 inline void onNextModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, notThis] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == notThis || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
+    testwait::onNextModal<QWidget>([notThis](QWidget* w) { return w != notThis && w->isVisible(); }, std::move(act));
 }
 
 // Presses the box's button of that role, and remembers its text and caption.

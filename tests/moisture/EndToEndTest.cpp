@@ -66,7 +66,7 @@ void touchAndWait(QAbstractButton* b)
 {
     touch(b);
     QTest::qWait(30);
-    waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 15s);
+    testwait::waitForNoModal(15000);
 }
 
 ModalScript::Step modify()
@@ -119,8 +119,7 @@ protected:
     }
     void TearDown() override
     {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
+        testwait::closeModals();
         terminal.reset();
         sim.stop();
         setuptest::SetupFixture::TearDown();

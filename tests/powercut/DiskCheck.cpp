@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         else
             std::printf("pref %s none\n", name);
     }
-    const std::string lang = text::storagePath("TervelLangConfig.txt");
+    const std::string lang = platform::storagePath("TervelLangConfig.txt");
     struct stat st {};
     if (::stat(lang.c_str(), &st) != 0) {
         std::printf("language missing\n");

@@ -184,7 +184,7 @@ TEST(RemoteLoad, PipesAsHelpFilesAndAsTheLongTermLogFreezeNothing)
     QDir().mkpath(QString::fromStdString(root + "/Hard Disk"));
     plantPipe(text::warningHelpTextPath(14, 4));
     plantPipe(text::warningPicturePath(14, 6));
-    plantPipe(text::storagePath("Languages\\EN\\PlenumDiffHelp.txt"));
+    plantPipe(platform::storagePath("Languages\\EN\\PlenumDiffHelp.txt"));
     plantPipe(logs::longTermPath());
     ASSERT_EQ(sim.command("warn 14 4"), "ok");
     auto* help = terminal->window()->findChild<QPushButton*>(QStringLiteral("WARNING_HELP"));

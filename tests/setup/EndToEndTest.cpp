@@ -196,10 +196,7 @@ TEST_F(EndToEnd, HoldingAStageButtonAsksOnceAndItsReleaseOpensNothing)
     ASSERT_NE(cool, nullptr);
     ASSERT_TRUE(cool->isVisible());
     int questions = 0, editors = 0;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* m = QApplication::activeModalWidget();
+    testwait::ModalWatch<> poll([&](QWidget* m) {
         if (auto* box = dynamic_cast<QMessageBox*>(m)) {
             ++questions;
             box->button(QMessageBox::No)->click();
@@ -207,8 +204,7 @@ TEST_F(EndToEnd, HoldingAStageButtonAsksOnceAndItsReleaseOpensNothing)
             ++editors;
             m->close();
         }
-    });
-    poll.start();
+    }, 5);
     // Held for six ticks of the 1 s timer; the finger then leaves the button.
     QTest::mousePress(cool, Qt::LeftButton, Qt::NoModifier, cool->rect().center());
     QTest::qWait(6000);

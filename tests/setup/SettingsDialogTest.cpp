@@ -282,8 +282,7 @@ TEST_F(SettingsDialogTest, TheLongestHelpTextsFitThePanelAndScroll)
                 }
                 m->button(QMessageBox::Ok)->click();
                 QTimer::singleShot(50, [] {
-                    while (QWidget* d = QApplication::activeModalWidget())
-                        d->close();
+                    testwait::closeModals();
                 });
             },
         });

@@ -51,8 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        while (QWidget* m = QApplication::activeModalWidget())
-            m->close();
+        testwait::closeModals();
         terminal.reset();
         sim.stop();
         setuptest::SetupFixture::TearDown();

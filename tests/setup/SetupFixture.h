@@ -2,6 +2,7 @@
 // A clean DryerState per test, a temporary volume root (no card unless a test writes
 // one), and helpers to drive modal dialogs the way an operator does.
 #include "DryerState.h"
+#include "ModalWait.h"
 #include "TextServicesInternal.h"
 #include "VolumeRoot.h"
 
@@ -94,8 +95,7 @@ public:
             }
             if (clock.elapsed() > timeoutMs) {
                 timedOut_ = true;
-                while (QWidget* m = QApplication::activeModalWidget())
-                    m->close();
+                testwait::closeModals();
             }
         });
         poll.start();

@@ -104,10 +104,10 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
     for (int language : {5, 11, 1}) { // French, Russian, Bulgarian, one after the other
         SCOPED_TRACE(language);
         int controlId = 0;
-        for (const auto& place : text::LanguageDialog::kButtons)
+        for (const auto& place : setup::LanguageDialog::kButtons)
             if (place.language == language)
                 controlId = place.controlId;
-        text::LanguageDialog dialog(&window());
+        setup::LanguageDialog dialog(&window());
         dialog.choose(controlId);
         ASSERT_EQ(text::currentLanguage(), language);
 
@@ -168,9 +168,7 @@ TEST_F(LanguageSwitch, MessageBoxButtonsCarryTheCardsTexts)
         for (const Box& b : boxes) {
             SCOPED_TRACE(std::to_string(language) + " " + b.what);
             QStringList shown;
-            QTimer::singleShot(50, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
+            testwait::answerNextModal<QMessageBox>([&](QMessageBox* box) {
                 for (QAbstractButton* button : box->buttons())
                     shown << button->text();
                 box->reject();

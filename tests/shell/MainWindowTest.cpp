@@ -10,10 +10,13 @@
 #include "ViewSelection.h"
 
 #include "PanelDialogCheck.h"
+#include "BatchWindow.h"
+#include "KeypadEditors.h"
 #include "Registry.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 
 #include <vector>
 
@@ -224,10 +227,21 @@ TEST_F(MainWindowTest, RightPanelFollowsDryingModeAndTheDryersViewBit)
 
 TEST_F(MainWindowTest, RightPanelRunsTheStageButtonUpdate)
 {
-    int calls = 0;
-    hooks().batchStageButtons = [&] { ++calls; };
+    setWindowFactory(QLatin1String(cls::batchDrying),
+                     [](const ChildWindowDef&, QWidget* parent) { return screens::createBatchWindow(parent); });
+    const auto stageButton = [&](screens::BatchButton b) {
+        return w(cls::batchDrying)->findChild<QAbstractButton*>(
+            QString::number(screens::kBatchButtonIds[static_cast<int>(b)]));
+    };
+    setStatus(dryer::off::dryingMode, 3); // the heat stages, no drying stage
+    window();                             // once at creation
+    EXPECT_FALSE(stageButton(screens::BatchButton::hiHeat)->isHidden());
+    EXPECT_TRUE(stageButton(screens::BatchButton::dry)->isHidden());
+    setStatus(dryer::off::dryingMode, 0); // once now: the drying stage alone
     window().refreshRightPanel();
-    EXPECT_EQ(calls, 2); // once at creation, once now
+    EXPECT_TRUE(stageButton(screens::BatchButton::hiHeat)->isHidden());
+    EXPECT_FALSE(stageButton(screens::BatchButton::dry)->isHidden());
+    setWindowFactory(QLatin1String(cls::batchDrying), nullptr);
 }
 
 TEST_F(MainWindowTest, ButtonRowMovesForTheQsButton)
@@ -356,9 +370,19 @@ struct EditSeen {
 TEST_F(MainWindowTest, MoistureButtonInDryingMode3EditsSetpoint3ThenSetpoint2)
 {
     std::vector<EditSeen> edits;
-    hooks().temperatureEditor = [&](QWidget* owner, const TemperatureEdit& e) {
-        edits.push_back({owner, e.offset, e.item, e.maximum, e.defaultValue, e.minimum});
-    };
+    // Each editor seen once, then cancelled; one gone leaves the pointer null, so the
+    // next at the same address counts as new.
+    QPointer<setup::TemperatureEditor> last;
+    testwait::ModalWatch<setup::TemperatureEditor> answers(
+        [&](setup::TemperatureEditor* e) {
+            if (e == last)
+                return;
+            last = e;
+            const setup::TemperatureEditRequest& r = e->request();
+            edits.push_back({e->parentWidget(), r.target, static_cast<int>(r.pendingFlag), r.max, r.defaultValue, r.min});
+            e->done(QDialog::Rejected);
+        },
+        5);
     setStatus(dryer::off::dryingMode, 3);
     setStatus(dryer::off::moistureControlMode, 1);
     findControl(&window(), cmd::moistureControl)->click();
@@ -659,15 +683,12 @@ TEST_F(MainWindowTest, MessageBoxesDrawTheirCaptionsWithoutAFrame)
         SCOPED_TRACE(c.caption);
         window().command(cmd::view);
         std::string problems = "no box";
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        testwait::ModalWatch<QMessageBox> answers(
+            [&](QMessageBox* box) {
                 problems = paneltest::panelDialogProblems(box, QString::fromLatin1(c.caption));
                 box->done(QMessageBox::Ok);
-            }
-        });
-        poll.start();
+            },
+            5);
         findControl(w(cls::viewSelection), c.viewButton)->click();
         EXPECT_EQ(problems, "");
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "EventLoopWait.h"
+#include "ModalWait.h"
 // What the shell's screen tests share: a fresh volume root and dryer state per test,
 // a main window built as start-up builds it, and answering the next message box.
 #include "MainWindow.h"
@@ -57,18 +58,15 @@ protected:
 // records what the boxes said.
 class MessageBoxAnswerer {
 public:
-    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer)
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton answer)
+        : answer_(answer), watch_(
+                               [this](QMessageBox* box) {
+                                   texts.push_back(box->text());
+                                   captions.push_back(box->windowTitle());
+                                   box->done(answer_);
+                               },
+                               5)
     {
-        poll_.setInterval(5);
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts.push_back(box->text());
-            captions.push_back(box->windowTitle());
-            box->done(answer_);
-        });
-        poll_.start();
     }
     int count() const { return static_cast<int>(texts.size()); }
 
@@ -77,7 +75,7 @@ public:
 
 private:
     QMessageBox::StandardButton answer_;
-    QTimer poll_;
+    testwait::ModalWatch<QMessageBox> watch_;
 };
 
 using testwait::spin;

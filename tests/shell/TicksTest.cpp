@@ -9,7 +9,9 @@
 #include "Ticks.h"
 
 #include "Clock.h"
+#include "LogSteps.h"
 #include "StatusScreens.h"
+#include "WarningWindow.h"
 
 #include <QPushButton>
 
@@ -131,13 +133,32 @@ TEST_F(TicksTest, PlenumViewRedrawnAbout4SecondsAfterAHardwareChange)
     }
 }
 
+// Calls a function when the widget it watches is shown.
+struct OnShow : QObject {
+    std::function<void()> shown;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            shown();
+        return false;
+    }
+};
+
 TEST_F(TicksTest, FastTickRunsWarningWindowThenAnimation)
 {
-    std::vector<std::string> order;
-    hooks().updateWarningWindow = [&] { order.push_back("warning"); };
-    hooks().stepPictureAnimation = [&] { order.push_back("animation"); };
+    // A lost link shows the warning window; every step of the picture's animation
+    // counts its meter-roll divider on.
+    status::WarningWindow warning;
+    status::PictureAnimation& animation = status::pictureState().animation;
+    animation = status::PictureAnimation{};
+    dryer::linkState().linkAliveCounter = 0;
+    int dividerAtShow = -1;
+    OnShow onShow;
+    onShow.shown = [&] { dividerAtShow = animation.meterRollDivider; };
+    warning.installEventFilter(&onShow);
     ticks().tick100();
-    EXPECT_EQ(order, (std::vector<std::string>{"warning", "animation"}));
+    EXPECT_EQ(dividerAtShow, 0) << "the warning window first";
+    EXPECT_EQ(animation.meterRollDivider, 1) << "then the picture's step";
 }
 
 TEST_F(TicksTest, SecondTickQueuesTheClockAndCountsTheWatchdogDown)
@@ -166,22 +187,22 @@ TEST_F(TicksTest, LoggingActiveWhileTheDryerRuns)
     for (const C& c : cases) {
         setStatus(dryer::off::dryerStatus171, c.s171);
         setStatus(dryer::off::dryerStatus172, c.s172);
-        int logSteps = 0;
-        hooks().shortTermAndGraphLogStep = [&] { ++logSteps; };
+        logs::logState() = logs::LogState{};
         ticks().tick1s();
         EXPECT_EQ(loggingActive(), c.active) << int(c.s171) << " " << int(c.s172);
-        EXPECT_EQ(logSteps, c.active ? 1 : 0);
+        // The graph log's countdown moves only in a second of the short-term and graph step.
+        EXPECT_EQ(logs::logState().graphCountdown, c.active ? 9u : 10u);
     }
 }
 
 TEST_F(TicksTest, DischargeMoistureSampledOnlyWithBit3Of171)
 {
-    int samples = 0;
-    hooks().sampleDischargeMoisture = [&] { ++samples; };
+    status::MoistureAverage& average = status::pictureState().average;
+    average = status::MoistureAverage{};
     ticks().tick1s();
     setStatus(dryer::off::dryerStatus171, 0x08);
     ticks().tick1s();
-    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(average.sampleCount, 1);
 }
 
 TEST_F(TicksTest, SetupButtonsFollowTheSwitchesAndDryerType)
@@ -325,24 +346,20 @@ TEST_F(TicksTest, WatchdogKeepsCountingWhileAStageQuestionIsOpen)
     QMessageBox* seen = nullptr;
     int prompts = 0;
     QTimer::singleShot(0, [&] { ticks().tick1s(); });
-    QTimer poll;
     QElapsedTimer openFor;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (box != seen) {
-            seen = box;
-            ++prompts;
-            openFor.start();
-        }
-        if (openFor.elapsed() > 2300)
-            box->done(QMessageBox::No);
-    });
-    poll.start();
+    testwait::ModalWatch<QMessageBox> answers(
+        [&](QMessageBox* box) {
+            if (box != seen) {
+                seen = box;
+                ++prompts;
+                openFor.start();
+            }
+            if (openFor.elapsed() > 2300)
+                box->done(QMessageBox::No);
+        },
+        20);
     ASSERT_TRUE(shelltest::waitUntil([&] { return prompts == 1 && !QApplication::activeModalWidget(); }, 6000));
-    poll.stop();
+    answers.stop();
     ticks().timer(timerId::second).stop();
     // 9 -> 8 by the prompting tick, and at least two more inside the question.
     EXPECT_LE(dryer::linkState().linkAliveCounter.load(), 6u);
@@ -389,11 +406,20 @@ TEST_F(TicksTest, HeldRepeatButtonRepeatsAfterHalfASecond)
 TEST_F(TicksTest, ClosedRepeatDialogIsForgotten)
 {
     auto* dialog = new QWidget;
-    addButton(dialog, 1171)->setDown(true);
+    auto* held = addButton(dialog, 1171);
     setRepeatDialog(setpointStepGroup, dialog);
+    ticks().tick100(); // nothing held: delay 5
+    held->setDown(true);
+    ticks().tick100();
+    ticks().tick100();
+    ASSERT_EQ(ticks().state().repeatDelay[setpointStepGroup], 3u);
     delete dialog;
-    ticks().tick100(); // must not touch the deleted dialog
-    SUCCEED();
+    // A group without a dialog is passed over: its delay stays where the held button
+    // left it. A tick that still looked into the deleted dialog would find no held
+    // button (delay back to 5), a stale one (counting on) or crash.
+    for (int t = 0; t < 3; ++t)
+        ticks().tick100();
+    EXPECT_EQ(ticks().state().repeatDelay[setpointStepGroup], 3u);
 }
 
 } // namespace

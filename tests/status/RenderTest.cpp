@@ -1,5 +1,6 @@
 // Rendered screens, checked where the pixels are the point.
 #include "DryerPicWindow.h"
+#include "ModalWait.h"
 #include "PanelDialogCheck.h"
 #include "Pictures.h"
 #include "RightStatusBar.h"
@@ -123,9 +124,7 @@ TEST_F(Render, BatchRunNoticeDrawsItsCaptionWithoutAFrame)
     pic.show();
     std::string problems = "not shown";
     QObject::connect(&pic, &DryerPicWindow::noticeShown, [&] {
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+        testwait::answerNextModal<QMessageBox>([&](QMessageBox* box) {
             EXPECT_EQ(box->objectName(), "BATCH_RUN_NOTICE");
             problems = paneltest::panelDialogProblems(box, text::fetchText(452));
             box->done(QMessageBox::Ok);

@@ -4,6 +4,7 @@
 #include "StateFixture.h"
 
 #include "EventLoopWait.h"
+#include "ModalWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -349,16 +350,13 @@ TEST_F(Warning, HelpDialogShowsItsCardTextsAsTheyStand)
     owner.show();
     QString boxText;
     Qt::TextFormat boxFormat = Qt::AutoText;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    testwait::ModalWatch<QMessageBox> answers(
+        [&](QMessageBox* box) {
             boxText = box->text();
             boxFormat = box->textFormat();
             box->done(QMessageBox::Cancel);
-        }
-    });
-    poll.start();
+        },
+        5);
     WarningHelpDialog dialog(&owner);
     dialog.show();
     QImage shot(dialog.size(), QImage::Format_RGB32);

@@ -40,11 +40,11 @@ TEST_F(LanguageDialogTest, ButtonsShowNamesAndCurrentLanguage)
 {
     QWidget parent;
     parent.resize(640, 480);
-    text::LanguageDialog dialog(&parent);
+    setup::LanguageDialog dialog(&parent);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("615"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Language to Use"));
     int count = 0;
-    for (const auto& place : text::LanguageDialog::kButtons) {
+    for (const auto& place : setup::LanguageDialog::kButtons) {
         QPushButton* b = button(dialog, place.controlId);
         ASSERT_NE(b, nullptr) << place.controlId;
         EXPECT_EQ(b->isChecked(), place.language == 0) << place.controlId;
@@ -61,7 +61,7 @@ TEST_F(LanguageDialogTest, ChoiceSwitchesLanguageAndClosesWithButtonId)
 {
     QWidget parent;
     parent.resize(640, 480);
-    text::LanguageDialog dialog(&parent);
+    setup::LanguageDialog dialog(&parent);
     QSignalSpy reload(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested);
     QTimer::singleShot(0, [&] {
         // Escape does not close it; only a choice does.
@@ -84,7 +84,7 @@ TEST_F(LanguageDialogTest, CentredOverParentClientArea)
     QWidget parent;
     parent.setGeometry(0, 0, 640, 480);
     parent.show();
-    text::LanguageDialog dialog(&parent);
+    setup::LanguageDialog dialog(&parent);
     QTimer::singleShot(0, [&] {
         const QPoint parentCentre = parent.mapToGlobal(parent.rect().center());
         const QPoint dialogCentre = dialog.frameGeometry().center();
@@ -101,9 +101,9 @@ TEST_F(LanguageDialogTest, DrawsItsCaptionWithoutAFrameAboveTheTemplate)
     parent.setGeometry(0, 0, 640, 475);
     parent.setProperty("clientTop", platform::kCaptionBarHeight);
     parent.show();
-    text::LanguageDialog dialog(&parent);
+    setup::LanguageDialog dialog(&parent);
     EXPECT_EQ(dialog.size(), platform::withCaption(platform::dluSize(257, 166)));
-    for (const auto& place : text::LanguageDialog::kButtons)
+    for (const auto& place : setup::LanguageDialog::kButtons)
         EXPECT_EQ(button(dialog, place.controlId)->geometry(),
                   platform::belowCaption(platform::dluRect(place.x, place.y, 73, 23)));
     std::string problems = "not shown";

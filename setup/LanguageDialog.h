@@ -9,7 +9,7 @@
 
 class QPushButton;
 
-namespace text {
+namespace setup {
 
 class LanguageDialog : public QDialog {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     std::array<QPushButton*, 13> buttons_{};
 };
 
-} // namespace text
+} // namespace setup

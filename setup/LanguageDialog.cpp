@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-namespace text {
+namespace setup {
 
 LanguageDialog::LanguageDialog(QWidget* parent)
     : QDialog(parent)
@@ -35,10 +35,10 @@ LanguageDialog::LanguageDialog(QWidget* parent)
 
 void LanguageDialog::refreshTexts()
 {
-    const int current = currentLanguage();
+    const int current = text::currentLanguage();
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
-        const Language& language = kLanguages[kButtons[i].language];
-        const QString label = fetchText(language.labelNumber) + QStringLiteral("\n(") +
+        const text::Language& language = text::kLanguages[kButtons[i].language];
+        const QString label = text::fetchText(language.labelNumber) + QStringLiteral("\n(") +
                               QString::fromLatin1(language.name.data(), language.name.size()) +
                               QLatin1Char(')');
         platform::setPlainButtonText(buttons_[i], label);
@@ -53,7 +53,7 @@ void LanguageDialog::choose(int controlId)
     for (const ButtonPlace& place : kButtons) {
         if (place.controlId != controlId)
             continue;
-        setLanguage(place.language);
+        text::setLanguage(place.language);
         refreshTexts();
         if (parentWidget())
             parentWidget()->update();
@@ -78,4 +78,4 @@ void LanguageDialog::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
 }
 
-} // namespace text
+} // namespace setup

@@ -1,0 +1,89 @@
+#pragma once
+// The modal boxes and dialogs that the code under test opens with exec(): watched
+// from timers of the event loop, which run inside the dialogs' own loops too.
+#include "EventLoopWait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace testwait {
+
+// The modal widget on top when it is a T, else null.
+template <typename T = QWidget> T* activeModal()
+{
+    return dynamic_cast<T*>(QApplication::activeModalWidget());
+}
+
+// While it lives, hands the modal widget on top to `answer` every `intervalMs` while
+// it is a T. A box still open at the next poll comes again: answer it, or remember it.
+template <typename T = QWidget> class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(T*)> answer, int intervalMs = 10)
+    {
+        poll_.setInterval(intervalMs);
+        QObject::connect(&poll_, &QTimer::timeout, [answer = std::move(answer)] {
+            if (T* w = activeModal<T>())
+                answer(w);
+        });
+        poll_.start();
+    }
+    void stop() { poll_.stop(); }
+
+private:
+    QTimer poll_;
+};
+
+// Once: hands the next modal T for which `wanted` holds to `act`. With a `timeoutMs`
+// it gives up after that long and calls `timedOut` (when given) instead.
+template <typename T = QWidget>
+void onNextModal(std::function<bool(T*)> wanted, std::function<void(T*)> act, int intervalMs = 10,
+                 int timeoutMs = -1, std::function<void()> timedOut = {})
+{
+    auto* poll = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    poll->setInterval(intervalMs);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        if (T* w = activeModal<T>(); w && wanted(w)) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        } else if (timeoutMs >= 0 && clock->elapsed() > timeoutMs) {
+            poll->stop();
+            poll->deleteLater();
+            if (timedOut)
+                timedOut();
+        }
+    });
+    poll->start();
+}
+
+// Once: hands the next modal T to `act`; a test failure when none comes in time.
+template <typename T = QWidget> void answerNextModal(std::function<void(T*)> act, int timeoutMs = 5000)
+{
+    onNextModal<T>([](T*) { return true; }, std::move(act), 10, timeoutMs,
+                   [] { ADD_FAILURE() << "no modal box or dialog came"; });
+}
+
+// Runs the event loop until no modal widget is open or the time is up.
+inline bool waitForNoModal(int timeoutMs)
+{
+    return waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, timeoutMs);
+}
+
+// Closes every open modal widget, the top one first (a failed step's leftovers).
+inline void closeModals()
+{
+    while (QWidget* m = QApplication::activeModalWidget())
+        m->close();
+}
+
+} // namespace testwait
