@@ -427,6 +427,7 @@ TEST_F(DryingModesTest, StagedBatchTimeThenTemperatureKeepsBothAndMoistureReplac
     d->refresh();
     EXPECT_EQ(pe(off::modeBits257) & 0x72, 0x40);
     EXPECT_EQ(pe(off::moistureControlMode), 0x86);
+    EXPECT_EQ(pe(off::userOptions), 0x30) << "the maximum time safety goes off with its controls";
     EXPECT_FALSE(d->control(timeRadio).checked);
     EXPECT_FALSE(d->control(temperatureRadio).checked);
     EXPECT_TRUE(d->control(moistureRadio).checked);
