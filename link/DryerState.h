@@ -262,6 +262,14 @@ namespace statusBits251 {
 constexpr uint8_t showAutoStartStatus = 0x10; // bit 4
 } // namespace statusBits251
 
+namespace burnerMode { // one byte per fan/heater
+constexpr uint8_t airSwitchTestingOff = 0x04; // bit 2: air switch testing disabled
+} // namespace burnerMode
+
+namespace setting293 {
+constexpr uint8_t cycledSampler = 0x80; // bit 7: cycled sampler enabled
+} // namespace setting293
+
 namespace counterControl {
 constexpr uint8_t zeroBushelCounter = 0x08; // bit 3: zero totalBushelCounter
 } // namespace counterControl

@@ -149,8 +149,8 @@ void toggleGrainInverter(DryerState& s)
 bool cycledSamplerPressed(DryerState& s)
 {
     const uint8_t v = s.pendingU8(off::setting293);
-    if (v & 0x80) {
-        s.setPending(off::setting293, static_cast<uint8_t>(v & ~0x80));
+    if (v & bits::setting293::cycledSampler) {
+        s.setPending(off::setting293, static_cast<uint8_t>(v & ~bits::setting293::cycledSampler));
         return false;
     }
     return true;
@@ -264,7 +264,7 @@ View view(const DryerState& s, Family family)
                             : add(id::grainInverter, 489, "Grain Inverter \nPresent");
     inv.checked = inverter;
     inv.visible = s.u8(off::setupByte4) > 0 && !singleModuleType(s.u8(off::dryerType225));
-    const bool sampler = (s.pendingU8(off::setting293) & 0x80) != 0;
+    const bool sampler = (s.pendingU8(off::setting293) & bits::setting293::cycledSampler) != 0;
     Control& smp = sampler ? add(id::cycledSampler, 486, "Cycled Sampler\nEnabled")
                            : add(id::cycledSampler, 487, "Cycled Sampler\nEnabled");
     smp.checked = sampler;

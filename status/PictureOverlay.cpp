@@ -125,7 +125,7 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
     b.row(180, 250, 340, grainOutLine(s, si), yellow);
     if (mode == 1 || mode == 5 || (batchBits & bits::modeBits257::timeCriterion))
         b.row(180, 250, 350, moistureOutLine(s), green);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (!temperatureControlT1(s)) {
@@ -170,7 +170,7 @@ DrawList twoModule(const DryerState& s, bool si, const MoistureAverage& m)
     moistureIn(b, rectLTRB(155, 12, 255, 32), s);
     b.row(155, 255, 136, (s.u8(off::dryerType225) & bits::dryerType225::noGrainTemperature) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
           midGreen);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(155, 250, 240, optionTextLine(s), blue);
     b.row(155, 255, 272, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
@@ -238,7 +238,7 @@ DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
 
     b.line(105, 395, 138, 395);
     b.font = {Face::tahoma, 16, 500};
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(145, 245, 240, optionTextLine(s), blue);
     b.row(145, 245, 260, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
@@ -290,7 +290,7 @@ DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
     b.row(180, 250, 340, grainOutLine(s, si), yellow);
     if (mode == 1 || mode == 5)
         b.row(180, 250, 350, moistureOutLine(s), green);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (temperatureControlT2(s)) {
