@@ -549,6 +549,10 @@ TEST_F(DryingModesTest, StagedBatchHeatButtonsQueueAtOnce)
         d->command(c.button);
         EXPECT_EQ(pe(off::setting224), c.bits | 0x01);
         EXPECT_EQ(raisedItems(state()), Items{dryer::itemSetting224});
+        d->refresh();
+        EXPECT_EQ(d->control(fullRadio).checked, c.bits == 0x10) << c.button;
+        EXPECT_EQ(d->control(twoThirdsRadio).checked, c.bits == 0x20) << c.button;
+        EXPECT_EQ(d->control(halfRadio).checked, c.bits == 0x40) << c.button;
     }
 }
 
