@@ -262,6 +262,11 @@ namespace statusBits251 {
 constexpr uint8_t showAutoStartStatus = 0x10; // bit 4
 } // namespace statusBits251
 
+namespace switchInputs183 { // the last byte of switchInputs180
+constexpr uint8_t fourInchMeterRoll = 0x02; // bit 1: 4-inch meter roll (clear: 7-inch)
+constexpr uint8_t dataLogger = 0x04;        // bit 2: the data logger button is offered
+} // namespace switchInputs183
+
 namespace burnerMode { // one byte per fan/heater
 constexpr uint8_t airSwitchTestingOff = 0x04; // bit 2: air switch testing disabled
 } // namespace burnerMode

@@ -256,7 +256,7 @@ View view(const DryerState& s, Family family)
 
     // The meter-roll size is the dryer's to report.
     group(id::meterRollGroup, 185, "Meter Roll Size", 0, !models);
-    const bool fourInch = (s.u8(off::switchInputs180 + 3) & 0x02) != 0;
+    const bool fourInch = (s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll) != 0;
     radios(std::array<int, 2>{id::meterRoll4Inch, id::meterRoll7Inch}, kMeterRollLabels, fourInch ? 0 : 1, !models);
 
     const bool inverter = (s.pendingU8(off::autoStartBits) & bits::autoStartBits::grainInverter) != 0;

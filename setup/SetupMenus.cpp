@@ -119,8 +119,8 @@ std::vector<int> extendedMenuButtons(const dryer::DryerState& s)
 {
     const uint8_t sw = switches183(s);
     return allBut(kExtendedButtons, {{extendedMenuId::clearBatchCount, s.u8(off::dryingMode) == 0},
-                                     {extendedMenuId::meteringRollReverse, !(sw & 0x02) || singleModule(s)},
-                                     {extendedMenuId::dataLogger, !(sw & 0x04)}});
+                                     {extendedMenuId::meteringRollReverse, !(sw & bits::switchInputs183::fourInchMeterRoll) || singleModule(s)},
+                                     {extendedMenuId::dataLogger, !(sw & bits::switchInputs183::dataLogger)}});
 }
 
 int setupMenuDialog(int buttonId, const dryer::DryerState& s)

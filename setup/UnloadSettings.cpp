@@ -70,7 +70,7 @@ float unloadBph(const dryer::DryerState& s, int percent)
     if (s.u8(off::dryerType225) & bits::dryerType225::roundBin)
         return static_cast<float>(percent) * 0.01f * static_cast<float>(roundBinCapacity(code));
     // Byte 183 is the last of the switch inputs.
-    const float factor = (s.u8(off::switchInputs180 + 3) & 0x02) ? 129.6f : 140.6202f;
+    const float factor = (s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll) ? 129.6f : 140.6202f;
     return static_cast<float>(dryerLengthFeet(code)) * static_cast<float>(percent) * 0.01f * factor;
 }
 

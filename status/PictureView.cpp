@@ -22,7 +22,7 @@ int frameOf(int frame) { return frame >= 0 && frame <= 2 ? frame : 0; }
 
 uint8_t fanEntry(const DryerState& s, int first, int n) { return s.u8(off::fanHeaterEntry(first, n, 1)); }
 
-bool badgeBit(const DryerState& s) { return bit(s.u8(183), 1); }
+bool badgeBit(const DryerState& s) { return s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll; }
 
 struct FanSlot {
     int n;
