@@ -734,6 +734,13 @@ TEST_F(Decode, Rule10_AutoStartReplacesTheIncomingMoisture)
     f.set(off::dryerStatus172, 0x01).set(off::moistureIn, {0x00, 0xC9});
     decode();
     EXPECT_EQ(d.autoStartMoistureCountdown, 2699u);
+    // Running is bit 0 of dryerStatus172 or bit 6 of dryerStatus171; no other bit.
+    f.set(off::dryerStatus172, 0xFE).set(off::dryerStatus171, 0x40).set(off::moistureIn, {0x00, 0xC8});
+    decode();
+    EXPECT_EQ(d.autoStartMoistureCountdown, 2698u);
+    f.set(off::dryerStatus171, 0xBF).set(off::moistureIn, {0x00, 0xC9});
+    decode();
+    EXPECT_EQ(d.autoStartMoistureCountdown, 2698u) << "not running";
 
     d.autoStartMoistureCountdown = 0; // used up: the sensor's value again
     f.set(off::moistureIn, {0x00, 0xCA});
