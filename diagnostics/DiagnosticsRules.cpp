@@ -5,6 +5,7 @@
 namespace diagnostics {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using dryer::DryerState;
 
 int configuredFanHeaters(uint8_t code)
@@ -23,7 +24,7 @@ constexpr int kInfo113OfFanHeater1 = off::fanHeaterEntry(off::fanHeaterInfo113, 
 bool airSwitchTestingDisabled(const DryerState& s)
 {
     for (int n = 1; n <= 6; ++n)
-        if (screen::bit(s.u8(burnerModeOffset(n)), 2))
+        if (s.u8(burnerModeOffset(n)) & bits::burnerMode::airSwitchTestingOff)
             return true;
     return false;
 }
@@ -54,7 +55,7 @@ void setAirSwitchTesting(DryerState& s, bool disabled)
     for (int n = 1; n <= count; ++n) {
         const int at = burnerModeOffset(n);
         const uint8_t v = s.pendingU8(at);
-        s.queueItem(burnerModeItem(n), static_cast<uint8_t>(disabled ? v | 0x04 : v & ~0x04));
+        s.queueItem(burnerModeItem(n), static_cast<uint8_t>(disabled ? v | bits::burnerMode::airSwitchTestingOff : v & ~bits::burnerMode::airSwitchTestingOff));
     }
 }
 
@@ -223,20 +224,20 @@ QuestionText screenSpeedText(bool meterRollScreenControl)
 
 QuestionText sensorShutdownText(const DryerState& s)
 {
-    return screen::bit(s.u8(off::optionBits49), 5) ? QuestionText{412, 414, 0} : QuestionText{411, 413, 415};
+    return (s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff) ? QuestionText{412, 414, 0} : QuestionText{411, 413, 415};
 }
 
 void toggleSensorShutdown(DryerState& s)
 {
-    const bool received = screen::bit(s.u8(off::optionBits49), 5);
+    const bool received = s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff;
     const uint8_t pending = s.pendingU8(off::optionBits49);
-    s.queueItem(dryer::itemOptionBits49, static_cast<uint8_t>(received ? pending & ~0x20 : pending | 0x20));
+    s.queueItem(dryer::itemOptionBits49, static_cast<uint8_t>(received ? pending & ~bits::optionBits49::meterRollSensorOff : pending | bits::optionBits49::meterRollSensorOff));
 }
 
 void setCycledSampler(DryerState& s, bool enabled)
 {
     const uint8_t v = s.pendingU8(off::setting293);
-    s.setPending(off::setting293, static_cast<uint8_t>(enabled ? v | 0x80 : v & ~0x80));
+    s.setPending(off::setting293, static_cast<uint8_t>(enabled ? v | bits::setting293::cycledSampler : v & ~bits::setting293::cycledSampler));
 }
 
 void clearBatchCounter(DryerState& s) { s.queueItemBe16(dryer::itemBatchCounter, 0); }

@@ -153,6 +153,133 @@ constexpr int lastByte = 328;
 constexpr int fanHeaterEntry(int first, int n, int width) { return first + (6 - n) * width; }
 } // namespace off
 
+// The bits of the fields that the screens test and set, as masks, one namespace per
+// field (`bits::userOptions::siUnits`). Where the dryer's meaning of a bit is not known
+// its name says what the screens do with it.
+namespace bits {
+namespace userOptions {
+constexpr uint8_t restoreRequest = 0x01;     // bit 0: the dryer restores its saved settings
+constexpr uint8_t saveRequest = 0x02;        // bit 1: the dryer saves its settings
+constexpr uint8_t requests = restoreRequest | saveRequest;
+constexpr uint8_t maxTimeSafety = 0x08;      // bit 3: maximum time safety active
+constexpr uint8_t maxGrainTempSafety = 0x10; // bit 4: maximum grain temperature safety active
+constexpr uint8_t safetyEnabled = 0x20;      // bit 5: safety parameters enabled
+constexpr uint8_t graphShown = 0x40;         // bit 6: the graph instead of the status chart
+constexpr uint8_t siUnits = 0x80;            // bit 7: degrees C
+} // namespace userOptions
+
+namespace modeBits257 {
+constexpr uint8_t batchOnHold = 0x01;          // bit 0: status bar "BATCH ON HOLD"
+constexpr uint8_t dualPlenum = 0x02;           // bit 1: dual-plenum temperature mode
+constexpr uint8_t clearedByModeChoice = 0x08;  // bit 3: cleared by every drying mode choice
+constexpr uint8_t timeCriterion = 0x10;        // bit 4: a staged batch ends by time
+constexpr uint8_t temperatureCriterion = 0x20; // bit 5: ... by temperature
+constexpr uint8_t moistureCriterion = 0x40;    // bit 6: ... by moisture
+constexpr uint8_t criteria = timeCriterion | temperatureCriterion | moistureCriterion;
+} // namespace modeBits257
+
+namespace setting224 {
+constexpr uint8_t upperSensorDisabled = 0x01; // bit 0: upper moisture sensor disabled
+constexpr uint8_t threeSpeedSetup = 0x02;     // bit 1: set when the three-speed meter-roll setup is accepted
+constexpr uint8_t grainTempDistance = 0x08;   // bit 3: status bar shows the grain temperature distance
+constexpr uint8_t fullHeat = 0x10;            // bit 4
+constexpr uint8_t twoThirdsHeat = 0x20;       // bit 5
+constexpr uint8_t halfHeat = 0x40;            // bit 6
+constexpr uint8_t heat = fullHeat | twoThirdsHeat | halfHeat;
+constexpr uint8_t autoCentering = 0x80;       // bit 7: auto centering enabled
+} // namespace setting224
+
+namespace moistureControlMode {
+constexpr uint8_t schemeBits = 0x07; // bits 0 to 2: the control scheme
+constexpr int noControl = 0;
+constexpr int temperatureTwoSpeeds = 1;
+constexpr int threeSpeeds = 2;
+constexpr int moistureVariable = 3;
+constexpr int moistureFiveSpeeds = 4;
+constexpr int temperatureFiveSpeeds = 5;
+constexpr int stagedBatchMoisture = 6;
+// Bits 1 and 2, which the staged batch criteria set and clear without bit 0.
+constexpr uint8_t stagedBatchMoistureBits = 0x06;
+constexpr uint8_t tracking = 0x20;  // bit 5: three speeds track the main one by +/- 15 %
+constexpr uint8_t oneSpeed = 0x40;  // bit 6: two-speed temperature control on one speed
+constexpr uint8_t automatic = 0x80; // bit 7
+constexpr int scheme(uint8_t mode) { return mode & schemeBits; }
+} // namespace moistureControlMode
+
+namespace dryerType225 {
+constexpr uint8_t burnerOnShown = 0x02;         // bit 1: a round bin's plenum view says "BURNER ON"
+constexpr uint8_t noGrainTemperature = 0x04;    // bit 2: the grain temperature shows "N/A"
+constexpr uint8_t roundBin = 0x20;              // bit 5: round bin, one module
+constexpr uint8_t oneModuleTower = 0x80;        // bit 7 (with bit 5)
+constexpr int family(uint8_t type) { return type >> 4; } // the high nibble
+} // namespace dryerType225
+
+namespace dryerStatus171 {
+constexpr uint8_t moistureAveraging = 0x08; // bit 3: one-hour moisture averaging on
+constexpr uint8_t bit5 = 0x20;              // with bit 7 (0xA0, the start value): auto-start not under way
+constexpr uint8_t running = 0x40;           // bit 6: dryer running
+constexpr uint8_t bit7 = 0x80;              // turns the top wheel; holds the batch averaging text off
+constexpr uint8_t atStart = bit7 | bit5;
+} // namespace dryerStatus171
+
+namespace dryerStatus172 {
+constexpr uint8_t running = 0x01; // bit 0: dryer running
+} // namespace dryerStatus172
+
+namespace dryerStatus179 {
+constexpr uint8_t manual = 0x02;        // bit 1: "MANUAL" instead of "AUTO"; a batch run stops
+constexpr uint8_t learning = 0x04;      // bit 2: the moisture control is still learning
+constexpr uint8_t loadNotAutomatic = 0x08; // bit 3: the load is not in automatic
+constexpr uint8_t loadTimed = 0x10;     // bit 4: the out-of-grain timer times a load
+} // namespace dryerStatus179
+
+namespace dryerStatus188 {
+constexpr uint8_t restarting = 0x02;       // bit 1: the dryer restarts after the countdown
+constexpr uint8_t highGrainTemp = 0x10;    // bit 4: "HIGH GRAIN TEMPERATURE!"
+constexpr uint8_t defaultsSwitch = 0x20;   // bit 5: the DEFAULTS dipswitch is on
+constexpr uint8_t running = 0x40;          // bit 6: dryer running
+constexpr uint8_t telephone = 0x80;        // bit 7: the telephone symbol on the picture
+} // namespace dryerStatus188
+
+namespace autoStartBits {
+constexpr uint8_t active = 0x01;          // bit 0: auto-start (moisture substitution) active
+constexpr uint8_t grainInverter = 0x80;   // bit 7: grain inverter present
+} // namespace autoStartBits
+
+namespace autoStartStatus {
+constexpr uint8_t inProgress = 0x02; // bit 1: "AUTO-START IN PROGRESS"
+constexpr uint8_t paused = 0x04;     // bit 2: "AUTO-START PAUSED"
+constexpr uint8_t offered = 0x40;    // bit 6: the setup menu offers the auto-start
+constexpr uint8_t finished = 0x80;   // bit 7: auto-start finished
+} // namespace autoStartStatus
+
+namespace optionBits49 {
+constexpr uint8_t meterRollReverse = 0x10;   // bit 4: metering roll reversed
+constexpr uint8_t meterRollSensorOff = 0x20; // bit 5: meter-roll sensor shutdown off, "MR OFF"
+} // namespace optionBits49
+
+namespace statusBits251 {
+constexpr uint8_t showAutoStartStatus = 0x10; // bit 4
+} // namespace statusBits251
+
+namespace switchInputs183 { // the last byte of switchInputs180
+constexpr uint8_t fourInchMeterRoll = 0x02; // bit 1: 4-inch meter roll (clear: 7-inch)
+constexpr uint8_t dataLogger = 0x04;        // bit 2: the data logger button is offered
+} // namespace switchInputs183
+
+namespace burnerMode { // one byte per fan/heater
+constexpr uint8_t airSwitchTestingOff = 0x04; // bit 2: air switch testing disabled
+} // namespace burnerMode
+
+namespace setting293 {
+constexpr uint8_t cycledSampler = 0x80; // bit 7: cycled sampler enabled
+} // namespace setting293
+
+namespace counterControl {
+constexpr uint8_t zeroBushelCounter = 0x08; // bit 3: zero totalBushelCounter
+} // namespace counterControl
+} // namespace bits
+
 // Command items in packing order (the order of the item table). The enumerator is
 // the item's index into the flags.
 enum Item : uint8_t {

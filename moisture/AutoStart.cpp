@@ -115,11 +115,11 @@ screen::DrawList wizardDrawing(const DryerState& s, int page)
 StatusLine statusLine(const DryerState& s)
 {
     const uint8_t st = s.u8(off::autoStartStatus);
-    if (screen::bit(st, 7))
+    if (st & bits::autoStartStatus::finished)
         return {screen::T(506), 506, colour::blue};
-    if (screen::bit(st, 2))
+    if (st & bits::autoStartStatus::paused)
         return {screen::T(504), 504, colour::yellow};
-    if (screen::bit(st, 1))
+    if (st & bits::autoStartStatus::inProgress)
         return {screen::T(503), 503, colour::green};
     // The panel's own wording, typing error included.
     return {QStringLiteral("Auto-Start Status Unkown"), 0, colour::white};
@@ -285,7 +285,7 @@ void AutoStartDialog::paintEvent(QPaintEvent* e)
 void AutoStartDialog::showQuestion()
 {
     setCaption(301, "Auto-Start");
-    const bool active = screen::bit(dryerState().u8(off::autoStartBits), 0);
+    const bool active = dryerState().u8(off::autoStartBits) & bits::autoStartBits::active;
     const int question = active ? 510 : 511;
     QLabel* q = field(autoStartKey::question);
     const QString t = screen::textOr(question, active ? "Cancel auto-start?" : "Start auto-start?");
@@ -301,17 +301,17 @@ void AutoStartDialog::command(int id)
     if (id != autoStartKey::yes && id != autoStartKey::no && id != autoStartKey::cancel)
         return;
     auto& s = dryerState();
-    const bool active = screen::bit(s.u8(off::autoStartBits), 0);
+    const bool active = s.u8(off::autoStartBits) & bits::autoStartBits::active;
     const bool fromWizard = setup::autoStartConfigActive();
     if (id == autoStartKey::yes && !active) {
         if (fromWizard)
             leaveWizard();
         setup::autoStartConfigActive() = false;
-        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) | 0x01));
+        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) | bits::autoStartBits::active));
         s.raise(itemSetting285);
         s.raise(itemAutoStartBits);
     } else if (id == autoStartKey::yes) {
-        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.u8(off::autoStartBits) & ~0x01));
+        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.u8(off::autoStartBits) & ~bits::autoStartBits::active));
         s.setPending(off::setting285, s.u8(off::setting285));
         s.raise(itemAutoStartBits);
     } else if (!active) {
@@ -322,7 +322,7 @@ void AutoStartDialog::command(int id)
             s.raise(itemSetting285);
         }
         setup::autoStartConfigActive() = false;
-        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) & ~0x01));
+        s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) & ~bits::autoStartBits::active));
         s.raise(itemAutoStartBits);
     }
     done(id);
@@ -526,7 +526,7 @@ void autoStartFinishedCheck()
 {
     auto& st = autoStartState();
     const auto& s = dryerState();
-    if (!screen::bit(s.u8(off::autoStartStatus), 7) || st.finishedMessageShown)
+    if (!(s.u8(off::autoStartStatus) & bits::autoStartStatus::finished) || st.finishedMessageShown)
         return;
     st.finishedMessageShown = true;
     const bool celsius = decoderState().siUnits.load(std::memory_order_relaxed) != 0;

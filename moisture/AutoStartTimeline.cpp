@@ -55,7 +55,7 @@ int chartWidth(uint32_t t, uint32_t total)
 
 int chartFanHeaters(uint8_t dryerType225, uint8_t code)
 {
-    const bool roundBin = screen::bit(dryerType225, 5);
+    const bool roundBin = dryerType225 & dryer::bits::dryerType225::roundBin;
     if (!roundBin && code >= 5)
         return 0;
     if (code <= 3)
@@ -118,7 +118,7 @@ screen::DrawList autoStartChart(const dryer::DryerState& s)
     bar(d, kChartLeft, u, 275, 300, colour::timelineGrey);
     bar(d, kChartLeft + u, kChartWidth - u, 275, 300, colour::amber);
     chartText(d, screen::T(445), 445, rectLTRB(0, 275, 55, 300), colour::white, Align::right);
-    const int unloadState = screen::bit(s.u8(dryer::off::dryerStatus172), 0) ? 14 : 15;
+    const int unloadState = (s.u8(dryer::off::dryerStatus172) & dryer::bits::dryerStatus172::running) ? 14 : 15;
     chartText(d, screen::T(unloadState), unloadState, rectLTRB(575, 275, 640, 300), colour::yellow, Align::left);
 
     d.line({70, 310}, {570, 310}, 1, colour::white);

@@ -293,7 +293,7 @@ void BushelsDialog::command(int id)
                        QStringLiteral(" TOTAL BUSHEL COUNTER"),
                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                        QMessageBox::Question) == QMessageBox::Yes) {
-            s.setPending(off::counterControl, static_cast<uint8_t>(s.pendingU8(off::counterControl) | 0x08));
+            s.setPending(off::counterControl, static_cast<uint8_t>(s.pendingU8(off::counterControl) | bits::counterControl::zeroBushelCounter));
             s.raise(itemCounterControl);
         }
         break;

@@ -160,12 +160,12 @@ void storePendingBracket(DryerState& s, const Bracket& b)
 
 bool moistureBrackets(uint8_t controlMode)
 {
-    return (controlMode & 0x07) == 4;
+    return bits::moistureControlMode::scheme(controlMode) == bits::moistureControlMode::moistureFiveSpeeds;
 }
 
 bool temperatureFiveSpeeds(uint8_t controlMode)
 {
-    return (controlMode & 0x07) == 5;
+    return bits::moistureControlMode::scheme(controlMode) == bits::moistureControlMode::temperatureFiveSpeeds;
 }
 
 Bracket limitUp(Bracket b, Pair pair, bool moisture)

@@ -8,6 +8,7 @@
 namespace setup {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -29,7 +30,7 @@ QString grainLimitText(int fahrenheit)
 
 void queueUserOptionsIfChanged(dryer::DryerState& s)
 {
-    constexpr uint8_t kRequests = 0x03;
+    constexpr uint8_t kRequests = bits::userOptions::requests;
     if ((s.pendingU8(off::userOptions) & ~kRequests) != (s.u8(off::userOptions) & ~kRequests))
         s.raise(dryer::itemUserOptions);
 }
@@ -142,7 +143,7 @@ void DryingModeSelection::refresh()
 {
     using namespace dryingModeId;
     // Round bins dry in continuous flow only.
-    const bool batchAllowed = !bit(st(off::dryerType225), 5);
+    const bool batchAllowed = !(st(off::dryerType225) & bits::dryerType225::roundBin);
     if (!batchAllowed)
         setPe(off::dryingMode, 0);
     enable({stagedBatch, stagedBatchRadio}, batchAllowed);
@@ -162,18 +163,18 @@ void DryingModeSelection::command(int id)
     using namespace dryingModeId;
     switch (id) {
     case continuousFlow:
-        setPe(off::modeBits257, pe(off::modeBits257) & ~0x0A);
+        setPe(off::modeBits257, pe(off::modeBits257) & ~(bits::modeBits257::dualPlenum | bits::modeBits257::clearedByModeChoice));
         setPe(off::dryingMode, 0);
-        setPe(off::moistureControlMode, 1);
+        setPe(off::moistureControlMode, bits::moistureControlMode::temperatureTwoSpeeds);
         queueNow(dryer::itemMoistureControlMode);
         queueNow(dryer::itemModeBits257);
         break;
     case stagedBatch:
         if (!control(stagedBatch).enabled)
             return;
-        setPe(off::modeBits257, pe(off::modeBits257) & ~0x08);
+        setPe(off::modeBits257, pe(off::modeBits257) & ~bits::modeBits257::clearedByModeChoice);
         setPe(off::dryingMode, 1);
-        setPe(off::moistureControlMode, 6);
+        setPe(off::moistureControlMode, bits::moistureControlMode::stagedBatchMoisture);
         queueNow(dryer::itemMoistureControlMode);
         queueNow(dryer::itemModeBits257);
         break;
@@ -208,7 +209,7 @@ void ContinuousFlowSetup::open()
 
 void ContinuousFlowSetup::setScheme(int scheme)
 {
-    setPe(off::moistureControlMode, static_cast<uint8_t>((pe(off::moistureControlMode) & ~0x07) | scheme));
+    setPe(off::moistureControlMode, static_cast<uint8_t>((pe(off::moistureControlMode) & ~bits::moistureControlMode::schemeBits) | scheme));
     queueNow(dryer::itemMoistureControlMode);
 }
 
@@ -234,16 +235,16 @@ void ContinuousFlowSetup::showScheme(int scheme)
 void ContinuousFlowSetup::refresh()
 {
     using namespace flowId;
-    const int scheme = pe(off::moistureControlMode) & 0x07;
+    const int scheme = bits::moistureControlMode::scheme(pe(off::moistureControlMode));
     showScheme(scheme);
     // A scheme this dialog does not offer becomes temperature with 2 speeds.
     if (scheme != 1 && scheme != 3 && scheme != 4 && scheme != 5)
         setScheme(1);
     const uint8_t s224 = pe(off::setting224);
-    check(autoCenteringRadio, bit(s224, 7));
-    check(sensorEnabled, !bit(s224, 0));
-    check(sensorDisabled, bit(s224, 0));
-    const bool safety = bit(pe(off::userOptions), 5);
+    check(autoCenteringRadio, (s224 & bits::setting224::autoCentering) != 0);
+    check(sensorEnabled, !(s224 & bits::setting224::upperSensorDisabled));
+    check(sensorDisabled, (s224 & bits::setting224::upperSensorDisabled) != 0);
+    const bool safety = (pe(off::userOptions) & bits::userOptions::safetyEnabled) != 0;
     enable({maxGrainTemp, maxGrainTempField}, safety);
     label(safetyToggle, safety ? screen::textOr(84, "DISABLE") : screen::textOr(73, "ENABLE"));
     label(maxGrainTempField, grainLimitText(peLe16(off::setting277)));
@@ -274,19 +275,19 @@ void ContinuousFlowSetup::command(int id)
         setScheme(4);
         break;
     case autoCentering:
-        setPe(off::setting224, pe(off::setting224) ^ 0x80);
+        setPe(off::setting224, pe(off::setting224) ^ bits::setting224::autoCentering);
         break;
     case fiveSpeedSetup:
         host_.openChild(screen::dialogId::bracketedFiveSpeedSetup);
         break;
     case sensorSelect:
-        setPe(off::setting224, pe(off::setting224) ^ 0x01);
+        setPe(off::setting224, pe(off::setting224) ^ bits::setting224::upperSensorDisabled);
         break;
     case safetyToggle:
-        if (bit(pe(off::userOptions), 5))
-            setPe(off::userOptions, pe(off::userOptions) & ~0x30);
+        if (pe(off::userOptions) & bits::userOptions::safetyEnabled)
+            setPe(off::userOptions, pe(off::userOptions) & ~(bits::userOptions::maxGrainTempSafety | bits::userOptions::safetyEnabled));
         else
-            setPe(off::userOptions, pe(off::userOptions) | 0x30);
+            setPe(off::userOptions, pe(off::userOptions) | bits::userOptions::maxGrainTempSafety | bits::userOptions::safetyEnabled);
         break;
     case maxGrainTemp:
         host_.editTemperature(temperatureRequestFor(s_, off::setting277, dryer::itemSetting277, 100, 200, 150));
@@ -311,9 +312,10 @@ void ContinuousFlowSetup::command(int id)
 
 int stagedBatchExplanation(uint8_t bits)
 {
-    if (bit(bits, 6))
+    if (bits & dryer::bits::modeBits257::moistureCriterion)
         return 230;
-    const bool time = bit(bits, 4), temperature = bit(bits, 5);
+    const bool time = bits & dryer::bits::modeBits257::timeCriterion;
+    const bool temperature = bits & dryer::bits::modeBits257::temperatureCriterion;
     if (time && temperature)
         return 227;
     if (temperature)
@@ -341,7 +343,7 @@ void StagedBatchSetup::markSingle()
 {
     check(batchId::singleRadio, true);
     check(batchId::dualRadio, false);
-    setPe(off::modeBits257, pe(off::modeBits257) & ~0x02);
+    setPe(off::modeBits257, pe(off::modeBits257) & ~bits::modeBits257::dualPlenum);
 }
 
 void StagedBatchSetup::setOptionsEnabled(bool temperatureOptions)
@@ -354,9 +356,9 @@ void StagedBatchSetup::setOptionsEnabled(bool temperatureOptions)
         markSingle();
 }
 
-void StagedBatchSetup::heat(int bitNumber)
+void StagedBatchSetup::heat(uint8_t heatBit)
 {
-    setPe(off::setting224, static_cast<uint8_t>((pe(off::setting224) & ~0x70) | (1 << bitNumber)));
+    setPe(off::setting224, static_cast<uint8_t>((pe(off::setting224) & ~bits::setting224::heat) | heatBit));
     queueNow(dryer::itemSetting224);
 }
 
@@ -372,8 +374,8 @@ void StagedBatchSetup::safetyControls()
 void StagedBatchSetup::refresh()
 {
     using namespace batchId;
-    if (bit(pe(off::modeBits257), 3) && pe(off::dryingMode) == 1)
-        setPe(off::modeBits257, pe(off::modeBits257) & ~0x02);
+    if ((pe(off::modeBits257) & bits::modeBits257::clearedByModeChoice) && pe(off::dryingMode) == 1)
+        setPe(off::modeBits257, pe(off::modeBits257) & ~bits::modeBits257::dualPlenum);
     check(timeRadio, hasTime() && !hasMoisture());
     check(temperatureRadio, hasTemperature() && !hasMoisture());
     check(moistureRadio, hasMoisture());
@@ -382,11 +384,11 @@ void StagedBatchSetup::refresh()
     else if (hasTime() || hasTemperature())
         setOptionsEnabled(true);
     const uint8_t s224 = pe(off::setting224);
-    check(fullRadio, bit(s224, 4));
-    check(twoThirdsRadio, bit(s224, 5));
-    check(halfRadio, bit(s224, 6));
+    check(fullRadio, (s224 & bits::setting224::fullHeat) != 0);
+    check(twoThirdsRadio, (s224 & bits::setting224::twoThirdsHeat) != 0);
+    check(halfRadio, (s224 & bits::setting224::halfHeat) != 0);
     // The fan/heater code as the hardware setup left it, which the dryer may not have yet.
-    const bool dual = bit(pe(off::modeBits257), 1) && pe(off::fanHeaterCount) == 0;
+    const bool dual = (pe(off::modeBits257) & bits::modeBits257::dualPlenum) && pe(off::fanHeaterCount) == 0;
     check(dualRadio, dual);
     check(singleRadio, !dual);
     safetyControls();
@@ -406,29 +408,29 @@ void StagedBatchSetup::command(int id)
     switch (id) {
     case time: {
         const bool on = !hasTime();
-        uint8_t bits = static_cast<uint8_t>((pe(off::modeBits257) ^ 0x10) & ~0x40);
+        uint8_t bits = static_cast<uint8_t>((pe(off::modeBits257) ^ bits::modeBits257::timeCriterion) & ~bits::modeBits257::moistureCriterion);
         setPe(off::modeBits257, bits);
-        if (on && bit(options, 5))
-            options |= 0x10;
+        if (on && (options & bits::userOptions::safetyEnabled))
+            options |= bits::userOptions::maxGrainTempSafety;
         else if (!on)
-            options &= ~0x10;
+            options &= ~bits::userOptions::maxGrainTempSafety;
         setPe(off::userOptions, options);
-        setPe(off::moistureControlMode, mcm & ~0x86);
+        setPe(off::moistureControlMode, mcm & ~(bits::moistureControlMode::automatic | bits::moistureControlMode::stagedBatchMoistureBits));
         queueNow(dryer::itemMoistureControlMode);
         setOptionsEnabled(true);
         break;
     }
     case temperature: {
         if (hasMoisture())
-            options &= ~0x10;
+            options &= ~bits::userOptions::maxGrainTempSafety;
         const bool on = !hasTemperature();
-        setPe(off::modeBits257, static_cast<uint8_t>((pe(off::modeBits257) ^ 0x20) & ~0x40));
-        if (on && bit(options, 5))
-            options |= 0x08;
+        setPe(off::modeBits257, static_cast<uint8_t>((pe(off::modeBits257) ^ bits::modeBits257::temperatureCriterion) & ~bits::modeBits257::moistureCriterion));
+        if (on && (options & bits::userOptions::safetyEnabled))
+            options |= bits::userOptions::maxTimeSafety;
         else if (!on)
-            options &= ~0x08;
+            options &= ~bits::userOptions::maxTimeSafety;
         setPe(off::userOptions, options);
-        setPe(off::moistureControlMode, static_cast<uint8_t>((mcm | 0x80) & ~0x06));
+        setPe(off::moistureControlMode, static_cast<uint8_t>((mcm | bits::moistureControlMode::automatic) & ~bits::moistureControlMode::stagedBatchMoistureBits));
         queueNow(dryer::itemMoistureControlMode);
         setOptionsEnabled(true);
         break;
@@ -436,17 +438,17 @@ void StagedBatchSetup::command(int id)
     case moisture:
         // The maximum time does not end a moisture batch: its safety goes off with its
         // controls.
-        options &= ~0x08;
-        if (bit(options, 5))
-            options |= 0x10;
+        options &= ~bits::userOptions::maxTimeSafety;
+        if (options & bits::userOptions::safetyEnabled)
+            options |= bits::userOptions::maxGrainTempSafety;
         else
-            options &= ~0x10;
+            options &= ~bits::userOptions::maxGrainTempSafety;
         setPe(off::userOptions, options);
-        setPe(off::modeBits257, static_cast<uint8_t>((pe(off::modeBits257) & ~0x32) | 0x40));
-        setPe(off::moistureControlMode, mcm | 0x86);
+        setPe(off::modeBits257, static_cast<uint8_t>((pe(off::modeBits257) & ~(bits::modeBits257::dualPlenum | bits::modeBits257::timeCriterion | bits::modeBits257::temperatureCriterion)) | bits::modeBits257::moistureCriterion));
+        setPe(off::moistureControlMode, mcm | bits::moistureControlMode::automatic | bits::moistureControlMode::stagedBatchMoistureBits);
         queueNow(dryer::itemMoistureControlMode);
         setOptionsEnabled(false);
-        heat(4);
+        heat(bits::setting224::fullHeat);
         break;
     case single:
         markSingle();
@@ -458,31 +460,31 @@ void StagedBatchSetup::command(int id)
                        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::NoIcon});
             markSingle();
         } else {
-            setPe(off::modeBits257, pe(off::modeBits257) | 0x02);
+            setPe(off::modeBits257, pe(off::modeBits257) | bits::modeBits257::dualPlenum);
         }
         break;
     case full:
-        heat(4);
+        heat(bits::setting224::fullHeat);
         break;
     case twoThirds:
-        heat(5);
+        heat(bits::setting224::twoThirdsHeat);
         break;
     case half:
-        heat(6);
+        heat(bits::setting224::halfHeat);
         break;
     case safetyToggle:
-        if (bit(options, 5)) {
-            options &= ~0x20;
+        if (options & bits::userOptions::safetyEnabled) {
+            options &= ~bits::userOptions::safetyEnabled;
         } else {
-            options |= 0x20;
+            options |= bits::userOptions::safetyEnabled;
             if (hasTime() || hasMoisture())
-                options |= 0x10;
+                options |= bits::userOptions::maxGrainTempSafety;
             else
-                options &= ~0x10;
+                options &= ~bits::userOptions::maxGrainTempSafety;
             if (hasTemperature() && !hasMoisture())
-                options |= 0x08;
+                options |= bits::userOptions::maxTimeSafety;
             else
-                options &= ~0x08;
+                options &= ~bits::userOptions::maxTimeSafety;
         }
         setPe(off::userOptions, options);
         break;

@@ -74,14 +74,14 @@ public:
     void refresh() override;
 
 private:
-    bool hasTime() const { return pe(dryer::off::modeBits257) & 0x10; }
-    bool hasTemperature() const { return pe(dryer::off::modeBits257) & 0x20; }
-    bool hasMoisture() const { return pe(dryer::off::modeBits257) & 0x40; }
-    bool safety() const { return pe(dryer::off::userOptions) & 0x20; }
+    bool hasTime() const { return pe(dryer::off::modeBits257) & dryer::bits::modeBits257::timeCriterion; }
+    bool hasTemperature() const { return pe(dryer::off::modeBits257) & dryer::bits::modeBits257::temperatureCriterion; }
+    bool hasMoisture() const { return pe(dryer::off::modeBits257) & dryer::bits::modeBits257::moistureCriterion; }
+    bool safety() const { return pe(dryer::off::userOptions) & dryer::bits::userOptions::safetyEnabled; }
     bool severalFanHeaters() const;
     void setOptionsEnabled(bool temperatureOptions);
     void markSingle();
-    void heat(int bit);
+    void heat(uint8_t heatBit);
     void safetyControls();
 };
 

@@ -13,6 +13,7 @@
 namespace setup::hardware {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using dryer::DryerState;
 
 namespace {
@@ -62,7 +63,7 @@ constexpr LengthLabel kLengthLabels[kLengthCodes] = {
 
 Family familyOf(uint8_t dryerType225)
 {
-    switch (dryerType225 >> 4) {
+    switch (bits::dryerType225::family(dryerType225)) {
     case 0x2:
         return Family::models;
     case 0x8:
@@ -142,14 +143,14 @@ void select(DryerState& s, Select group)
 
 void toggleGrainInverter(DryerState& s)
 {
-    s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) ^ 0x80));
+    s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) ^ bits::autoStartBits::grainInverter));
 }
 
 bool cycledSamplerPressed(DryerState& s)
 {
     const uint8_t v = s.pendingU8(off::setting293);
-    if (v & 0x80) {
-        s.setPending(off::setting293, static_cast<uint8_t>(v & ~0x80));
+    if (v & bits::setting293::cycledSampler) {
+        s.setPending(off::setting293, static_cast<uint8_t>(v & ~bits::setting293::cycledSampler));
         return false;
     }
     return true;
@@ -162,7 +163,7 @@ std::vector<dryer::Item> accept(DryerState& s)
         // The dual-plenum mode needs a single fan/heater. Sent only when it was on, so
         // that an unchanged setup sends nothing.
         const uint8_t bits = s.u8(off::modeBits257);
-        const uint8_t without = static_cast<uint8_t>(bits & ~0x02);
+        const uint8_t without = static_cast<uint8_t>(bits & ~dryer::bits::modeBits257::dualPlenum);
         if (without != bits) {
             s.queueItem(dryer::itemModeBits257, without);
             queued.push_back(dryer::itemModeBits257);
@@ -255,15 +256,15 @@ View view(const DryerState& s, Family family)
 
     // The meter-roll size is the dryer's to report.
     group(id::meterRollGroup, 185, "Meter Roll Size", 0, !models);
-    const bool fourInch = (s.u8(off::switchInputs180 + 3) & 0x02) != 0;
+    const bool fourInch = (s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll) != 0;
     radios(std::array<int, 2>{id::meterRoll4Inch, id::meterRoll7Inch}, kMeterRollLabels, fourInch ? 0 : 1, !models);
 
-    const bool inverter = (s.pendingU8(off::autoStartBits) & 0x80) != 0;
+    const bool inverter = (s.pendingU8(off::autoStartBits) & bits::autoStartBits::grainInverter) != 0;
     Control& inv = inverter ? add(id::grainInverter, 488, "Grain Inverter \nPresent")
                             : add(id::grainInverter, 489, "Grain Inverter \nPresent");
     inv.checked = inverter;
     inv.visible = s.u8(off::setupByte4) > 0 && !singleModuleType(s.u8(off::dryerType225));
-    const bool sampler = (s.pendingU8(off::setting293) & 0x80) != 0;
+    const bool sampler = (s.pendingU8(off::setting293) & bits::setting293::cycledSampler) != 0;
     Control& smp = sampler ? add(id::cycledSampler, 486, "Cycled Sampler\nEnabled")
                            : add(id::cycledSampler, 487, "Cycled Sampler\nEnabled");
     smp.checked = sampler;

@@ -18,7 +18,7 @@ namespace setup::hardware {
 enum class Family : uint8_t { models = 0x2, lengths = 0x8, other = 0 };
 Family familyOf(uint8_t dryerType225);
 // Bit 5 of dryerType225: one module only, one or three fan/heaters.
-inline bool singleModuleType(uint8_t dryerType225) { return (dryerType225 & 0x20) != 0; }
+inline bool singleModuleType(uint8_t dryerType225) { return (dryerType225 & dryer::bits::dryerType225::roundBin) != 0; }
 
 // Control ids.
 namespace id {

@@ -7,6 +7,7 @@
 namespace setup {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using K = ControlKind;
 using status::GaugeVariant;
 
@@ -44,8 +45,8 @@ const DialogTemplate kMeterRollSpeed{166, "MODIFYING METER ROLL SPEED SETPOINTS 
 MeterRollLayout meterRollLayout(uint8_t mcm, uint8_t dryingMode, uint8_t meterRollStatus)
 {
     using Mode = MeterRollLayout::Mode;
-    const int scheme = mcm & 0x07;
-    const bool automatic = mcm & 0x80, oneSpeed = mcm & 0x40, tracking = mcm & 0x20;
+    const int scheme = bits::moistureControlMode::scheme(mcm);
+    const bool automatic = mcm & bits::moistureControlMode::automatic, oneSpeed = mcm & bits::moistureControlMode::oneSpeed, tracking = mcm & bits::moistureControlMode::tracking;
     if (dryingMode == 1 || scheme == 4 || scheme == 5 || scheme == 6)
         return {GaugeVariant::singleMain, false, Mode::hidden};
     switch (scheme) {
@@ -93,7 +94,7 @@ void MeterRollSpeed::open()
 {
     using namespace meterRollId;
     setPe(off::meterRollSpeed, st(off::meterRollSpeed));
-    const int scheme = st(off::moistureControlMode) & 0x07;
+    const int scheme = bits::moistureControlMode::scheme(st(off::moistureControlMode));
     // The setpoints are percentages: what the dryer reports beyond 100 is worked on, shown
     // and sent as 100.
     const auto percent = [this](int offset) { return std::min<uint8_t>(st(offset), 100); };
@@ -115,9 +116,9 @@ void MeterRollSpeed::stepSelection()
         return;
     const uint8_t was = pe(off::meterRollModeBits);
     uint8_t now = was;
-    if (st(off::dryerStatus179) & 0x02)
+    if (st(off::dryerStatus179) & bits::dryerStatus179::manual)
         now = 1;
-    else if ((dryerMode & 0x40) || was == 0)
+    else if ((dryerMode & bits::moistureControlMode::oneSpeed) || was == 0)
         now = 2;
     else if (was == 2)
         now = 0;
@@ -194,21 +195,21 @@ void MeterRollSpeed::command(int id)
         break;
     case mode: {
         const uint8_t dryerMode = st(off::moistureControlMode);
-        const int scheme = dryerMode & 0x07;
+        const int scheme = bits::moistureControlMode::scheme(dryerMode);
         if (scheme != 1 && scheme != 2)
             break;
         uint8_t m = dryerMode;
         if (scheme == 1) {
-            m ^= 0x40;
-        } else if (m & 0x20) {
-            m &= ~0x20;
+            m ^= bits::moistureControlMode::oneSpeed;
+        } else if (m & bits::moistureControlMode::tracking) {
+            m &= ~bits::moistureControlMode::tracking;
             check(oneSpeedRadio, false);
             check(twoSpeedRadio, true);
             queueNow(dryer::itemMeterRollSetpoints);
         } else if (host_.ask({QString::fromLatin1(kTrackingCaption), trackingText(),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question}) ==
                    QMessageBox::Yes) {
-            m |= 0x20;
+            m |= bits::moistureControlMode::tracking;
             check(oneSpeedRadio, true);
             check(twoSpeedRadio, false);
         }
@@ -218,11 +219,11 @@ void MeterRollSpeed::command(int id)
         break;
     }
     case accept: {
-        if ((st(off::moistureControlMode) & 0x07) == 2) {
+        if (bits::moistureControlMode::scheme(st(off::moistureControlMode)) == bits::moistureControlMode::threeSpeeds) {
             // setting224 is the dryer's own unless a change of it still waits for its echo.
             if (!s_.flag(dryer::itemSetting224))
                 setPe(off::setting224, st(off::setting224));
-            setPe(off::setting224, pe(off::setting224) | 0x02);
+            setPe(off::setting224, pe(off::setting224) | bits::setting224::threeSpeedSetup);
             queueNow(dryer::itemSetting224);
         }
         static constexpr struct {

@@ -12,9 +12,9 @@ namespace off = dryer::off;
 using screen::textOr;
 
 namespace {
-constexpr uint8_t kSiUnitsBit = 0x80;
-constexpr uint8_t kRequestBits = 0x03;
-constexpr uint8_t kReverseBit = 0x10;
+constexpr uint8_t kSiUnitsBit = dryer::bits::userOptions::siUnits;
+constexpr uint8_t kRequestBits = dryer::bits::userOptions::requests;
+constexpr uint8_t kReverseBit = dryer::bits::optionBits49::meterRollReverse;
 
 bool siShown() { return dryer::decoderState().siUnits.load(std::memory_order_relaxed) != 0; }
 } // namespace

@@ -19,7 +19,10 @@ void switchUnits(dryer::DryerState& s, dryer::DecoderState& d);
 // Yes in the reverse dialog: bit 4 of optionBits49 becomes the opposite of what the
 // dryer reports.
 void switchMeteringRollReverse(dryer::DryerState& s);
-enum class UserSettingsRequest : uint8_t { save = 0x02, restore = 0x01 };
+enum class UserSettingsRequest : uint8_t {
+    save = dryer::bits::userOptions::saveRequest,
+    restore = dryer::bits::userOptions::restoreRequest
+};
 void requestUserSettings(dryer::DryerState& s, UserSettingsRequest request);
 
 // Every window and dialog paints again (after a switch of the units).

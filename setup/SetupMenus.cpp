@@ -24,6 +24,7 @@
 namespace setup {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 namespace dlg = screen::dialogId;
 
 namespace {
@@ -33,7 +34,7 @@ constexpr int kExitFace = 41;
 QRect menuButton(int x, int y) { return QRect(x, y, 175, 50); }
 QRect exitButton() { return QRect(230, 395, 159, 41); }
 
-bool singleModule(const dryer::DryerState& s) { return (s.u8(off::dryerType225) & 0x20) != 0; }
+bool singleModule(const dryer::DryerState& s) { return (s.u8(off::dryerType225) & bits::dryerType225::roundBin) != 0; }
 uint8_t switches183(const dryer::DryerState& s) { return s.u8(off::switchInputs180 + 3); }
 
 // A button with one of the program's own bitmaps (it has no language).
@@ -110,7 +111,7 @@ std::vector<int> allBut(const std::vector<MenuButtonDef>& defs, std::initializer
 
 std::vector<int> setupMenuButtons(const dryer::DryerState& s)
 {
-    const bool autoStart = s.u8(off::dryingMode) == 0 && (s.u8(off::autoStartStatus) & 0x40);
+    const bool autoStart = s.u8(off::dryingMode) == 0 && (s.u8(off::autoStartStatus) & bits::autoStartStatus::offered);
     return allBut(kSetupButtons, {{setupMenuId::autoStart, !autoStart}, {setupMenuId::burnerMode, singleModule(s)}});
 }
 
@@ -118,8 +119,8 @@ std::vector<int> extendedMenuButtons(const dryer::DryerState& s)
 {
     const uint8_t sw = switches183(s);
     return allBut(kExtendedButtons, {{extendedMenuId::clearBatchCount, s.u8(off::dryingMode) == 0},
-                                     {extendedMenuId::meteringRollReverse, !(sw & 0x02) || singleModule(s)},
-                                     {extendedMenuId::dataLogger, !(sw & 0x04)}});
+                                     {extendedMenuId::meteringRollReverse, !(sw & bits::switchInputs183::fourInchMeterRoll) || singleModule(s)},
+                                     {extendedMenuId::dataLogger, !(sw & bits::switchInputs183::dataLogger)}});
 }
 
 int setupMenuDialog(int buttonId, const dryer::DryerState& s)
@@ -271,13 +272,13 @@ void SetupMenu::command(int id)
 void SetupMenu::startAutoStartConfiguration()
 {
     auto& s = dryer::dryerState();
-    if (!(s.u8(off::autoStartBits) & 0x01))
+    if (!(s.u8(off::autoStartBits) & bits::autoStartBits::active))
         screen::openDialog(dlg::autoStartSwitchRequirements, this);
-    if (s.u8(off::autoStartBits) & 0x01) {
+    if (s.u8(off::autoStartBits) & bits::autoStartBits::active) {
         screen::openDialog(dlg::autoStartStatus, this);
         return;
     }
-    if (s.u8(off::dryerStatus188) & 0x40) {
+    if (s.u8(off::dryerStatus188) & bits::dryerStatus188::running) {
         screen::messageBox(this, QStringLiteral("Cannot initiate auto-start with dryer running."),
                            QStringLiteral("ATTENTION"), QMessageBox::Ok, QMessageBox::NoIcon);
         return;

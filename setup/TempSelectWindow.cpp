@@ -15,6 +15,7 @@ namespace setup {
 using screen::Align;
 using screen::DrawList;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -56,8 +57,8 @@ struct Modes {
 };
 Modes modesOf(const dryer::DryerState& s)
 {
-    return Modes{s.u8(off::dryingMode), s.u8(off::fanHeaterCount), (s.u8(off::dryerType225) & 0x20) != 0,
-                 (s.u8(off::modeBits257) & 0x02) != 0};
+    return Modes{s.u8(off::dryingMode), s.u8(off::fanHeaterCount), (s.u8(off::dryerType225) & bits::dryerType225::roundBin) != 0,
+                 (s.u8(off::modeBits257) & bits::modeBits257::dualPlenum) != 0};
 }
 
 // " %3d %cF " (or C) of a setpoint at a point.

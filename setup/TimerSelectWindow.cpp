@@ -16,6 +16,7 @@ using screen::DrawList;
 using screen::T;
 using namespace screen::colour;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 const std::array<TimerDef, 5> kTimerDefs = {{
     {"load startup delay", 34832, 7, off::loadDelaySetpoint, dryer::itemLoadDelaySetpoint, {10, 0, 1, 0, 0, 1}},
@@ -71,7 +72,7 @@ DrawList timerPanelDrawing(TimerPanel panel, const dryer::DryerState& s, uint32_
         break;
     case TimerPanel::outOfGrain:
         setpointBlock(d, s, off::outOfGrainSetpoint, 10);
-        if (s.u8(off::dryerStatus179) & 0x08) {
+        if (s.u8(off::dryerStatus179) & bits::dryerStatus179::loadNotAutomatic) {
             line(d, QStringLiteral("Previous Load Timer is only"), 0, 5, 60, darkGreen);
             line(d, QStringLiteral("functional when load is in Auto"), 0, 5, 75, darkGreen);
         } else {

@@ -7,6 +7,7 @@
 namespace setup {
 
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using K = ControlKind;
 
 namespace {
@@ -66,10 +67,10 @@ int roundBinCapacity(int code)
 float unloadBph(const dryer::DryerState& s, int percent)
 {
     const int code = s.u8(off::setupByte7);
-    if (s.u8(off::dryerType225) & 0x20)
+    if (s.u8(off::dryerType225) & bits::dryerType225::roundBin)
         return static_cast<float>(percent) * 0.01f * static_cast<float>(roundBinCapacity(code));
     // Byte 183 is the last of the switch inputs.
-    const float factor = (s.u8(off::switchInputs180 + 3) & 0x02) ? 129.6f : 140.6202f;
+    const float factor = (s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll) ? 129.6f : 140.6202f;
     return static_cast<float>(dryerLengthFeet(code)) * static_cast<float>(percent) * 0.01f * factor;
 }
 
@@ -81,9 +82,9 @@ QString unloadBphText(const dryer::DryerState& s, int percent)
 QString unloadBasisNote(const dryer::DryerState& s)
 {
     const uint8_t type = s.u8(off::dryerType225);
-    if (type & 0x80)
+    if (type & bits::dryerType225::oneModuleTower)
         return QString::asprintf("*Based upon %dft dryer @ 17.5 RPM.", dryerLengthFeet(s.u8(off::setupByte7)));
-    if (type & 0x20)
+    if (type & bits::dryerType225::roundBin)
         return QString::asprintf("*Based upon %d BPH capacity.", roundBinCapacity(s.u8(off::setupByte7)));
     return QString();
 }

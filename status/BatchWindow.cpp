@@ -16,6 +16,7 @@ namespace screens {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using screen::Align;
 using screen::controlName;
 using screen::defaultFace;
@@ -92,7 +93,7 @@ void remaining(DrawList& d, const DryerState& s, int offset, const QRect& minute
 
 BatchButtonVisibility batchButtonVisibility(uint8_t dryingMode, uint8_t modeBits257)
 {
-    const bool twoStage = modeBits257 & 0x02;
+    const bool twoStage = modeBits257 & bits::modeBits257::dualPlenum;
     bool heat = false, dry = true;
     if (dryingMode == 0) {
         heat = false;
@@ -109,15 +110,16 @@ BatchButtonVisibility batchButtonVisibility(uint8_t dryingMode, uint8_t modeBits
 
 bool batchAveraging(const DryerState& s)
 {
-    return (s.u8(off::modeBits257) & 0x40) && (s.u8(off::moistureControlMode) & 0x07) == 6 &&
-           !(s.u8(off::dryerStatus171) & 0x80) && !(s.u8(off::batchTimer1State) & 0x01);
+    return (s.u8(off::modeBits257) & bits::modeBits257::moistureCriterion) &&
+           bits::moistureControlMode::scheme(s.u8(off::moistureControlMode)) == bits::moistureControlMode::stagedBatchMoisture &&
+           !(s.u8(off::dryerStatus171) & bits::dryerStatus171::bit7) && !(s.u8(off::batchTimer1State) & 0x01);
 }
 
 DrawList batchViewDrawing(const DryerState& s)
 {
     DrawList d;
     d.fill = screen::colour::black;
-    const bool twoStage = s.u8(off::modeBits257) & 0x02;
+    const bool twoStage = s.u8(off::modeBits257) & bits::modeBits257::dualPlenum;
     const FontSpec big = defaultFace(66, 900), mid = defaultFace(32, 900), small = defaultFace(20, 900);
 
     setpointHead(d, s, off::batchTimer1Setpoint, screen::rectLTRB(0, 0, 126, 20), olive);

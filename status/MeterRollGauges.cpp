@@ -12,6 +12,7 @@ using screen::DrawList;
 using screen::rectLTRB;
 namespace colour = screen::colour;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -100,7 +101,7 @@ DrawList meterRollGauges(GaugeVariant variant, const dryer::DryerState& s, bool 
         d.append(meterRollGauge(GaugePosition::middle, main, selection == 1, false));
         if (s.u8(off::dryingMode) == 1)
             title(d, 168, 291);
-        else if ((s.u8(off::moistureControlMode) & 0x07) == 4)
+        else if (bits::moistureControlMode::scheme(s.u8(off::moistureControlMode)) == bits::moistureControlMode::moistureFiveSpeeds)
             title(d, 130, 464);
         else
             title(d, 125, 270);

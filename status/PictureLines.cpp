@@ -6,6 +6,7 @@ namespace status {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -18,7 +19,7 @@ using screen::twoDigits;
 QString labelled(int number, long long value) { return T(number) + QLatin1Char(' ') + QString::number(value); }
 
 uint8_t controlMode(const DryerState& s) { return s.u8(off::moistureControlMode); }
-int modeNumber(const DryerState& s) { return controlMode(s) & 7; }
+int modeNumber(const DryerState& s) { return bits::moistureControlMode::scheme(controlMode(s)); }
 
 // Bushels to metric tonnes, as the panel converts them.
 constexpr double kTonnesPerBushel = 0.0254000508;
@@ -40,7 +41,8 @@ int selectedGrainTemperature(const DryerState& s)
 bool temperatureControlT1(const DryerState& s)
 {
     const uint8_t m = controlMode(s);
-    return (m & 0x3F) == 1 || (m & 7) == 5 || (s.u8(off::dryingMode) == 1 && (s.u8(off::modeBits257) & 0x30) != 0);
+    return (m & 0x3F) == 1 || bits::moistureControlMode::scheme(m) == 5 ||
+           (s.u8(off::dryingMode) == 1 && (s.u8(off::modeBits257) & (bits::modeBits257::timeCriterion | bits::modeBits257::temperatureCriterion)) != 0);
 }
 
 bool temperatureControlT2(const DryerState& s)
@@ -78,28 +80,28 @@ ColouredText dryingStateLine(const DryerState& s)
     const QColor& red = screen::colour::red;
     const uint8_t dm = s.u8(off::dryingMode);
     const uint8_t m = controlMode(s);
-    const int mode = m & 7;
+    const int mode = bits::moistureControlMode::scheme(m);
     if (dm == 1) {
         const uint8_t b = s.u8(off::modeBits257);
-        if (bit(b, 5) && bit(b, 4))
+        if ((b & bits::modeBits257::temperatureCriterion) && (b & bits::modeBits257::timeCriterion))
             return {T(264), green};
-        if (bit(b, 5))
+        if (b & bits::modeBits257::temperatureCriterion)
             return {T(265), green};
-        if (bit(b, 4))
+        if (b & bits::modeBits257::timeCriterion)
             return {T(266), green};
-        if (bit(b, 6))
+        if (b & bits::modeBits257::moistureCriterion)
             return {T(267), green};
         return {T(268), green};
     }
     if (mode == 1) {
-        if (bit(m, 7))
-            return {T(bit(m, 6) ? 33 : 269), green};
+        if (m & bits::moistureControlMode::automatic)
+            return {T((m & bits::moistureControlMode::oneSpeed) ? 33 : 269), green};
         return {T(270), red};
     }
     if (mode == 4 || mode == 5) {
-        if (!bit(m, 7))
+        if (!(m & bits::moistureControlMode::automatic))
             return {T(270), red};
-        if (bit(s.u8(off::setting224), 7) && mode != 5)
+        if ((s.u8(off::setting224) & bits::setting224::autoCentering) && mode != 5)
             return {T(271), green};
         return {T(34), green};
     }
@@ -108,22 +110,22 @@ ColouredText dryingStateLine(const DryerState& s)
         return v201 >= 5 && v201 <= 7 ? ColouredText{T(34), green} : ColouredText{T(270), red};
     if (dm % 2 == 0)
         return v201 == 3 ? ColouredText{T(34), green} : ColouredText{T(270), red};
-    return bit(s.u8(off::dryerStatus179), 1) ? ColouredText{T(270), red} : ColouredText{T(34), green};
+    return (s.u8(off::dryerStatus179) & bits::dryerStatus179::manual) ? ColouredText{T(270), red} : ColouredText{T(34), green};
 }
 
 QString stageLine(const DryerState& s)
 {
     const int n = s.u8(off::value245);
-    if (bit(s.u8(off::autoStartStatus), 1))
+    if (s.u8(off::autoStartStatus) & bits::autoStartStatus::inProgress)
         return QStringLiteral("AS ") + QString::number(n);
     const uint8_t m = controlMode(s);
-    const int mode = m & 7;
+    const int mode = bits::moistureControlMode::scheme(m);
     if (mode == 2) {
         const uint8_t v201 = s.u8(off::value201);
         return labelled(v201 == 5 ? 272 : v201 == 6 ? 274 : 273, n);
     }
     if (mode == 4 || mode == 5) {
-        if (!bit(m, 7))
+        if (!(m & bits::moistureControlMode::automatic))
             return labelled(274, n);
         switch (s.u8(off::value220) & 7) {
         case 4: return labelled(272, n);
@@ -138,24 +140,24 @@ QString stageLine(const DryerState& s)
         return labelled(272, n);
     if (speed != 0)
         return labelled(273, n) + QLatin1Char('.') + QString::number(s.u8(off::value223));
-    if (bit(m, 6))
+    if (m & bits::moistureControlMode::oneSpeed)
         return T(277);
     return labelled(278, n);
 }
 
 QString meterRollSpeedLine(const DryerState& s)
 {
-    if (bit(s.u8(off::optionBits49), 5))
+    if (s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff)
         return T(281);
     const int v = s.be16(off::value197);
-    if (bit(s.u8(off::dryerType225), 5))
+    if (s.u8(off::dryerType225) & bits::dryerType225::roundBin)
         return T(282) + QLatin1Char(' ') + QString::number(v / 100) + QLatin1Char('.') + twoDigits(v % 100);
     return T(282) + QLatin1Char(' ') + QString::number(v / 10) + QLatin1Char('.') + QString::number(v % 10);
 }
 
 QString capacityLine(const DryerState& s, bool si)
 {
-    if (bit(s.u8(off::optionBits49), 5))
+    if (s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff)
         return T(281);
     const int bph = s.be16(off::bushelsPerHour);
     if (si)
@@ -165,7 +167,7 @@ QString capacityLine(const DryerState& s, bool si)
 
 QString totalBushelsLine(const DryerState& s, bool si)
 {
-    if (bit(s.u8(off::optionBits49), 5))
+    if (s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff)
         return T(281);
     const uint32_t c = s.le32(off::totalBushelCounter);
     if (si)

@@ -8,6 +8,7 @@ namespace status {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Builder {
     void row(int left, int right, int top, QString t, QColor c) { text(rectLTRB(left, top, right, top + 20), std::move(t), c); }
 };
 
-int overlayModeNumber(const DryerState& s) { return s.u8(off::moistureControlMode) & 7; }
+int overlayModeNumber(const DryerState& s) { return bits::moistureControlMode::scheme(s.u8(off::moistureControlMode)); }
 
 QString moistureInText(const DryerState& s) { return tenthsPercent(s.be16(off::moistureIn)); }
 
@@ -103,7 +104,7 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
     }
     b.font = {Face::tahoma, 16, 500};
     moistureIn(b, rectLTRB(192, 40, 250, 60), s);
-    b.text(rectLTRB(195, 200, 250, 220), bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(s.tempF(93), si),
+    b.text(rectLTRB(195, 200, 250, 220), (s.u8(off::dryerType225) & bits::dryerType225::noGrainTemperature) ? T(295) : temperatureText(s.tempF(93), si),
            yellow);
 
     b.font = {Face::tahoma, 12, 500};
@@ -122,9 +123,9 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
     b.row(180, 250, 320, capacityLine(s, si), white);
     b.row(180, 250, 330, totalBushelsLine(s, si), white);
     b.row(180, 250, 340, grainOutLine(s, si), yellow);
-    if (mode == 1 || mode == 5 || bit(batchBits, 4))
+    if (mode == 1 || mode == 5 || (batchBits & bits::modeBits257::timeCriterion))
         b.row(180, 250, 350, moistureOutLine(s), green);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (!temperatureControlT1(s)) {
@@ -136,7 +137,7 @@ DrawList oneModule(const DryerState& s, bool si, const MoistureAverage& m)
         b.text(rectLTRB(140, 345, 230, 385), QStringLiteral("%"), green);
     } else {
         b.font = {Face::tahoma, 16, 500};
-        if (bit(batchBits, 1)) {
+        if (batchBits & bits::modeBits257::dualPlenum) {
             b.text(rectLTRB(160, 395, 250, 415), setpointText(297, s.tempF(dm != 0 ? 153 : 149), si), olive);
             b.text(rectLTRB(160, 380, 250, 400), setpointText(298, s.tempF(151), si), olive);
         } else {
@@ -167,9 +168,9 @@ DrawList twoModule(const DryerState& s, bool si, const MoistureAverage& m)
 
     b.font = {Face::tahoma, 16, 500};
     moistureIn(b, rectLTRB(155, 12, 255, 32), s);
-    b.row(155, 255, 136, bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
+    b.row(155, 255, 136, (s.u8(off::dryerType225) & bits::dryerType225::noGrainTemperature) ? T(295) : temperatureText(selectedGrainTemperature(s), si),
           midGreen);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(155, 250, 240, optionTextLine(s), blue);
     b.row(155, 255, 272, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
@@ -178,7 +179,7 @@ DrawList twoModule(const DryerState& s, bool si, const MoistureAverage& m)
     b.row(155, 255, 308, dm == 1 ? batchCounterLine(s) : meterRollSpeedLine(s), white);
     b.row(155, 255, 320, capacityLine(s, si), white);
     QString total;
-    if (si && !bit(s.u8(off::optionBits49), 5)) {
+    if (si && !(s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff)) {
         // This picture converts after dividing, unlike the others.
         const uint32_t c = s.le32(off::totalBushelCounter);
         total = T(283) + QLatin1Char(' ') + QString::number(static_cast<long long>((c / 3600) * 0.0254000508));
@@ -211,11 +212,11 @@ DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
     moistureIn(b, rectLTRB(142, 0, 242, 40), s);
     b.line(100, 15, 138, 15);
     b.text(rectLTRB(142, 200, 242, 240),
-           bit(s.u8(off::dryerType225), 2) ? T(295) : temperatureText(selectedGrainTemperature(s), si), cyan);
+           (s.u8(off::dryerType225) & bits::dryerType225::noGrainTemperature) ? T(295) : temperatureText(selectedGrainTemperature(s), si), cyan);
     b.line(115, 215, 138, 215);
     b.text(rectLTRB(142, 380, 242, 420), moistureOutLine(s), green);
 
-    if ((controlMode & 0x3F) == 1 || (dm == 1 && (s.u8(off::modeBits257) & 0x30) != 0)) {
+    if ((controlMode & 0x3F) == 1 || (dm == 1 && (s.u8(off::modeBits257) & (bits::modeBits257::timeCriterion | bits::modeBits257::temperatureCriterion)) != 0)) {
         b.font = {Face::tahoma, 16, 600};
         if (dm == 0 || dm == 1) {
             b.line(125, 215, 125, 240);
@@ -237,7 +238,7 @@ DrawList threeModule(const DryerState& s, bool si, const MoistureAverage& m)
 
     b.line(105, 395, 138, 395);
     b.font = {Face::tahoma, 16, 500};
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(145, 245, 240, optionTextLine(s), blue);
     b.row(145, 245, 260, modeNameLine(s), green);
     const ColouredText state = dryingStateLine(s);
@@ -262,7 +263,7 @@ DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
 {
     Builder b;
     const int mode = overlayModeNumber(s);
-    const bool hidden = bit(s.u8(off::optionBits49), 5);
+    const bool hidden = s.u8(off::optionBits49) & bits::optionBits49::meterRollSensorOff;
     b.pen = red;
     b.penWidth = 1;
     b.line(135, 48, 190, 48);
@@ -289,7 +290,7 @@ DrawList roundBin(const DryerState& s, bool si, const MoistureAverage& m)
     b.row(180, 250, 340, grainOutLine(s, si), yellow);
     if (mode == 1 || mode == 5)
         b.row(180, 250, 350, moistureOutLine(s), green);
-    if (bit(s.u8(off::setting293), 7))
+    if ((s.u8(off::setting293) & bits::setting293::cycledSampler))
         b.row(180, 250, 360, optionTextLine(s), blue);
 
     if (temperatureControlT2(s)) {

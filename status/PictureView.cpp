@@ -7,6 +7,7 @@ namespace status {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 namespace res = pictures::res;
 
 namespace {
@@ -21,7 +22,7 @@ int frameOf(int frame) { return frame >= 0 && frame <= 2 ? frame : 0; }
 
 uint8_t fanEntry(const DryerState& s, int first, int n) { return s.u8(off::fanHeaterEntry(first, n, 1)); }
 
-bool badgeBit(const DryerState& s) { return bit(s.u8(183), 1); }
+bool badgeBit(const DryerState& s) { return s.u8(off::switchInputs180 + 3) & bits::switchInputs183::fourInchMeterRoll; }
 
 struct FanSlot {
     int n;
@@ -38,9 +39,9 @@ PictureVariant choosePictureVariant(const DryerState& s)
     if (modules == 2)
         return PictureVariant::threeModule;
     const uint8_t type = s.u8(off::dryerType225);
-    if (bit(type, 7))
+    if (type & bits::dryerType225::oneModuleTower)
         return PictureVariant::oneModule;
-    if (bit(type, 5))
+    if (type & bits::dryerType225::roundBin)
         return PictureVariant::roundBin;
     return PictureVariant::oneModule;
 }
@@ -71,9 +72,9 @@ void stepAnimation(PictureAnimation& a, const DryerState& s)
         if (bit(fanEntry(s, off::fanHeaterStatus, n), 0))
             advance(a.fanFrame[n]);
     const uint8_t s171 = s.u8(off::dryerStatus171);
-    if (!bit(s171, 7))
+    if (!(s171 & bits::dryerStatus171::bit7))
         stepBack(a.topWheelFrame);
-    if (bit(s.u8(off::dryerStatus172), 0) || bit(s171, 6)) {
+    if ((s.u8(off::dryerStatus172) & bits::dryerStatus172::running) || (s171 & bits::dryerStatus171::running)) {
         advance(a.bottomWheelFrame);
         if (a.hopperDivider++ >= 4) {
             a.hopperDivider = 0;
@@ -122,7 +123,8 @@ void addMoistureSample(MoistureAverage& m, const DryerState& s)
 
 bool batchRunNoticeCondition(const DryerState& s)
 {
-    return bit(s.u8(off::dryerStatus179), 1) && s.u8(off::dryingMode) == 1 && bit(s.u8(off::dryerStatus188), 6);
+    return (s.u8(off::dryerStatus179) & bits::dryerStatus179::manual) && s.u8(off::dryingMode) == 1 &&
+           (s.u8(off::dryerStatus188) & bits::dryerStatus188::running);
 }
 
 bool stillPicture(int id)
@@ -227,7 +229,7 @@ screen::DrawList pictureBackground(PictureVariant v, const DryerState& s, const 
         break;
     }
     }
-    if (bit(s.u8(off::dryerStatus188), 7))
+    if (s.u8(off::dryerStatus188) & bits::dryerStatus188::telephone)
         out.push_back({res::telephone, QPoint(0, 0)});
     return list;
 }

@@ -12,6 +12,7 @@ namespace screens {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 using screen::Align;
 using screen::DrawList;
 using screen::FontSpec;
@@ -65,7 +66,7 @@ void onePlenum(DrawList& d, const DryerState& s, bool si)
         const uint8_t type = s.u8(off::dryerType225);
         if (!(st & 0x02))
             stringText(d, 319, r, small, green, Align::centre);
-        else if ((type & 0x20) && (type & 0x02))
+        else if ((type & bits::dryerType225::roundBin) && (type & bits::dryerType225::burnerOnShown))
             stringText(d, 318, r, small, red, Align::centre);
         else if (!(st & 0x04))
             stringText(d, 320, r, small, blue, Align::centre);
@@ -75,7 +76,7 @@ void onePlenum(DrawList& d, const DryerState& s, bool si)
 
     const int sp1 = plenumSetpointF(s, 1);
     const int extra2 = s.tempF(off::plenumSetpointExtra2);
-    const bool dualBatch = s.u8(off::dryingMode) == 1 && (s.u8(off::modeBits257) & 0x02);
+    const bool dualBatch = s.u8(off::dryingMode) == 1 && (s.u8(off::modeBits257) & bits::modeBits257::dualPlenum);
     if (dualBatch) {
         if (i143 & 0x10)
             d.text(degreesSpaced(extra2, si), 0, screen::rectLTRB(0, 15, 150, 75), tahoma(40, 700), blue, Align::centre);
@@ -204,7 +205,7 @@ void sixPlenums(DrawList& d, const DryerState& s, bool si)
 
 int plenumLayout(const DryerState& s)
 {
-    if (s.u8(off::dryerType225) & 0x20) // round bin
+    if (s.u8(off::dryerType225) & bits::dryerType225::roundBin)
         return 1;
     switch (s.u8(off::fanHeaterCount)) {
     case 0: return 1;

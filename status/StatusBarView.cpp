@@ -7,6 +7,7 @@ namespace status {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -39,7 +40,7 @@ QString temperatureDistance(const DryerState& s, bool si)
     switch (s.u8(off::grainTempSelect)) {
     case 0: {
         int setpoint = s.tempF(off::grainTempSetpoint);
-        if (bit(s.u8(off::modeBits257), 1))
+        if (s.u8(off::modeBits257) & bits::modeBits257::dualPlenum)
             setpoint = bit(s.u8(off::fanHeaterEntry(off::fanHeaterInfo143, 1, 1)), 4) ? s.tempF(off::grainTempSetpoint2)
                                                                                        : s.tempF(off::grainTempSetpoint3);
         d = setpoint - s.tempF(93);
@@ -84,39 +85,40 @@ StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
     const uint8_t autoStart = s.u8(off::autoStartBits);
     const uint8_t autoStatus = s.u8(off::autoStartStatus);
     const uint8_t controlMode = s.u8(off::moistureControlMode);
-    const bool both75 = bit(s171, 7) && bit(s171, 5);
-    const bool running = bit(s188, 6);
+    const bool both75 = (s171 & bits::dryerStatus171::atStart) == bits::dryerStatus171::atStart;
+    const bool running = s188 & bits::dryerStatus188::running;
 
     if (bit(s.u8(off::fanHeaterEntry(off::fanHeaterInfo113, 1, 1)), 5))
         return blinkOn ? make(1, T(311), red) : make(1, sixteenBlanks(), red, Align::left);
-    if (bit(autoStart, 0)) {
+    if (autoStart & bits::autoStartBits::active) {
         if (!both75)
             return blinkOn ? make(2, T(301) + QLatin1Char(' ') + T(307), white, Align::left) : make(2, T(301), white, Align::left);
-        if (bit(autoStatus, 2))
+        if (autoStatus & bits::autoStartStatus::paused)
             return make(3, T(504), white, Align::left);
-        if (bit(autoStatus, 1)) {
+        if (autoStatus & bits::autoStartStatus::inProgress) {
             const int sec = s.le16(off::graphValues318 + 2);
             return make(4, T(301) + QLatin1Char(' ') + minutesSeconds(sec / 60, sec % 60), white, Align::left);
         }
         return make(5, T(301), white);
     }
     const int r = 3600 - static_cast<int>(s.le16(off::value290));
-    const int mcType = controlMode & 7;
-    if (r < 180 && running && bit(s.u8(off::setting224), 7) && (mcType == 4 || mcType == 5)) {
+    const int mcType = bits::moistureControlMode::scheme(controlMode);
+    if (r < 180 && running && (s.u8(off::setting224) & bits::setting224::autoCentering) && (mcType == 4 || mcType == 5)) {
         if (!blinkOn)
             return make(6, sixteenBlanks(), red, Align::left);
         return make(6, T(310) + QStringLiteral(" [") + twoDigits(r / 60) + QLatin1Char(':') + twoDigits(r % 60) + QLatin1Char(']'),
                     red);
     }
     const uint8_t meterRoll = s.u8(off::meterRollStatus);
-    if (meterRoll > 0 && bit(s179, 2) && bit(s171, 3) && mcType == 3) {
+    if (meterRoll > 0 && (s179 & bits::dryerStatus179::learning) && (s171 & bits::dryerStatus171::moistureAveraging) &&
+        mcType == bits::moistureControlMode::moistureVariable) {
         const bool steady = meterRoll > 5;
         const QColor colour = steady ? limeGreen : darkRed;
         QString text = (steady || blinkOn) ? T(309) + QLatin1Char(' ') + QString::number(meterRoll) + QStringLiteral(" Minutes")
                                            : QString();
         return make(7, std::move(text), colour, Align::centre, {Face::tahoma, 25, 500});
     }
-    if (bit(s.u8(off::setting224), 3) && running)
+    if ((s.u8(off::setting224) & bits::setting224::grainTempDistance) && running)
         return make(8, temperatureDistance(s, si), green);
     if (!both75) {
         const int remaining = s.u8(off::outOfGrainRemaining) * 60 + s.u8(off::outOfGrainRemaining + 1);
@@ -128,7 +130,7 @@ StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
         }
         return make(9, T(307), colour);
     }
-    if (bit(s172, 0) || bit(s171, 6)) {
+    if ((s172 & bits::dryerStatus172::running) || (s171 & bits::dryerStatus171::running)) {
         if (bit(s.u8(off::unloadDelayState), 0))
             return make(10,
                         T(306) + QStringLiteral("  ") +
@@ -136,7 +138,7 @@ StatusBarView statusBarView(const DryerState& s, bool si, bool blinkOn)
                         blue);
         return make(10, T(306), blue);
     }
-    if (running && bit(s.u8(off::modeBits257), 0) && s.u8(off::dryingMode) == 1)
+    if (running && (s.u8(off::modeBits257) & bits::modeBits257::batchOnHold) && s.u8(off::dryingMode) == 1)
         return make(11, T(305), red);
     if (running)
         return make(12, T(303), green);

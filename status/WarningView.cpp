@@ -9,6 +9,7 @@ namespace status {
 
 using dryer::DryerState;
 namespace off = dryer::off;
+namespace bits = dryer::bits;
 
 namespace {
 
@@ -55,8 +56,8 @@ void warningMessage(DrawList& d, const DryerState& s, bool blinkOn)
     const int node = s.u8(off::warningNode);
     const int code = s.u8(off::warningCode);
     const uint8_t s188 = s.u8(off::dryerStatus188);
-    const bool grainAlarm = bit(s188, 4);
-    const bool countdown = bit(s188, 1);
+    const bool grainAlarm = s188 & bits::dryerStatus188::highGrainTemp;
+    const bool countdown = s188 & bits::dryerStatus188::restarting;
     auto text = [&d](QRect r, QString t, QColor c, FontSpec f, int number = 0) {
         clipped(d, r, std::move(t), c, f, Align::centre, number);
     };

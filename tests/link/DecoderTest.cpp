@@ -84,6 +84,18 @@ TEST_F(Decode, CopiesChangedFieldsAndLeavesHeaderUndecodedBytesAlone)
     EXPECT_EQ(st(72), f.bytes[72]);
     EXPECT_EQ(st(160), 0) << "meter-roll setpoints go to the pending image";
     EXPECT_EQ(pe(160), f.bytes[160]);
+    // Every byte of every field, not a sample: a field copied one byte short shows.
+    const std::set<int> notDecoded = {33, 34, 35, 36, 37, 38, 48, 53, 54, 55, 56, 57, 107, 108, 109, 110, 111, 112,
+                                      119, 120, 121, 122, 123, 124, 170, 204, 205, 210, 211, 212, 213, 214, 215,
+                                      231, 256, 276, 286};
+    for (int k = 3; k <= 328; ++k) {
+        if (k == 159)
+            EXPECT_EQ(pe(k), f.bytes[k] & 0x3F) << "the meter-roll mode, bits 0 to 5";
+        else if (k >= 160 && k <= 162)
+            EXPECT_EQ(pe(k), f.bytes[k]) << "offset " << k;
+        else
+            EXPECT_EQ(st(k), notDecoded.count(k) ? 0 : f.bytes[k]) << "offset " << k;
+    }
 }
 
 TEST_F(Decode, UnchangedFrameRefreshesNothingAndChangesNothing)
@@ -722,6 +734,13 @@ TEST_F(Decode, Rule10_AutoStartReplacesTheIncomingMoisture)
     f.set(off::dryerStatus172, 0x01).set(off::moistureIn, {0x00, 0xC9});
     decode();
     EXPECT_EQ(d.autoStartMoistureCountdown, 2699u);
+    // Running is bit 0 of dryerStatus172 or bit 6 of dryerStatus171; no other bit.
+    f.set(off::dryerStatus172, 0xFE).set(off::dryerStatus171, 0x40).set(off::moistureIn, {0x00, 0xC8});
+    decode();
+    EXPECT_EQ(d.autoStartMoistureCountdown, 2698u);
+    f.set(off::dryerStatus171, 0xBF).set(off::moistureIn, {0x00, 0xC9});
+    decode();
+    EXPECT_EQ(d.autoStartMoistureCountdown, 2698u) << "not running";
 
     d.autoStartMoistureCountdown = 0; // used up: the sensor's value again
     f.set(off::moistureIn, {0x00, 0xCA});

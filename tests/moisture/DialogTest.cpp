@@ -529,6 +529,8 @@ TEST_F(MoistureDialogs, AutoStartQuestionAnswers)
         script.run([&] { closedWith = openAutoStartQuestion(&owner); });
         const std::string what = std::string(c.active ? "active " : "idle ") + std::to_string(c.button);
         EXPECT_EQ(closedWith, c.button) << what;
+        // Strings 510 and 511, here without a card: the question follows bit 0.
+        EXPECT_EQ(question, c.active ? "Cancel auto-start?" : "Start auto-start?") << what;
         EXPECT_EQ(returns, c.leavesWizard ? 1 : 0) << what;
         EXPECT_EQ(state().flag(dryer::itemAutoStartBits), c.queuesBits) << what;
         EXPECT_EQ(state().flag(dryer::itemSetting285), c.queuesGrain) << what;

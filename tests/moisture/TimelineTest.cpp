@@ -178,6 +178,37 @@ TEST_F(Timeline_, CursorFollowsTheElapsedTime)
     }
 }
 
+// The state word right of a bar: string 14 while its bit is set, else 15; the unload's
+// bit is bit 0 of dryerStatus172, a fan/heater's bit 1 of its fanHeaterInfo131 entry.
+TEST_F(Timeline_, StateWordsFollowTheirOwnBits)
+{
+    times(600, 300, 300);
+    s.status[off::fanHeaterCount] = 1; // two fan/heaters
+    struct Case {
+        uint8_t status172, info131OfFanHeater1, info131OfFanHeater2;
+        int unload, fanHeater1, fanHeater2;
+    };
+    const Case cases[] = {
+        {0x00, 0x00, 0x00, 15, 15, 15}, {0x01, 0x02, 0x00, 14, 14, 15}, {0xFE, 0xFD, 0x02, 15, 15, 14},
+        {0xFF, 0xFF, 0xFD, 14, 14, 15},
+    };
+    auto wordAt = [](const screen::DrawList& d, int top) {
+        for (const auto& t : d.texts)
+            if (t.rect.left() == 575 && t.rect.top() == top)
+                return t.stringNumber;
+        return -1;
+    };
+    for (const Case& c : cases) {
+        s.status[off::dryerStatus172] = c.status172;
+        s.status[off::fanHeaterEntry(off::fanHeaterInfo131, 1, 1)] = c.info131OfFanHeater1;
+        s.status[off::fanHeaterEntry(off::fanHeaterInfo131, 2, 1)] = c.info131OfFanHeater2;
+        const screen::DrawList d = autoStartChart(s);
+        EXPECT_EQ(wordAt(d, 275), c.unload) << int(c.status172);
+        EXPECT_EQ(wordAt(d, barTop(1)), c.fanHeater1) << int(c.info131OfFanHeater1);
+        EXPECT_EQ(wordAt(d, barTop(2)), c.fanHeater2) << int(c.info131OfFanHeater2);
+    }
+}
+
 // No sequence data yet (a total of 0): every bar stands idle, nothing is active.
 TEST_F(Timeline_, NoTotalDrawsIdleBars)
 {

@@ -154,13 +154,14 @@ TEST(RemoteService, WrongTokensAreSlowedDownPerAddressAndTheRightOneIsAlwaysServ
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(attempt("bad", "192.168.1.7", now + 200).status, 429);
     EXPECT_EQ(attempt("bad", "192.168.1.8", now + 100).status, 401) << "other addresses have their own wait";
-    now += remote::FailureThrottle::kFirstDelayMs;
+    // The documented waits: half a second after the first wrong token, a second after the next.
+    now += 500;
     EXPECT_EQ(attempt("bad", "192.168.1.7", now).status, 401);
-    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs - 1).status, 429);
-    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs - 1).status, 200);
-    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 2 * remote::FailureThrottle::kFirstDelayMs).status, 401);
+    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 1000 - 1).status, 429);
+    EXPECT_EQ(attempt(kToken, "192.168.1.7", now + 1000 - 1).status, 200);
+    EXPECT_EQ(attempt("bad", "192.168.1.7", now + 1000).status, 401);
     // A request without any token is answered 401 at once, never 429.
-    EXPECT_EQ(service.handle(get("/api/state"), now + 2 * remote::FailureThrottle::kFirstDelayMs + 1).status, 401);
+    EXPECT_EQ(service.handle(get("/api/state"), now + 1000 + 1).status, 401);
 }
 
 TEST(RemoteListenAddress, ParsesAddressAndPort)

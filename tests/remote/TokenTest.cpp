@@ -139,21 +139,22 @@ TEST(TokenCompare, OnlyTheExactTokenMatches)
 
 TEST(Throttle, EachFailureDoublesTheWaitUpToTheCap)
 {
+    // Half a second after the first wrong token, doubling to a minute, where it stays.
+    constexpr int64_t kWaits[] = {500, 1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000, 60000};
     FailureThrottle th;
     int64_t now = 1000000;
     EXPECT_EQ(th.waitMs("10.0.0.5", now), 0);
-    int64_t expected = FailureThrottle::kFirstDelayMs;
-    for (int i = 0; i < 12; ++i) {
+    for (size_t i = 0; i < std::size(kWaits); ++i) {
         th.failed("10.0.0.5", now);
-        EXPECT_EQ(th.waitMs("10.0.0.5", now), std::min(expected, FailureThrottle::kMaxDelayMs)) << i;
+        EXPECT_EQ(th.waitMs("10.0.0.5", now), kWaits[i]) << i;
         EXPECT_EQ(th.waitMs("10.0.0.6", now), 0) << "another address is not slowed";
-        now += std::min(expected, FailureThrottle::kMaxDelayMs);
+        EXPECT_EQ(th.waitMs("10.0.0.5", now + kWaits[i] - 1), 1) << i;
+        now += kWaits[i];
         EXPECT_EQ(th.waitMs("10.0.0.5", now), 0);
-        expected *= 2;
     }
     th.succeeded("10.0.0.5");
     th.failed("10.0.0.5", now);
-    EXPECT_EQ(th.waitMs("10.0.0.5", now), FailureThrottle::kFirstDelayMs) << "a success starts afresh";
+    EXPECT_EQ(th.waitMs("10.0.0.5", now), 500) << "a success starts afresh";
     EXPECT_EQ(th.waitMs("10.0.0.5", now + FailureThrottle::kForgetAfterMs), 0);
 }
 

@@ -191,11 +191,15 @@ TEST_F(DryingModesTest, ContinuousFlowEnablingBySchemeTable)
 
 TEST_F(DryingModesTest, ContinuousFlowTurnsAForeignSchemeIntoTemperatureTwoSpeedAtOnce)
 {
-    for (uint8_t foreign : {0x00, 0x02, 0x86, 0x07}) {
+    // The scheme bits become 1; the bits beside them stay.
+    struct Case {
+        uint8_t foreign, sent;
+    } cases[] = {{0x00, 0x01}, {0x02, 0x01}, {0x86, 0x81}, {0x07, 0x01}, {0x7E, 0x79}};
+    for (const auto [foreign, sent] : cases) {
         resetState();
         setStatus(off::moistureControlMode, foreign);
         auto d = open<ContinuousFlowSetup>();
-        EXPECT_EQ(pe(off::moistureControlMode), (foreign & ~0x07) | 1) << int(foreign);
+        EXPECT_EQ(pe(off::moistureControlMode), sent) << int(foreign);
         EXPECT_EQ(raisedItems(state()), Items{dryer::itemMoistureControlMode});
         EXPECT_TRUE(d->control(flowId::temperatureRadio).checked);
         EXPECT_TRUE(d->control(flowId::twoSpeedRadio).checked);
@@ -209,17 +213,18 @@ TEST_F(DryingModesTest, ContinuousFlowSchemeButtonsQueueTheSchemeAtOnce)
     struct Case {
         uint8_t from;
         int button;
-        uint8_t scheme;
+        uint8_t scheme, sent;
     } cases[] = {
-        {0x83, temperature, 1}, {0x01, moisture, 4}, {0x05, twoSpeed, 1},
-        {0x01, tempFiveSpeed, 5}, {0x04, variable, 3}, {0x03, moistureFiveSpeed, 4},
+        {0x83, temperature, 1, 0x81}, {0x01, moisture, 4, 0x04}, {0x05, twoSpeed, 1, 0x01},
+        {0x01, tempFiveSpeed, 5, 0x05}, {0x04, variable, 3, 0x03}, {0x03, moistureFiveSpeed, 4, 0x04},
+        {0xF9, tempFiveSpeed, 5, 0xFD}, {0x7C, variable, 3, 0x7B},
     };
     for (const Case& c : cases) {
         resetState();
         setStatus(off::moistureControlMode, c.from);
         auto d = open<ContinuousFlowSetup>();
         d->command(c.button);
-        EXPECT_EQ(pe(off::moistureControlMode) & 0x07, c.scheme) << c.button;
+        EXPECT_EQ(pe(off::moistureControlMode), c.sent) << c.button;
         EXPECT_EQ(pe(off::moistureControlMode) & 0x80, c.from & 0x80) << "the automatic bit stays";
         EXPECT_EQ(raisedItems(state()), Items{dryer::itemMoistureControlMode});
         d->refresh();
@@ -405,7 +410,8 @@ TEST_F(DryingModesTest, StagedBatchTimeThenTemperatureKeepsBothAndMoistureReplac
     setStatus(off::dryingMode, 1);
     setStatus(off::moistureControlMode, 0x86);
     setStatus(off::userOptions, 0x20);
-    setStatus(off::setting224, 0x20);
+    setStatus(off::setting224, 0x21);
+    setStatus(off::modeBits257, 0x01); // a bit these buttons leave alone
     auto d = open<StagedBatchSetup>();
 
     d->command(batchId::time);
@@ -413,7 +419,7 @@ TEST_F(DryingModesTest, StagedBatchTimeThenTemperatureKeepsBothAndMoistureReplac
     EXPECT_EQ(raisedItems(state()), Items{dryer::itemMoistureControlMode});
     d->command(temperature);
     d->refresh();
-    EXPECT_EQ(pe(off::modeBits257) & 0x70, 0x30);
+    EXPECT_EQ(pe(off::modeBits257), 0x31);
     EXPECT_EQ(pe(off::moistureControlMode), 0x80);
     EXPECT_TRUE(d->control(timeRadio).checked);
     EXPECT_TRUE(d->control(temperatureRadio).checked);
@@ -425,8 +431,9 @@ TEST_F(DryingModesTest, StagedBatchTimeThenTemperatureKeepsBothAndMoistureReplac
 
     d->command(moisture);
     d->refresh();
-    EXPECT_EQ(pe(off::modeBits257) & 0x72, 0x40);
+    EXPECT_EQ(pe(off::modeBits257), 0x41);
     EXPECT_EQ(pe(off::moistureControlMode), 0x86);
+    EXPECT_EQ(pe(off::userOptions), 0x30) << "the maximum time safety goes off with its controls";
     EXPECT_FALSE(d->control(timeRadio).checked);
     EXPECT_FALSE(d->control(temperatureRadio).checked);
     EXPECT_TRUE(d->control(moistureRadio).checked);
@@ -434,7 +441,7 @@ TEST_F(DryingModesTest, StagedBatchTimeThenTemperatureKeepsBothAndMoistureReplac
     EXPECT_TRUE(d->control(maxGrainTemp).enabled);
     EXPECT_TRUE(d->control(full).enabled);
     EXPECT_FALSE(d->control(single).enabled);
-    EXPECT_EQ(pe(off::setting224) & 0x70, 0x10) << "full heat";
+    EXPECT_EQ(pe(off::setting224), 0x11) << "full heat, the sensor bit kept";
     EXPECT_TRUE(d->control(fullRadio).checked);
     EXPECT_EQ(raisedItems(state()), (Items{dryer::itemMoistureControlMode, dryer::itemSetting224}));
 }
@@ -542,6 +549,10 @@ TEST_F(DryingModesTest, StagedBatchHeatButtonsQueueAtOnce)
         d->command(c.button);
         EXPECT_EQ(pe(off::setting224), c.bits | 0x01);
         EXPECT_EQ(raisedItems(state()), Items{dryer::itemSetting224});
+        d->refresh();
+        EXPECT_EQ(d->control(fullRadio).checked, c.bits == 0x10) << c.button;
+        EXPECT_EQ(d->control(twoThirdsRadio).checked, c.bits == 0x20) << c.button;
+        EXPECT_EQ(d->control(halfRadio).checked, c.bits == 0x40) << c.button;
     }
 }
 

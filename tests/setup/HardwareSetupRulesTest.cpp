@@ -67,7 +67,7 @@ TEST_F(Rules, OpeningKeepsChangesThatWaitForTheirEcho)
         open(s);
         for (const auto& e : edited)
             EXPECT_EQ(pending(e.offset), e.offset == waiting.offset ? 2 : 1) << waiting.offset << " " << e.offset;
-        EXPECT_EQ(raised(), std::set<int>{dryer::kItems[waiting.item].address});
+        EXPECT_EQ(raised(), std::set<int>{waiting.offset}) << "the item of that byte alone is still raised";
     }
 }
 

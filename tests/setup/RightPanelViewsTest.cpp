@@ -213,6 +213,19 @@ TEST_F(ViewsTest, OnePlenumLayoutInBothUnitsAndTheDualPlenumSetpoints)
     EXPECT_EQ(low->colour, QColor(0, 0, 255));
     EXPECT_EQ(low->rect, rectLTRB(0, 15, 150, 75));
 
+    // The sensor's own words: bit 5 of fanHeaterInfo131 high, bit 4 low, bit 5 first.
+    struct Sensor {
+        uint8_t info131;
+        int string;
+    } sensors[] = {{0x20, 316}, {0x10, 317}, {0x30, 316}, {0xCF, 321}};
+    setuptest::resetState();
+    for (const Sensor& c : sensors) {
+        bits(1, 0, c.info131, 0x06);
+        d = plenumViewDrawing(state(), false);
+        for (int n : {316, 317, 321})
+            EXPECT_EQ(d.withString(n).size(), n == c.string ? 1u : 0u) << int(c.info131) << " " << n;
+    }
+
     // Sensor state of a round bin with bit 1.
     setuptest::resetState();
     bits(1, 0, 0, 0x02);

@@ -173,8 +173,11 @@ TEST_F(Property, SmallDialogsQueueOnlyTheirItem)
             EXPECT_EQ((state().pendingU8(off::userOptions) ^ status266) & 0x7C, 0);
             EXPECT_EQ(state().pendingU8(off::userOptions) & 0x03, 0) << "no request repeated";
         }
-        else
+        else {
             EXPECT_EQ(state().pendingU8(off::userOptions) & 0xFC, status266 & 0xFC);
+            // SAVE asks with bit 1, RESTORE with bit 0, never both.
+            EXPECT_EQ(state().pendingU8(off::userOptions) & 0x03, choice == ids[0] ? 0x02 : 0x01) << choice;
+        }
     }
 }
 

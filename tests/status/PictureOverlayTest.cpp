@@ -152,6 +152,11 @@ TEST_F(Overlays, TwoModuleKeepsDischargeTemperatureInFahrenheit)
     EXPECT_EQ(textAt(o, 155, 356), "S288: 40 " + deg + "C");
     set(off::dryerType225, 0x04);
     EXPECT_EQ(textAt(overlay(PictureVariant::twoModule), 155, 136), "S295");
+    // Bit 5 of optionBits49 ("MR OFF") replaces the total in either unit; no other bit does.
+    set(off::optionBits49, 0x20);
+    EXPECT_EQ(textAt(overlay(PictureVariant::twoModule, true), 155, 332), "S281");
+    set(off::optionBits49, 0xDF);
+    EXPECT_EQ(textAt(overlay(PictureVariant::twoModule, true), 155, 332), "S283 0");
     EXPECT_EQ(at(o, 155, 376)->font, (FontSpec{Face::tahoma, 30, 600}));
 }
 
@@ -173,6 +178,18 @@ TEST_F(Overlays, ThreeModuleSetpointLinesByDryingMode)
     EXPECT_EQ(textAt(o, 145, 180), "S298: 140" + deg + "F");
     EXPECT_EQ(textAt(o, 145, 230), "S297: 130" + deg + "F");
     EXPECT_TRUE(hasLine(o, QLine(125, 190, 138, 190)));
+    // A staged batch shows the grain setpoint while TIME or TEMPERATURE ends it, the
+    // moisture setpoint under MOISTURE alone, whatever the control mode.
+    set(off::moistureControlMode, 0x06);
+    set(off::dryingMode, 1);
+    for (const auto [criteria, grainLine] : {std::pair{0x10, true}, {0x20, true}, {0x30, true}, {0x40, false}, {0x8F, false}}) {
+        set(off::modeBits257, static_cast<uint8_t>(criteria));
+        o = overlay(PictureVariant::threeModule);
+        EXPECT_EQ(textAt(o, 145, 230), grainLine ? QString("S288: 150" + deg + "F") : QStringLiteral("<none>")) << criteria;
+        EXPECT_EQ(at(o, 145, 365).has_value(), !grainLine) << criteria;
+    }
+    set(off::modeBits257, 0);
+    set(off::moistureControlMode, 0x01);
     set(off::dryingMode, 2);
     o = overlay(PictureVariant::threeModule);
     EXPECT_FALSE(at(o, 145, 180));
