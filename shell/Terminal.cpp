@@ -26,7 +26,7 @@
 #include "VolumeRoot.h"
 
 #include "Bridge.h"
-#include "View.h"
+#include "Module.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,22 +120,18 @@ QString cardDirectory()
 
 // The read-only remote view when asked for; the terminal runs on without it when it
 // cannot start. The token is never printed: the panel shows it.
-std::unique_ptr<remote::RemoteView> startRemote(const QString& listenAt, QWidget* window, const QString& root)
+std::unique_ptr<remote::RemoteHandle> startRemote(const QString& listenAt, QWidget* window, const QString& root)
 {
     if (listenAt.isEmpty())
         return nullptr;
-    QHostAddress address;
-    quint16 port = 0;
     QString error;
-    std::unique_ptr<remote::RemoteView> view;
-    if (remote::parseListenAddress(listenAt, &address, &port, &error))
-        view = remote::startRemoteView(address, port, window, root.toStdString(), &error);
+    std::unique_ptr<remote::RemoteHandle> view = remote::loadRemoteView(listenAt, window, root, &error);
     if (!view) {
         printError(QStringLiteral("remote view not started: %1").arg(error));
         return nullptr;
     }
     printError(QStringLiteral("remote view (read-only) on %1 (listening on %2 port %3)")
-                   .arg(view->address(), address.toString())
+                   .arg(view->address(), view->boundAddress())
                    .arg(view->port()));
     return view;
 }
@@ -315,7 +311,7 @@ int runTerminal(int argc, char** argv)
     });
     installTestHooks(window, terminal->ticks());
     window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
-    const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
+    const std::unique_ptr<remote::RemoteHandle> remoteView = startRemote(options.remote, window, root);
     std::unique_ptr<mqtt::Bridge> mqttBridge = startMqtt(options.mqtt, terminal->ticks(), root);
 
     const int code = app.exec();
