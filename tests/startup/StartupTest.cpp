@@ -457,7 +457,8 @@ TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
 
 // The network libraries come with the remote view's module only: a terminal without
 // --remote maps none of them, one with it maps the module, and a program whose module
-// is missing says so and runs on without the view.
+// is missing says so and runs on without the view. No image format plugin is loaded
+// for the card's bitmaps either.
 TEST(TerminalStart, TheNetworkLibrariesComeOnlyWithTheRemoteView)
 {
     const auto maps = [](const simtest::ChildProcess& process) {
@@ -499,6 +500,7 @@ TEST(TerminalStart, TheNetworkLibrariesComeOnlyWithTheRemoteView)
         const std::string mapped = maps(terminal);
         EXPECT_EQ(mapped.find("libQt6Network") != std::string::npos, c.networkMapped) << c.name;
         EXPECT_EQ(mapped.find("libtervel-remote.so") != std::string::npos, c.networkMapped) << c.name;
+        EXPECT_EQ(mapped.find("/imageformats/"), std::string::npos) << c.name << ": the card's BMPs need no plugin";
         EXPECT_TRUE(terminal.running()) << c.name << ": " << readFile(err);
         EXPECT_EQ(exitCode(terminal.stop()), 0) << c.name;
     }
