@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -279,24 +280,27 @@ int runTerminal(int argc, char** argv)
     auto* notifier = new ServiceNotifier(window, terminal->ticks().timer(timerId::second));
     // Later starts are answered once the screen shows; until then they keep asking.
     QObject::connect(window, &MainWindow::firstPainted, &instance, [&instance] { instance.listen(); });
-    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device] {
-        notifier->ready();
-        // The watch tells the status when the line goes or comes; this is the start.
-        if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
-            notifier->status(QStringLiteral("running on %1").arg(device));
+    // The first frame is shown once the main window's panels have been drawn over it
+    // too, at the next turn of the event loop.
+    const bool reportPaint = qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT");
+    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device, reportPaint] {
+        QTimer::singleShot(0, notifier, [notifier, portState, device, reportPaint] {
+            if (reportPaint) {
+                // For the start-up measurement: the monotonic clock when the main
+                // screen has first been shown.
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
+                             static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+            }
+            notifier->ready();
+            // The watch tells the status when the line goes or comes; this is the start.
+            if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
+                notifier->status(QStringLiteral("running on %1").arg(device));
+        });
     });
     new PanelWatch(window, terminal->ticks().timer(timerId::second), device, portState, root, printError,
                    [notifier](const QString& text) { notifier->status(text); });
-    if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
-        // For the start-up measurement: the monotonic clock when the main screen has
-        // first been painted.
-        QObject::connect(window, &MainWindow::firstPainted, window, [] {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
-                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-        });
-    }
     std::unique_ptr<PaintCounter> paintCounter;
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_PAINTED_PIXELS"))
         paintCounter = std::make_unique<PaintCounter>(terminal->ticks().timer(timerId::second));

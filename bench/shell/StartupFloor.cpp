@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -44,10 +45,13 @@ protected:
         if (reported_ || !qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT"))
             return;
         reported_ = true;
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::fprintf(stderr, "startup_floor: first paint at %lld ms\n",
-                     static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        // As the terminal: once the frame is done, at the next turn of the event loop.
+        QTimer::singleShot(0, this, [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "startup_floor: first paint at %lld ms\n",
+                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        });
     }
 
 private:
