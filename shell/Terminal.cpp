@@ -40,7 +40,6 @@
 #include <memory>
 #include <ctime>
 #include <cstdio>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,11 +189,6 @@ int runTerminal(int argc, char** argv)
     // QT_NO_GLIB in the environment chooses GLib's again.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-    // Images and buffers above 128 KiB keep pages of their own, given back when they
-    // are freed. By itself malloc raises that bound to the size of each such block
-    // freed, and the screens' later images then stay in the middle of the heap (about
-    // 1 MB resident for as long as the terminal runs).
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TervelDryer"));
     pictures::registerFonts();
