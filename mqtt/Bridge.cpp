@@ -3,7 +3,7 @@
 #include "Library.h"
 
 #include "LogDialogs.h"
-#include "View.h"
+#include "State.h"
 
 #include "DryerState.h"
 #include "Link.h"

@@ -1,6 +1,6 @@
 #include "Messages.h"
 
-#include "View.h"
+#include "State.h"
 
 #include "DryerState.h"
 #include "ShutdownHistory.h"

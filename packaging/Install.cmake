@@ -7,6 +7,8 @@ set(TERVEL_PACKAGE tervel-dryer)
 set(TERVEL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TERVEL_PACKAGE})
 
 install(TARGETS TervelDryer Bootloader dryer-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The remote view's module, where the terminal looks for it from its own place.
+install(TARGETS remote_view LIBRARY DESTINATION lib/${TERVEL_PACKAGE})
 # Only the card itself: its build folder also holds the card tool's build files.
 install(DIRECTORY "${CARD_BUILD_DIR}/Hard Disk" DESTINATION ${CMAKE_INSTALL_DATADIR}/${TERVEL_PACKAGE}/card)
 install(FILES README.md DESTINATION ${TERVEL_DOCDIR})

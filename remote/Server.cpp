@@ -1,4 +1,5 @@
 #include "Server.h"
+#include "ListenAddress.h"
 #include "RequestHead.h"
 
 #include <QDateTime>
@@ -203,30 +204,10 @@ void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socke
 
 bool parseListenAddress(const QString& text, QHostAddress* address, quint16* port, QString* error)
 {
-    QString host = QStringLiteral("127.0.0.1");
-    QString portText = text;
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        host = text.left(colon);
-        portText = text.mid(colon + 1);
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-            host = host.mid(1, host.size() - 2);
-    }
-    bool ok = false;
-    const uint p = portText.toUInt(&ok);
-    if (!ok || p > 65535 || portText.isEmpty()) {
-        *error = QStringLiteral("--remote needs ADDRESS:PORT or PORT (0 to 65535), not '%1'.").arg(text);
+    QString host;
+    if (!checkListenAddress(text, &host, port, error))
         return false;
-    }
-    QHostAddress a;
-    if (host == QLatin1String("localhost"))
-        a = QHostAddress(QHostAddress::LocalHost);
-    else if (!a.setAddress(host)) {
-        *error = QStringLiteral("--remote: '%1' is not an IP address.").arg(host);
-        return false;
-    }
-    *address = a;
-    *port = static_cast<quint16>(p);
+    *address = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // own rendering, and nothing ever queues a command item.
 #include "Server.h"
 #include "Service.h"
+#include "State.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -17,26 +18,8 @@
 #include <memory>
 #include <vector>
 
-namespace dryer {
-struct DryerState;
-struct LinkState;
-} // namespace dryer
-
 namespace remote {
 
-// What the link looks like from the user-interface thread.
-struct LinkView {
-    bool lost = false;
-    int64_t lastGoodFrameAgeMs = -1; // -1: none since the start
-    int64_t nowUtcMs = 0;
-};
-
-// The values of /api/state from one snapshot of the status image.
-QJsonObject stateJson(const dryer::DryerState& s, const LinkView& link, bool siUnits);
-LinkView linkView(const dryer::LinkState& link, int64_t nowUtcMs);
-// The same from the live status image, the link and the units as they are now
-// (user-interface thread).
-QJsonObject liveStateJson();
 // The shutdown history, newest first: `limit` records from `offset` on, with the
 // record count ("total"), read as one page so that a long history holds the
 // user-interface thread (and the link it paces) a moment only. And the status chart's

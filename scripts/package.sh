@@ -74,13 +74,16 @@ strip=${STRIP:-strip}
 for program in TervelDryer Bootloader dryer-sim; do
   "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/$program"
 done
+# The remote view's module, loaded by the terminal with --remote.
+module="$root/usr/lib/$pkg/libtervel-remote.so"
+"$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "$module"
 
 # Dependencies: the shared libraries the programs link, as package names and versions.
 # dpkg-shlibdeps wants a source tree around it; a minimal one will do.
 mkdir -p "$stage/src/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$pkg" "$pkg" > "$stage/src/debian/control"
 (cd "$stage/src" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -e"$root/usr/bin/TervelDryer" -e"$root/usr/bin/Bootloader" \
-   -e"$root/usr/bin/dryer-sim" 2> "$stage/shlibdeps.log") > "$stage/substvars" ||
+   -e"$root/usr/bin/dryer-sim" -e"$module" 2> "$stage/shlibdeps.log") > "$stage/substvars" ||
   { cat "$stage/shlibdeps.log" >&2; exit 1; }
 shlibs=$(sed -n 's/^shlibs:Depends=//p' "$stage/substvars")
 # Loaded at run time, so not seen by dpkg-shlibdeps: the user and service tools of the

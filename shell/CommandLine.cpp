@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "VolumeRoot.h"
 
-#include "Server.h"
+#include "ListenAddress.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -177,9 +177,9 @@ ParseResult parseCommandLine(const QStringList& arguments, CommandLine* out, QSt
         }
     }
     if (parser.isSet(kRemote)) {
-        QHostAddress address;
+        QString host;
         quint16 port = 0;
-        if (!remote::parseListenAddress(parser.value(kRemote), &address, &port, message))
+        if (!remote::checkListenAddress(parser.value(kRemote), &host, &port, message))
             return ParseResult::error;
         out->remote = parser.value(kRemote);
     }

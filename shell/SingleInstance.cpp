@@ -5,8 +5,9 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <cerrno>
@@ -14,8 +15,11 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace shell {
@@ -30,6 +34,18 @@ QString canonicalRoot(const QString& root)
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
+
+// False when the path does not fit a socket address.
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, name.constData(), static_cast<size_t>(name.size()));
+    return true;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& volumeRoot, QObject* parent)
@@ -39,8 +55,10 @@ SingleInstance::SingleInstance(const QString& volumeRoot, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
+    if (serverFd_ >= 0) {
+        ::close(serverFd_);
+        ::unlink(QFile::encodeName(serverPath(root_)).constData());
+    }
     if (lockFd_ >= 0) {
         // The name goes while the lock is still held, so no later start locks a file
         // that is about to vanish.
@@ -54,6 +72,11 @@ QString SingleInstance::serverName(const QString& volumeRoot)
     const QByteArray hash =
         QCryptographicHash::hash(canonicalRoot(volumeRoot).toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("TervelDryer-") + QString::fromLatin1(hash.left(24));
+}
+
+QString SingleInstance::serverPath(const QString& volumeRoot)
+{
+    return QDir::tempPath() + QLatin1Char('/') + serverName(volumeRoot);
 }
 
 QString SingleInstance::lockFilePath(const QString& volumeRoot)
@@ -154,42 +177,78 @@ SingleInstance::Claim SingleInstance::claim(bool listenNow)
 
 void SingleInstance::listen()
 {
-    if (server_ || lockFd_ < 0)
+    if (serverFd_ >= 0 || lockFd_ < 0)
         return;
-    const QString name = serverName(root_);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket of that name is left over from a crash.
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name))
-        qWarning("TervelDryer: cannot listen for later starts (%s)", qPrintable(server_->errorString()));
-    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(kRaise.trimmed()))
-                    Q_EMIT raiseRequested();
-                socket->disconnectFromServer();
-            });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    const QString path = serverPath(root_);
+    sockaddr_un address{};
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const char* failed = nullptr;
+    if (!socketAddress(path, &address))
+        failed = "the name is too long";
+    else if (fd < 0)
+        failed = std::strerror(errno);
+    if (!failed) {
+        // We hold the lock, so a socket of that name is left over from a crash.
+        ::unlink(address.sun_path);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0)
+            failed = std::strerror(errno);
+    }
+    if (failed) {
+        qWarning("TervelDryer: cannot listen for later starts (%s: %s)", qPrintable(path), failed);
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    serverFd_ = fd;
+    accepting_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, &SingleInstance::acceptRaises);
+}
+
+void SingleInstance::acceptRaises()
+{
+    for (;;) {
+        const int client = ::accept4(serverFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0)
+            return;
+        // One short request; a peer that sends nothing is dropped when it goes.
+        auto* reading = new QSocketNotifier(client, QSocketNotifier::Read, this);
+        connect(reading, &QSocketNotifier::activated, this, [this, reading, client] {
+            char buffer[64];
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (n > 0 && QByteArray::fromRawData(buffer, static_cast<qsizetype>(n)).contains(kRaise.trimmed()))
+                Q_EMIT raiseRequested();
+            reading->setEnabled(false);
+            reading->deleteLater();
+            ::close(client);
+        });
+    }
 }
 
 bool SingleInstance::askFirstToRaise()
 {
     // The first terminal may still be starting: give it a few seconds to listen.
-    const QString name = serverName(root_);
+    sockaddr_un address{};
+    if (!socketAddress(serverPath(root_), &address))
+        return false;
     QDeadlineTimer deadline(3000);
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(name);
-        if (socket.waitForConnected(500)) {
-            socket.write(kRaise);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(1000);
-            return true;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const bool sent = ::write(fd, kRaise.constData(), static_cast<size_t>(kRaise.size())) == kRaise.size();
+            // Until the first has read it (it closes its end), at most a second.
+            pollfd p{fd, POLLIN, 0};
+            if (sent)
+                ::poll(&p, 1, 1000);
+            ::close(fd);
+            if (sent)
+                return true;
+        } else {
+            ::close(fd);
         }
         QThread::msleep(100);
     }

@@ -2,12 +2,14 @@
 // One terminal per volume root: a lock file under the root, held with flock() so the
 // kernel releases it when its holder dies (a power cut or a kill leaves no stale lock),
 // and a local socket named after the root through which a second start asks the first
-// to come to the front.
-#include <QLocalServer>
+// to come to the front. The socket is a plain Unix one: the terminal loads no network
+// library for it.
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QSocketNotifier;
 
 namespace shell {
 
@@ -29,8 +31,10 @@ public:
     void listen();
     QString errorText() const { return error_; }
 
-    // The local socket's name for a root (the same root gives the same name).
+    // The local socket's name for a root (the same root gives the same name), and its
+    // path (in the temporary folder).
     static QString serverName(const QString& volumeRoot);
+    static QString serverPath(const QString& volumeRoot);
     static QString lockFilePath(const QString& volumeRoot);
 
 Q_SIGNALS:
@@ -48,7 +52,9 @@ private:
 
     QString root_;
     int lockFd_ = -1;
-    std::unique_ptr<QLocalServer> server_;
+    void acceptRaises();
+    int serverFd_ = -1;
+    QSocketNotifier* accepting_ = nullptr;
     QString error_;
 };
 

@@ -26,12 +26,13 @@
 #include "VolumeRoot.h"
 
 #include "Bridge.h"
-#include "View.h"
+#include "Module.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -119,22 +120,18 @@ QString cardDirectory()
 
 // The read-only remote view when asked for; the terminal runs on without it when it
 // cannot start. The token is never printed: the panel shows it.
-std::unique_ptr<remote::RemoteView> startRemote(const QString& listenAt, QWidget* window, const QString& root)
+std::unique_ptr<remote::RemoteHandle> startRemote(const QString& listenAt, QWidget* window, const QString& root)
 {
     if (listenAt.isEmpty())
         return nullptr;
-    QHostAddress address;
-    quint16 port = 0;
     QString error;
-    std::unique_ptr<remote::RemoteView> view;
-    if (remote::parseListenAddress(listenAt, &address, &port, &error))
-        view = remote::startRemoteView(address, port, window, root.toStdString(), &error);
+    std::unique_ptr<remote::RemoteHandle> view = remote::loadRemoteView(listenAt, window, root, &error);
     if (!view) {
         printError(QStringLiteral("remote view not started: %1").arg(error));
         return nullptr;
     }
     printError(QStringLiteral("remote view (read-only) on %1 (listening on %2 port %3)")
-                   .arg(view->address(), address.toString())
+                   .arg(view->address(), view->boundAddress())
                    .arg(view->port()));
     return view;
 }
@@ -277,24 +274,27 @@ int runTerminal(int argc, char** argv)
     auto* notifier = new ServiceNotifier(window, terminal->ticks().timer(timerId::second));
     // Later starts are answered once the screen shows; until then they keep asking.
     QObject::connect(window, &MainWindow::firstPainted, &instance, [&instance] { instance.listen(); });
-    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device] {
-        notifier->ready();
-        // The watch tells the status when the line goes or comes; this is the start.
-        if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
-            notifier->status(QStringLiteral("running on %1").arg(device));
+    // The first frame is shown once the main window's panels have been drawn over it
+    // too, at the next turn of the event loop.
+    const bool reportPaint = qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT");
+    QObject::connect(window, &MainWindow::firstPainted, notifier, [notifier, portState, device, reportPaint] {
+        QTimer::singleShot(0, notifier, [notifier, portState, device, reportPaint] {
+            if (reportPaint) {
+                // For the start-up measurement: the monotonic clock when the main
+                // screen has first been shown.
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
+                             static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+            }
+            notifier->ready();
+            // The watch tells the status when the line goes or comes; this is the start.
+            if (portState->load(std::memory_order_relaxed) != WatchedPort::closed)
+                notifier->status(QStringLiteral("running on %1").arg(device));
+        });
     });
     new PanelWatch(window, terminal->ticks().timer(timerId::second), device, portState, root, printError,
                    [notifier](const QString& text) { notifier->status(text); });
-    if (qEnvironmentVariableIsSet("TERVEL_REPORT_FIRST_PAINT")) {
-        // For the start-up measurement: the monotonic clock when the main screen has
-        // first been painted.
-        QObject::connect(window, &MainWindow::firstPainted, window, [] {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "TervelDryer: first paint at %lld ms\n",
-                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-        });
-    }
     std::unique_ptr<PaintCounter> paintCounter;
     if (qEnvironmentVariableIsSet("TERVEL_REPORT_PAINTED_PIXELS"))
         paintCounter = std::make_unique<PaintCounter>(terminal->ticks().timer(timerId::second));
@@ -309,7 +309,7 @@ int runTerminal(int argc, char** argv)
     });
     installTestHooks(window, terminal->ticks());
     window->present(options.window ? MainWindow::Presentation::window : MainWindow::Presentation::panel);
-    const std::unique_ptr<remote::RemoteView> remoteView = startRemote(options.remote, window, root);
+    const std::unique_ptr<remote::RemoteHandle> remoteView = startRemote(options.remote, window, root);
     std::unique_ptr<mqtt::Bridge> mqttBridge = startMqtt(options.mqtt, terminal->ticks(), root);
 
     const int code = app.exec();

@@ -2,6 +2,9 @@
 
 #include "SafeFile.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -22,8 +25,17 @@ QImage loadBitmapFile(const std::string& hostPathName)
     const std::optional<QByteArray> bytes = readFilePrefix(hostPathName, kBitmapReadLimit);
     if (!bytes)
         return {};
-    QImage image;
-    image.loadFromData(*bytes, "BMP");
+    // Qt's own BMP reader first: guessing the format by its content would load every
+    // image format plugin into the terminal (JPEG, GIF and ICO with their libraries).
+    // Only a file that is no BMP is guessed, as before.
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader bmp(&buffer, "BMP");
+    bmp.setAutoDetectImageFormat(false);
+    QImage image = bmp.read();
+    if (image.isNull())
+        image.loadFromData(*bytes, "BMP");
     return image;
 }
 

@@ -6,7 +6,7 @@
 #include "Bridge.h"
 #include "Fonts.h"
 #include "Messages.h"
-#include "View.h"
+#include "State.h"
 #include "VolumeRoot.h"
 
 #include "DryerState.h"

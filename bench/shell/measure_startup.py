@@ -2,20 +2,26 @@
 """Start-up and memory of the terminal against a bare Qt window.
 
 Runs build/bin/startup_floor (a Qt Widgets program that opens a 640 x 480 window and
-reports its first paint) and TervelDryer (its card installed, on dryer-sim, the dryer
-running so the logs write) in alternating rounds on one display, and reports for each:
+reports its first paint), the same with --text (one line of text in the panel's font:
+the floor of a program that must show text, with fontconfig and the font file), and
+TervelDryer (its card installed, on dryer-sim, the dryer running so the logs write) in
+alternating rounds on one display, and reports for each:
   - start to first paint (both print the monotonic time of their first paint when
     TERVEL_REPORT_FIRST_PAINT is set),
   - resident memory (VmRSS) and proportional memory (Pss of /proc/PID/smaps_rollup)
     2 s after the start,
-then the medians and the terminal's ratios to the floor. The terminal's first-install
+then the medians and the terminal's ratios to both floors. The terminal's first-install
 start (an empty volume root: the card is copied on that run) is measured beside it.
 
-With --long SECONDS (600 for ten minutes) one more pair runs that long and the memory
-is read at 2 s and at the end: the terminal's growth shows whether it stays flat.
+With --long SECONDS (600 for ten minutes) the text floor and the terminal run that long
+side by side and the memory is read at 2 s and at the end: the terminal's growth shows
+whether it stays flat.
+
+With --cpus 4,5 the programs measured run on those processors only, and dryer-sim and
+Xvfb on --helper-cpus, so that the other work of a shared machine moves them less.
 
 Usage: bench/shell/measure_startup.py [--build build] [--rounds 7] [--platform offscreen|xvfb|both]
-                                      [--long 600] [--floor-build build]
+                                      [--long 600] [--floor-build build] [--cpus 4,5 --helper-cpus 6]
 """
 import argparse
 import os
@@ -53,12 +59,13 @@ def first_paint_ms(err_path):
 class Run:
     """One program started on the display; the caller reads it and stops it."""
 
-    def __init__(self, argv, env, work, name):
+    def __init__(self, argv, env, work, name, cpus=None):
         self.err_path = os.path.join(work, name + ".err")
         self.procs = []
         env = dict(env, TERVEL_REPORT_FIRST_PAINT="1")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=open(self.err_path, "w"))
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=open(self.err_path, "w"),
+                                     preexec_fn=pinned(cpus))
         self.procs.append(self.proc)
         self.paint = None
         if wait_for(lambda: first_paint_ms(self.err_path) is not None, 15):
@@ -81,25 +88,33 @@ class Run:
         stop_all(self.procs)
 
 
-def run_floor(bindir, env, work, platform_args):
-    return Run([os.path.join(bindir, "startup_floor")] + platform_args, env, work, "floor")
+def pinned(cpus):
+    """A preexec_fn that keeps the child on `cpus` (None: anywhere)."""
+    if not cpus:
+        return None
+    return lambda: os.sched_setaffinity(0, cpus)
+
+
+def run_floor(bindir, env, work, platform_args, cpus, text=False):
+    return Run([os.path.join(bindir, "startup_floor")] + platform_args + (["--text"] if text else []), env, work,
+               "text-floor" if text else "floor", cpus)
 
 
 def floor_bindir(args):
     return os.path.join(args.floor_build or args.build, "bin")
 
 
-def run_terminal(bindir, env, work, platform_args, root, sim_procs):
+def run_terminal(bindir, env, work, platform_args, root, sim_procs, cpus, helper_cpus):
     link = os.path.join(work, "tty")
     if os.path.exists(link):
         os.unlink(link)
     sim = subprocess.Popen([os.path.join(bindir, "dryer-sim"), "--link", link],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=pinned(helper_cpus))
     sim_procs.append(sim)
     if not wait_for(lambda: os.path.exists(link), 5):
         sys.exit("dryer-sim did not create its link")
     return Run([os.path.join(bindir, "TervelDryer")] + platform_args + ["--port", link, "--root", root],
-               env, work, "terminal")
+               env, work, "terminal", cpus)
 
 
 def fresh_root(template, work):
@@ -116,6 +131,10 @@ def measure_platform(args, xvfb):
     display = []
     try:
         env = platform_env(argparse.Namespace(xvfb=xvfb), display)
+        cpus, helpers = args.cpus, args.helper_cpus
+        for p in display:
+            if helpers:
+                os.sched_setaffinity(p.pid, helpers)
         # The terminal's desktop window, 640 x 480 as the floor's (on the panel it would
         # fill the whole screen, offscreen 800 x 800).
         platform_args = ["--window"] if xvfb else ["-platform", "offscreen", "--window"]
@@ -128,7 +147,7 @@ def measure_platform(args, xvfb):
         for _ in range(args.install_rounds):
             sim_procs = []
             root = fresh_root(None, work)
-            t = run_terminal(bindir, env, work, platform_args, root, sim_procs)
+            t = run_terminal(bindir, env, work, platform_args, root, sim_procs, cpus, helpers)
             installs.append(t.startup_ms)
             t.memory_at(args.settle)
             t.stop()
@@ -137,55 +156,62 @@ def measure_platform(args, xvfb):
         shutil.copytree(root, template, symlinks=True,
                         ignore=shutil.ignore_patterns("*.lock", "*.socket", "*instance*"))
 
-        floor, term = [], []
+        floor, text, term = [], [], []
         for r in range(args.rounds):
-            f = run_floor(floor_bindir(args), env, work, floor_args)
-            fm = f.memory_at(args.settle)
-            f.stop()
-            floor.append((f.startup_ms, fm))
+            row = []
+            for rows, is_text in ((floor, False), (text, True)):
+                f = run_floor(floor_bindir(args), env, work, floor_args, cpus, is_text)
+                fm = f.memory_at(args.settle)
+                f.stop()
+                rows.append((f.startup_ms, fm))
+                row.append("%.1f ms %.1f/%.1f MB" % (f.startup_ms, fm[0] / 1024, fm[1] / 1024))
             sim_procs = []
-            t = run_terminal(bindir, env, work, platform_args, fresh_root(template, work), sim_procs)
+            t = run_terminal(bindir, env, work, platform_args, fresh_root(template, work), sim_procs, cpus, helpers)
             tm = t.memory_at(args.settle)
             t.stop()
             stop_all(sim_procs)
             term.append((t.startup_ms, tm))
-            print("%s round %d: floor %.1f ms %.1f/%.1f MB, terminal %.1f ms %.1f/%.1f MB (rss/pss)" %
-                  (name, r + 1, f.startup_ms, fm[0] / 1024, fm[1] / 1024, t.startup_ms, tm[0] / 1024, tm[1] / 1024),
-                  flush=True)
+            print("%s round %d: floor %s, text floor %s, terminal %.1f ms %.1f/%.1f MB (rss/pss)" %
+                  (name, r + 1, row[0], row[1], t.startup_ms, tm[0] / 1024, tm[1] / 1024), flush=True)
 
         def med(rows, i, j=None):
             return median([row[i] if j is None else row[i][j] for row in rows])
 
-        fs, ts = med(floor, 0), med(term, 0)
-        frss, trss = med(floor, 1, 0) / 1024, med(term, 1, 0) / 1024
-        fpss, tpss = med(floor, 1, 1) / 1024, med(term, 1, 1) / 1024
         print("%s, %d alternating rounds, medians:" % (name, args.rounds))
-        print("  start to first paint: floor %.1f ms, terminal %.1f ms: %.2f x (target at most 1.2 x)" %
-              (fs, ts, ts / fs))
-        print("  resident after %.0f s:   floor %.1f MB, terminal %.1f MB: %.2f x (target at most 1.25 x)" %
-              (args.settle, frss, trss, trss / frss))
-        print("  proportional (PSS):   floor %.1f MB, terminal %.1f MB: %.2f x" % (fpss, tpss, tpss / fpss))
+        ts, trss, tpss = med(term, 0), med(term, 1, 0) / 1024, med(term, 1, 1) / 1024
+        for label, rows in (("floor", floor), ("text floor", text)):
+            fs, frss, fpss = med(rows, 0), med(rows, 1, 0) / 1024, med(rows, 1, 1) / 1024
+            print("  against the %s:" % label)
+            print("    start to first paint: %.1f ms, terminal %.1f ms: %.2f x (target at most 1.2 x)" %
+                  (fs, ts, ts / fs))
+            print("    resident after %.0f s:   %.1f MB, terminal %.1f MB: %.2f x (target at most 1.25 x)" %
+                  (args.settle, frss, trss, trss / frss))
+            print("    proportional (PSS):   %.1f MB, terminal %.1f MB: %.2f x" % (fpss, tpss, tpss / fpss))
         print("  first-install start (card copied on that run): %s ms" %
               ", ".join("%.1f" % s for s in installs))
 
         if args.long:
-            f = run_floor(floor_bindir(args), env, work, floor_args)
+            f = run_floor(floor_bindir(args), env, work, floor_args, cpus, True)
             sim_procs = []
-            t = run_terminal(bindir, env, work, platform_args, fresh_root(template, work), sim_procs)
+            t = run_terminal(bindir, env, work, platform_args, fresh_root(template, work), sim_procs, cpus, helpers)
             f0, t0 = f.memory_at(args.settle), t.memory_at(args.settle)
             f1, t1 = f.memory_at(args.long), t.memory_at(args.long)
             f.stop()
             t.stop()
             stop_all(sim_procs)
             print("  after %.0f s (both side by side, the dryer running):" % args.long)
-            for label, a, b in (("floor", f0, f1), ("terminal", t0, t1)):
-                print("    %-9s resident %.1f -> %.1f MB (%+.2f MB), PSS %.1f -> %.1f MB (%+.2f MB)" %
+            for label, a, b in (("text floor", f0, f1), ("terminal", t0, t1)):
+                print("    %-10s resident %.1f -> %.1f MB (%+.2f MB), PSS %.1f -> %.1f MB (%+.2f MB)" %
                       (label, a[0] / 1024, b[0] / 1024, (b[0] - a[0]) / 1024, a[1] / 1024, b[1] / 1024,
                        (b[1] - a[1]) / 1024))
             print("    terminal/floor resident at the end: %.2f x" % (t1[0] / f1[0]))
     finally:
         stop_all(display)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def cpu_list(text):
+    return {int(c) for c in text.split(",")}
 
 
 def main():
@@ -197,6 +223,8 @@ def main():
     ap.add_argument("--platform", choices=("offscreen", "xvfb", "both"), default="both")
     ap.add_argument("--settle", type=float, default=2.0, help="seconds after the start at which memory is read")
     ap.add_argument("--long", type=float, default=0.0, help="also one pair of this many seconds (600: ten minutes)")
+    ap.add_argument("--cpus", type=cpu_list, help="processors for the programs measured, e.g. 4,5")
+    ap.add_argument("--helper-cpus", type=cpu_list, help="processors for dryer-sim and Xvfb")
     args = ap.parse_args()
     for xvfb in {"offscreen": [False], "xvfb": [True], "both": [False, True]}[args.platform]:
         measure_platform(args, xvfb)

@@ -455,6 +455,57 @@ TEST(TerminalStart, SecondStartOnTheSameRootExitsAndLeavesTheFirstRunning)
     EXPECT_EQ(exitCode(third.stop()), 0);
 }
 
+// The network libraries come with the remote view's module only: a terminal without
+// --remote maps none of them, one with it maps the module, and a program whose module
+// is missing says so and runs on without the view. No image format plugin is loaded
+// for the card's bitmaps either.
+TEST(TerminalStart, TheNetworkLibrariesComeOnlyWithTheRemoteView)
+{
+    const auto maps = [](const simtest::ChildProcess& process) {
+        return readFile("/proc/" + std::to_string(process.pid()) + "/maps");
+    };
+    const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "TERVEL_REPORT_FIRST_PAINT=1"};
+    const std::string bin = QFileInfo(QString::fromLatin1(TERVELDRYER_BINARY)).absolutePath().toStdString();
+    Program p;
+    struct Case {
+        const char* name;
+        std::string program;
+        bool remote;
+        bool networkMapped;
+        const char* told;
+    };
+    const std::string alone = p.dir + "/alone/TervelDryer";
+    ASSERT_EQ(std::system(("mkdir -p '" + p.dir + "/alone' && cp '" TERVELDRYER_BINARY "' '" + alone + "'").c_str()), 0);
+    const Case cases[] = {
+        {"without --remote", TERVELDRYER_BINARY, false, false, nullptr},
+        {"with --remote", TERVELDRYER_BINARY, true, true, "remote view (read-only) on http://127.0.0.1:"},
+        {"module missing", alone, true, false, "remote view not started: libtervel-remote.so is not installed"},
+    };
+    for (const Case& c : cases) {
+        simtest::ChildProcess terminal;
+        std::vector<std::string> args{"-platform", "offscreen", "--root", p.dir + "/root-" + c.name, "--port",
+                                      "/dev/null-tty"};
+        if (c.remote)
+            args.insert(args.end(), {"--remote", "127.0.0.1:0"});
+        std::vector<std::string> withCard = env;
+        withCard.push_back("TERVEL_CARD_DIR=" + bin + "/../card");
+        const std::string err = p.dir + "/" + c.name + ".err";
+        ASSERT_TRUE(terminal.start(c.program, args, "", err, withCard)) << c.name;
+        ASSERT_TRUE(waitFor([&] { return readFile(err).find("first paint at") != std::string::npos; }, 15s))
+            << c.name << ": " << readFile(err);
+        if (c.told) {
+            ASSERT_TRUE(waitFor([&] { return readFile(err).find(c.told) != std::string::npos; }, 10s))
+                << c.name << ": " << readFile(err);
+        }
+        const std::string mapped = maps(terminal);
+        EXPECT_EQ(mapped.find("libQt6Network") != std::string::npos, c.networkMapped) << c.name;
+        EXPECT_EQ(mapped.find("libtervel-remote.so") != std::string::npos, c.networkMapped) << c.name;
+        EXPECT_EQ(mapped.find("/imageformats/"), std::string::npos) << c.name << ": the card's BMPs need no plugin";
+        EXPECT_TRUE(terminal.running()) << c.name << ": " << readFile(err);
+        EXPECT_EQ(exitCode(terminal.stop()), 0) << c.name;
+    }
+}
+
 // The link monitor of the running program: both directions decoded in its file; a
 // file that cannot be written is reported and the link runs regardless.
 TEST(TerminalStart, LinkLogRecordsBothWaysAndAnUnwritableOneCostsNoLink)
