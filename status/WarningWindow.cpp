@@ -28,30 +28,6 @@ void paintWarning(QPainter& p, const WarningView& view)
     screen::paint(p, view.drawing, QRect(0, 0, WarningWindow::kWidth, WarningWindow::kHeight - kCaptionBarHeight));
 }
 
-BitmapButton::BitmapButton(int commandId, QWidget* parent) : QPushButton(parent), commandId_(commandId)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void BitmapButton::setFace(const QImage& face)
-{
-    face_ = face;
-    update();
-}
-
-void BitmapButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (face_.isNull()) {
-        // No face on the card: the button stays blank.
-        p.fillRect(rect(), screen::colour::silver);
-        return;
-    }
-    p.drawImage(QRect(QPoint(0, 0), face_.size()), face_);
-    if (isDown())
-        p.fillRect(rect(), screen::colour::pressedShade);
-}
-
 WarningWindow::WarningWindow(QWidget* parent)
     : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, kCaptionBarHeight, kWidth, kHeight - kCaptionBarHeight),
                               QRect(0, 0, kWidth, kCaptionBarHeight))
@@ -61,13 +37,12 @@ WarningWindow::WarningWindow(QWidget* parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(10, 20, kWidth, kHeight);
     setWindowTitle(QStringLiteral(" WARNING - DRYER SHUTTING DOWN! - 05"));
-    help_ = new BitmapButton(kHelpCommand, this);
+    help_ = new screen::PictureButton(kHelpCommand, this);
     help_->setObjectName(QStringLiteral("WARNING_HELP"));
     help_->setGeometry(195, 125 + kCaptionBarHeight, 200, 50);
     connect(help_, &QPushButton::clicked, this, &WarningWindow::helpCommand);
-    reloadBitmaps();
     // The help face is in the language, like every other button's.
-    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &WarningWindow::reloadBitmaps);
+    help_->setFaceEntry(72);
     hide();
     theInstance() = this;
 }
@@ -80,7 +55,7 @@ WarningWindow::~WarningWindow()
 
 WarningWindow* WarningWindow::instance() { return theInstance(); }
 
-void WarningWindow::reloadBitmaps() { help_->setFace(text::loadButtonFace(72)); }
+void WarningWindow::reloadBitmaps() { help_->reloadFace(); }
 
 void WarningWindow::helpCommand()
 {

@@ -2,6 +2,7 @@
 // WARNING_WINDOW: pops up over the main screen on a warning from the dryer or a lost
 // connection (10, 20, 600 x 325, captioned, hidden at start). Its help button
 // (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
+#include "PictureButton.h"
 #include "ShownDrawing.h"
 #include "WarningView.h"
 
@@ -15,23 +16,6 @@ namespace status {
 
 // Draws the view into the 600 x 305 client area (the painter's origin at its corner).
 void paintWarning(QPainter& p, const WarningView& view);
-
-// An owner-drawn button showing a bitmap face.
-class BitmapButton : public QPushButton {
-    Q_OBJECT
-public:
-    BitmapButton(int commandId, QWidget* parent);
-    void setFace(const QImage& face);
-    const QImage& face() const { return face_; }
-    int commandId() const { return commandId_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int commandId_;
-    QImage face_;
-};
 
 class WarningWindow : public QWidget {
     Q_OBJECT
@@ -70,7 +54,7 @@ private:
     // What a whole paint draws inside `region` (spilling around it).
     void drawInto(QPainter& p, const WarningView& view, const QRegion& region) const;
 
-    BitmapButton* help_;
+    screen::PictureButton* help_;
     QImage scratch_;
     screen::ShownDrawing shown_;
 };
