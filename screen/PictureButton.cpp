@@ -36,8 +36,17 @@ PictureButton::PictureButton(int id, int faceEntry, QWidget* parent) : PictureBu
 
 void PictureButton::setFace(const QImage& face)
 {
+    showFace(face, QImage());
+}
+
+void PictureButton::showFace(const QImage& face, const QImage& plain)
+{
+    // A language change brings most buttons the picture they have: their fitted faces
+    // stay, and they are not painted again.
+    if (face == face_ && plain == plain_)
+        return;
     face_ = face;
-    plain_ = QImage();
+    plain_ = plain;
     fitted_ = Fitted{};
     update();
 }
@@ -54,9 +63,8 @@ void PictureButton::reloadFace()
 {
     if (faceEntry_ <= 0)
         return;
-    setFace(text::loadButtonBitmap(faceEntry_));
-    if (face_.isNull())
-        plain_ = text::loadButtonFace(faceEntry_);
+    const QImage face = text::loadButtonBitmap(faceEntry_);
+    showFace(face, face.isNull() ? text::loadButtonFace(faceEntry_) : QImage());
 }
 
 void PictureButton::setLocked(bool locked)

@@ -61,6 +61,7 @@ protected:
 private:
     // The face drawn: the picture, or the plain face of a picture the card lacks.
     const QImage& shownFace() const;
+    void showFace(const QImage& face, const QImage& plain);
 
     // The faces fitted to the button, made when first drawn and kept until the face
     // or the size changes: a paint then only copies.
@@ -69,7 +70,7 @@ private:
         QImage normal, pressed, locked;
     };
     mutable Fitted fitted_;
-    mutable QImage plain_;
+    QImage plain_;
 
     int id_;
     int faceEntry_ = 0;
