@@ -1,4 +1,4 @@
-// Picture buttons and captioned panels of the setpoint screens, and the factories
+// The captioned panels of the setpoint screens, and the factories
 // through which the main window creates the screens.
 #include "SetpointScreens.h"
 

@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, OnThePanelFullScreenFramelessOnTopAndDeafToAClose)
     EXPECT_TRUE(w.close());
 }
 
-TEST(FaceButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
+TEST(PictureButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
 {
     QWidget parent;
     screen::PictureButton b(0x8801, &parent);
