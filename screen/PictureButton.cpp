@@ -96,11 +96,14 @@ QImage PictureButton::fittedFace(const QImage& face, const QSize& size, Fit fit)
 {
     if (face.isNull() || size.isEmpty())
         return {};
-    if (fit == Fit::atCorner && face.size() != size) {
+    if (fit != Fit::scaled && face.size() != size) {
         QImage out(size, QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::transparent);
         QPainter p(&out);
-        p.drawImage(QPoint(0, 0), face);
+        if (fit == Fit::atCorner)
+            p.drawImage(QPoint(0, 0), face);
+        else
+            p.drawImage(out.rect(), face);
         return out;
     }
     if (face.size() == size)

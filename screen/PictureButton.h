@@ -32,10 +32,11 @@ public:
     // Loads the face entry again.
     void reloadFace();
 
-    // How a face of another size than the button fills it: scaled to the rectangle,
-    // or copied at its own size into the top-left corner, the rest showing what lies
+    // How a face of another size than the button fills it: scaled smoothly to the
+    // rectangle; scaled pixel by pixel (as the settings dialogs stretch theirs); or
+    // copied at its own size into the top-left corner, the rest showing what lies
     // beneath (as the auto-start wizard's buttons draw the faces of other screens).
-    enum class Fit : uint8_t { scaled, atCorner };
+    enum class Fit : uint8_t { scaled, scaledSharp, atCorner };
     void setFit(Fit fit);
 
     void setLocked(bool locked);

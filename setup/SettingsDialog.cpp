@@ -76,6 +76,14 @@ void SettingsLogic::compareAndQueue(int offset, int count, dryer::Item item)
 
 namespace {
 
+// The owner-drawn picture button; these dialogs stretch their faces pixel by pixel.
+QPushButton* pictureButton(const ControlDef& def, QWidget* parent)
+{
+    auto* b = new screen::PictureButton(def.id, def.bitmapEntry, parent);
+    b->setFit(screen::PictureButton::Fit::scaledSharp);
+    return b;
+}
+
 QString labelOf(const ControlDef& def)
 {
     return def.stringNumber ? screen::textOr(def.stringNumber, def.label) : QString::fromLatin1(def.label);
@@ -109,7 +117,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
         case ControlKind::button:
         case ControlKind::pictureButton: {
             auto* b = def.kind == ControlKind::button ? new QPushButton(text, this)
-                                                      : new screen::PictureButton(def.id, def.bitmapEntry, this);
+                                                      : pictureButton(def, this);
             b->setAutoDefault(false);
             b->setFocusPolicy(Qt::NoFocus);
             const int id = def.id;

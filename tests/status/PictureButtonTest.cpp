@@ -96,19 +96,44 @@ TEST(PictureButtonFaces, HeldSinksLockedGreysWithAPadlockAndLockedWinsOverHeld)
     }
 }
 
-TEST(PictureButtonFaces, AtItsOwnSizeTheFaceKeepsItsPixelsAndTheRestShowsWhatIsBeneath)
+TEST(PictureButtonFaces, AFaceOfAnotherSizeIsStretchedSmoothlyOrSharplyOrKeptAtItsOwnSize)
 {
-    QWidget parent;
-    screen::PictureButton b(1, &parent);
-    b.resize(kSize.width() + 1, kSize.height() + 6);
+    using Fit = screen::PictureButton::Fit;
     const QImage face = halves(kSize, Qt::red, Qt::blue);
-    b.setFace(face);
-    EXPECT_EQ(b.currentFace().pixelColor(kSize.width(), 10), QColor(Qt::blue)) << "stretched by default";
-    b.setFit(screen::PictureButton::Fit::atCorner);
-    const QImage fitted = b.currentFace();
-    EXPECT_EQ(fitted.copy(QRect(QPoint(0, 0), kSize)).convertToFormat(QImage::Format_RGB32), face);
-    EXPECT_EQ(qAlpha(fitted.pixel(kSize.width(), 10)), 0);
-    EXPECT_EQ(qAlpha(fitted.pixel(10, kSize.height() + 2)), 0);
+    const QSize button(kSize.width() * 2 + 1, kSize.height() + 6);
+    struct Case {
+        const char* name;
+        Fit fit;
+        bool blended;     // colours between red and blue where the halves meet
+        bool transparent; // what lies beneath shows beside the face
+    };
+    const Case cases[] = {{"smooth", Fit::scaled, true, false},
+                          {"sharp", Fit::scaledSharp, false, false},
+                          {"at its own size", Fit::atCorner, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        screen::PictureButton b(1, &parent);
+        b.resize(button);
+        b.setFace(face);
+        b.setFit(c.fit);
+        const QImage img = b.currentFace();
+        ASSERT_EQ(img.size(), button);
+        int blended = 0, transparent = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px = img.pixelColor(x, y);
+                transparent += px.alpha() == 0;
+                blended += px.alpha() == 255 && px != QColor(Qt::red) && px != QColor(Qt::blue);
+            }
+        }
+        EXPECT_EQ(blended > 0, c.blended) << blended;
+        EXPECT_EQ(transparent, c.transparent ? button.width() * button.height() - kSize.width() * kSize.height() : 0);
+        if (c.transparent)
+            EXPECT_EQ(img.copy(QRect(QPoint(0, 0), kSize)).convertToFormat(QImage::Format_RGB32), face);
+        else
+            EXPECT_EQ(img.pixelColor(button.width() - 1, 10), QColor(Qt::blue)) << "the face fills the button";
+    }
 }
 
 class PictureButtonCard : public ::testing::Test {
