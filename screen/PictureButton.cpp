@@ -15,6 +15,7 @@ PictureButton::PictureButton(int id, QWidget* parent) : QPushButton(parent), id_
     setObjectName(controlName(id));
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
+    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &PictureButton::reloadFace);
     connect(this, &QAbstractButton::pressed, this, [this] {
         if (!onPress)
             return;
@@ -36,6 +37,7 @@ PictureButton::PictureButton(int id, int faceEntry, QWidget* parent) : PictureBu
 
 void PictureButton::setFace(const QImage& face)
 {
+    faceEntry_ = 0;
     showFace(face, QImage());
 }
 
@@ -53,8 +55,6 @@ void PictureButton::showFace(const QImage& face, const QImage& plain)
 
 void PictureButton::setFaceEntry(int entry)
 {
-    if (faceEntry_ == 0 && entry > 0)
-        connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &PictureButton::reloadFace);
     faceEntry_ = entry;
     reloadFace();
 }

@@ -24,7 +24,7 @@ public:
     // language change.
     void setFaceEntry(int entry);
     int faceEntry() const { return faceEntry_; }
-    // A face of the program's own (it has no language).
+    // A face of the program's own (it has no language; replaces the face entry).
     void setFace(const QImage& face);
     // The picture the button was given or the card holds; null when the card has it
     // in no language (the button then shows a plain face with the picture's name).
