@@ -5,6 +5,7 @@
 
 #include "Helpers.h"
 #include "Palette.h"
+#include "PictureButton.h"
 
 #include "ButtonFaces.h"
 #include "Text.h"
@@ -134,28 +135,6 @@ int& graphHistory()
     return h;
 }
 
-TraceButton::TraceButton(const TraceButtonDef& def, QWidget* parent) : QAbstractButton(parent), face_(def.face)
-{
-    setObjectName(screen::controlName(def.id));
-    setAccessibleName(QLatin1String(def.windowName));
-    setGeometry(QRect(def.at, QSize(110, 33)));
-    reloadFace();
-    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &TraceButton::reloadFace);
-}
-
-void TraceButton::reloadFace()
-{
-    image_ = text::loadButtonBitmap(face_);
-    update();
-}
-
-void TraceButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (!image_.isNull())
-        p.drawImage(rect(), image_);
-}
-
 DrawGraphWindow::DrawGraphWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DRAW_GRAPH_WINDOW"));
@@ -184,7 +163,9 @@ GraphWindow::GraphWindow(QWidget* parent) : QWidget(parent)
 {
     theGraph() = this;
     for (const TraceButtonDef& def : kTraceButtons) {
-        auto* b = new TraceButton(def, this);
+        auto* b = new screen::PictureButton(def.id, def.face, this);
+        b->setAccessibleName(QLatin1String(def.windowName));
+        b->setGeometry(QRect(def.at, QSize(110, 33)));
         const logs::Trace trace = def.trace;
         connect(b, &QAbstractButton::clicked, this, [this, trace] { toggleTrace(trace); });
     }

@@ -48,19 +48,6 @@ GraphLayers graphView(const logs::GraphData& g, uint8_t traces, int history);
 // History position h, shared by the graph window and the drawing window.
 int& graphHistory();
 
-class TraceButton : public QAbstractButton {
-public:
-    TraceButton(const TraceButtonDef& def, QWidget* parent);
-    void reloadFace();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int face_;
-    QImage image_;
-};
-
 class DrawGraphWindow : public QWidget {
 public:
     explicit DrawGraphWindow(QWidget* parent);

@@ -150,7 +150,7 @@ void MultiLineButton::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
-StatusChartWindow::StatusChartWindow(QWidget* parent) : QWidget(parent)
+StatusChartWindow::StatusChartWindow(QWidget* parent) : DrawnWindow(parent, true)
 {
     theChart() = this;
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -234,37 +234,17 @@ QString StatusChartWindow::caption()
     return windowTitle();
 }
 
-void StatusChartWindow::syncGeometry()
-{
-    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
-                       QRect(0, 0, width(), platform::kCaptionBarHeight));
-}
-
 void StatusChartWindow::refreshChanged()
 {
     renewButtonText();
-    syncGeometry();
-    const QRegion changed = shown_.changes(chartView(input()), caption());
-    if (!changed.isEmpty())
-        update(changed);
+    updateChanges(chartView(input()), caption());
 }
 
 void StatusChartWindow::paintEvent(QPaintEvent* event)
 {
     renewButtonText();
     const QString title = caption();
-    syncGeometry();
-    const screen::DrawList list = chartView(input());
-    const QRegion todo = shown_.take(list, event->region(), title);
-    // Into an image first, so that a partial paint gives the pixels of a whole one.
-    QPainter p(this);
-    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(), [&](QPainter& sp) {
-        screen::paint(sp, list, shown_.area(), todo & shown_.area());
-        if (todo.intersects(shown_.captionRect()))
-            screen::paintCaptionBar(sp, width(), title);
-    });
-    if (!rest.isEmpty())
-        update(rest);
+    paintDrawing(event, chartView(input()), title);
 }
 
 } // namespace logscreens

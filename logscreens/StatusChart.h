@@ -2,8 +2,8 @@
 // The status chart (AVERAGE_VALUES_WINDOW): the newest samples of the short-term log,
 // eight rows at a time, with its sample-time button and the logging field.
 #include "Draw.h"
+#include "DrawnWindow.h"
 #include "LogRecord.h"
-#include "ShownDrawing.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -45,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-class StatusChartWindow : public QWidget {
+class StatusChartWindow : public screen::DrawnWindow {
     Q_OBJECT
 public:
     explicit StatusChartWindow(QWidget* parent);
@@ -68,13 +68,10 @@ private:
     void syncScrollBar(int count);
     void scrolled();
     QString caption();
-    void syncGeometry();
 
     MultiLineButton* button_;
     QScrollBar* bar_;
     bool syncing_ = false;
-    screen::ShownDrawing shown_;
-    QImage scratch_;
 };
 
 // The chart while it exists (the sample-time dialog renews its button).

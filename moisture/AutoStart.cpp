@@ -72,11 +72,6 @@ std::vector<WizardButtonDef> wizardButtons()
     return b;
 }
 
-QImage faceOf(const WizardButtonDef& def)
-{
-    return def.entry ? text::loadButtonBitmap(def.entry) : pictures::bitmap(def.resource);
-}
-
 } // namespace
 
 QRect grainButtonRect(int grain)
@@ -137,41 +132,6 @@ screen::DrawList statusDrawing(const DryerState& s)
 }
 
 // ---------------------------------------------------------------------------------
-// ImageButton
-
-ImageButton::ImageButton(int id, QImage face, QWidget* parent) : QAbstractButton(parent), face_(std::move(face))
-{
-    setObjectName(screen::controlName(id));
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::pressed, this, [this] {
-        // Acts on the touch, once the press has been delivered: the command may open a
-        // dialog, which takes the finger's press away.
-        QTimer::singleShot(0, this, [this] {
-            setDown(false);
-            if (onPress)
-                onPress();
-        });
-    });
-}
-
-void ImageButton::setFace(QImage face)
-{
-    face_ = std::move(face);
-    update();
-}
-
-void ImageButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (face_.isNull())
-        p.fillRect(rect(), colour::silver);
-    else
-        p.drawImage(QPoint(0, 0), face_);
-    if (isDown())
-        p.fillRect(rect(), QColor(0, 0, 0, 70));
-}
-
-// ---------------------------------------------------------------------------------
 // Wizard window
 
 AutoStartConfigWindow::AutoStartConfigWindow(QWidget* parent) : QWidget(parent)
@@ -179,32 +139,33 @@ AutoStartConfigWindow::AutoStartConfigWindow(QWidget* parent) : QWidget(parent)
     setObjectName(QLatin1String(kWizardClass));
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (const WizardButtonDef& def : wizardButtons()) {
-        auto* b = new ImageButton(def.id, faceOf(def), this);
+        auto* b = new screen::PictureButton(def.id, this);
+        // The exit face of the other screens (159 x 41) sits in a taller button here:
+        // copied as it is, not stretched.
+        b->setFit(screen::PictureButton::Fit::atCorner);
+        // The language's faces come back after a language change; the program's own
+        // have no language.
+        if (def.entry)
+            b->setFaceEntry(def.entry);
+        else
+            b->setFace(pictures::bitmap(def.resource));
         b->setGeometry(def.rect.translated(platform::clientOrigin()));
         b->setVisible(def.page == 0 || def.page == autoStartState().wizardPage);
         const int id = def.id;
         b->onPress = [this, id] { command(id); };
     }
-    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, [this] { reloadFaces(); });
 }
 
-ImageButton* AutoStartConfigWindow::button(int id) const
+screen::PictureButton* AutoStartConfigWindow::button(int id) const
 {
-    return findChild<ImageButton*>(screen::controlName(id), Qt::FindDirectChildrenOnly);
-}
-
-void AutoStartConfigWindow::reloadFaces()
-{
-    for (const WizardButtonDef& def : wizardButtons())
-        if (ImageButton* b = button(def.id))
-            b->setFace(faceOf(def));
+    return findChild<screen::PictureButton*>(screen::controlName(id), Qt::FindDirectChildrenOnly);
 }
 
 void AutoStartConfigWindow::updatePageButtons()
 {
     const int page = autoStartState().wizardPage;
     for (const WizardButtonDef& def : wizardButtons()) {
-        ImageButton* b = button(def.id);
+        screen::PictureButton* b = button(def.id);
         const bool shown = def.page == 0 || def.page == page;
         if (b && b->isVisibleTo(this) != shown)
             b->setVisible(shown);

@@ -5,6 +5,7 @@
 #include "AutoStartTimeline.h"
 #include "DialogParts.h"
 
+#include "PictureButton.h"
 #include "Pictures.h"
 
 #include <QAbstractButton>
@@ -66,33 +67,18 @@ StatusLine statusLine(const dryer::DryerState& s);
 // Everything the status dialog paints below its controls, cursor excluded.
 screen::DrawList statusDrawing(const dryer::DryerState& s);
 
-// An owner-drawn button showing its face image; it acts when touched.
-class ImageButton : public QAbstractButton {
-public:
-    ImageButton(int id, QImage face, QWidget* parent);
-    void setFace(QImage face);
-    std::function<void()> onPress;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QImage face_;
-};
-
 // AUTO_START_CONFIG_WINDOW.
 class AutoStartConfigWindow : public QWidget {
 public:
     explicit AutoStartConfigWindow(QWidget* parent);
     void command(int id);
-    ImageButton* button(int id) const;
+    screen::PictureButton* button(int id) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     void updatePageButtons();
-    void reloadFaces();
 };
 
 // "Auto-Start" (617): closes with the id of the button pressed.

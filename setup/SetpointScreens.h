@@ -7,6 +7,8 @@
 #include "KeypadEditors.h"
 #include "PlenumView.h"
 
+#include "PictureButton.h"
+
 #include <QAbstractButton>
 #include <QImage>
 
@@ -18,28 +20,9 @@ namespace setup {
 // ---------------------------------------------------------------------------------
 // Building blocks
 
-// An owner-drawn push button painted with a button face of the current language. It
-// acts when touched; while it is held its face is drawn pressed.
-class PictureButton : public QAbstractButton {
-public:
-    PictureButton(int id, int bitmapEntry, QWidget* parent);
-    int bitmapEntry() const { return entry_; }
-    const QImage& face() const { return face_; }
-    // Loads the face again (after a language change).
-    void reloadFace();
-    // Called (after the press has been delivered) when the button is touched.
-    std::function<void()> onPress;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    int entry_;
-    QImage face_;
-};
-
-// Reloads the faces of every picture button below `root`.
-void reloadButtonFaces(QWidget* root);
+// The picture buttons are the screens' one picture button; setup's screens name it
+// as their own.
+using screen::PictureButton;
 
 // A captioned child window on a light grey background with a sunken client edge; it
 // draws its caption bar and then what `drawing` gives, in its client area.

@@ -1,4 +1,4 @@
-// Picture buttons and captioned panels of the setpoint screens, and the factories
+// The captioned panels of the setpoint screens, and the factories
 // through which the main window creates the screens.
 #include "SetpointScreens.h"
 
@@ -14,63 +14,6 @@
 #include <QTimer>
 
 namespace setup {
-
-PictureButton::PictureButton(int id, int bitmapEntry, QWidget* parent) : QAbstractButton(parent), entry_(bitmapEntry)
-{
-    setObjectName(screen::controlName(id));
-    setText(QStringLiteral("SETUP"));
-    setFocusPolicy(Qt::NoFocus);
-    reloadFace();
-    // A language change brings the faces of the new language.
-    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &PictureButton::reloadFace);
-    connect(this, &QAbstractButton::pressed, this, [this] {
-        // The command opens a dialog or leaves the screen: run it once the press has
-        // been delivered, and give the button back its face first, as a dialog takes
-        // the finger's press away.
-        QTimer::singleShot(0, this, [this] {
-            setDown(false);
-            if (onPress)
-                onPress();
-        });
-    });
-}
-
-void PictureButton::reloadFace()
-{
-    face_ = text::loadButtonBitmap(entry_);
-    update();
-}
-
-void PictureButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QRect r = rect();
-    if (face_.isNull()) {
-        // A face the card has in no language: a plain face with its picture's name, so
-        // that the button never stands empty.
-        p.fillRect(r, screen::colour::silver);
-        if (entry_ > 0)
-            p.drawImage(r, text::loadButtonFace(entry_));
-    } else if (isDown()) {
-        p.fillRect(r, screen::colour::black);
-        p.drawImage(QPoint(2, 2), face_);
-        p.fillRect(r, screen::colour::pressedShade);
-    } else {
-        p.drawImage(QPoint(0, 0), face_);
-    }
-    if (isDown()) {
-        p.setPen(QPen(screen::colour::black, 2));
-        p.drawRect(r.adjusted(1, 1, -1, -1));
-    }
-}
-
-void reloadButtonFaces(QWidget* root)
-{
-    if (!root)
-        return;
-    for (PictureButton* b : root->findChildren<PictureButton*>())
-        b->reloadFace();
-}
 
 namespace {
 constexpr int kClientEdge = 2;

@@ -10,6 +10,7 @@
 #include "Helpers.h"
 #include "Palette.h"
 #include "PanelDialog.h"
+#include "PictureButton.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -75,31 +76,13 @@ void SettingsLogic::compareAndQueue(int offset, int count, dryer::Item item)
 
 namespace {
 
-// The owner-drawn picture button: the button face of the current language, its
-// template text while the card has none.
-class FaceButton : public QPushButton {
-public:
-    FaceButton(int entry, const QString& text, QWidget* parent) : QPushButton(text, parent), entry_(entry) {}
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        if (face_.isNull())
-            face_ = text::loadButtonBitmap(entry_);
-        if (face_.isNull()) {
-            QPushButton::paintEvent(e);
-            return;
-        }
-        QPainter p(this);
-        p.drawImage(rect(), face_);
-        if (isDown())
-            p.fillRect(rect(), QColor(0, 0, 0, 60));
-    }
-
-private:
-    int entry_;
-    QImage face_;
-};
+// The owner-drawn picture button; these dialogs stretch their faces pixel by pixel.
+QPushButton* pictureButton(const ControlDef& def, QWidget* parent)
+{
+    auto* b = new screen::PictureButton(def.id, def.bitmapEntry, parent);
+    b->setFit(screen::PictureButton::Fit::scaledSharp);
+    return b;
+}
 
 QString labelOf(const ControlDef& def)
 {
@@ -134,7 +117,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const DialogTemplate& t, const L
         case ControlKind::button:
         case ControlKind::pictureButton: {
             auto* b = def.kind == ControlKind::button ? new QPushButton(text, this)
-                                                      : new FaceButton(def.bitmapEntry, text, this);
+                                                      : pictureButton(def, this);
             b->setAutoDefault(false);
             b->setFocusPolicy(Qt::NoFocus);
             const int id = def.id;

@@ -37,33 +37,6 @@ QRect exitButton() { return QRect(230, 395, 159, 41); }
 bool singleModule(const dryer::DryerState& s) { return (s.u8(off::dryerType225) & bits::dryerType225::roundBin) != 0; }
 uint8_t switches183(const dryer::DryerState& s) { return s.u8(off::switchInputs180 + 3); }
 
-// A button with one of the program's own bitmaps (it has no language).
-class ResourceButton : public QAbstractButton {
-public:
-    ResourceButton(int id, int resourceId, QWidget* parent) : QAbstractButton(parent), resource_(resourceId)
-    {
-        setObjectName(screen::controlName(id));
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QImage& face = pictures::bitmap(resource_);
-        if (face.isNull()) {
-            p.fillRect(rect(), screen::colour::dialogGrey);
-            return;
-        }
-        p.drawImage(isDown() ? QPoint(2, 2) : QPoint(0, 0), face);
-        if (isDown())
-            p.fillRect(rect(), QColor(0, 0, 0, 70));
-    }
-
-private:
-    int resource_;
-};
-
 const std::vector<MenuButtonDef> kSetupButtons = {
     {setupMenuId::dryingMode, 23, 0, menuButton(10, 20)},
     {setupMenuId::moistureSetup, 24, 0, menuButton(10, 90)},
@@ -185,22 +158,13 @@ PictureMenu::PictureMenu(QWidget* parent, const char* className, int captionStri
     setProperty("clientTop", platform::kCaptionBarHeight);
     const QPoint client(0, platform::kCaptionBarHeight);
     for (const MenuButtonDef& d : defs_) {
-        QAbstractButton* b;
-        if (d.bitmapEntry) {
-            auto* pb = new PictureButton(d.id, d.bitmapEntry, this);
-            const int id = d.id;
-            pb->onPress = [this, id] { command(id); };
-            b = pb;
-        } else {
-            b = new ResourceButton(d.id, d.resourceId, this);
-            const int id = d.id;
-            connect(b, &QAbstractButton::pressed, this, [this, b, id] {
-                QTimer::singleShot(0, this, [this, b, id] {
-                    b->setDown(false);
-                    command(id);
-                });
-            });
-        }
+        auto* b = new PictureButton(d.id, d.bitmapEntry, this);
+        // A button without an entry shows one of the program's own bitmaps (it has no
+        // language).
+        if (!d.bitmapEntry)
+            b->setFace(pictures::bitmap(d.resourceId));
+        const int id = d.id;
+        b->onPress = [this, id] { command(id); };
         b->setGeometry(d.rect.translated(client));
     }
 }

@@ -261,12 +261,14 @@ TempSelectWindow::TempSelectWindow(QWidget* parent) : QWidget(parent)
         const TempButtonDef& def = kButtons[i];
         CaptionedPanel* owner = which >= TempButton::grain ? grain_ : plenum_;
         auto* b = new PictureButton(def.id, def.bitmapEntry, owner);
+        b->setText(QStringLiteral("SETUP"));
         b->setGeometry(def.rect.translated(CaptionedPanel::clientOrigin()));
         b->hide();
         b->onPress = [this, which] { editTempSetpoint(this, which); };
         buttons_[i] = b;
     }
     auto* exitButton = new PictureButton(34837, 41, this);
+    exitButton->setText(QStringLiteral("SETUP"));
     exitButton->setGeometry(QRect(QPoint(240, 395) + client, QSize(159, 41)));
     exitButton->onPress = [this] { exit(); };
     updateButtons();

@@ -156,11 +156,13 @@ TimerSelectWindow::TimerSelectWindow(QWidget* parent) : QWidget(parent)
         const TimerDef& def = kTimerDefs[place.timer];
         CaptionedPanel* owner = panel(place.panel);
         auto* b = new PictureButton(def.buttonId, def.bitmapEntry, owner);
+        b->setText(QStringLiteral("SETUP"));
         b->setGeometry(QRect(place.at + CaptionedPanel::clientOrigin(), QSize(200, 50)));
         const int timer = place.timer;
         b->onPress = [owner, timer] { editTimerSetpoint(owner, timer); };
     }
     auto* exitButton = new PictureButton(34836, 41, this);
+    exitButton->setText(QStringLiteral("SETUP"));
     exitButton->setGeometry(QRect(QPoint(240, 390) + client, QSize(159, 41)));
     exitButton->onPress = [this] { exit(); };
 }

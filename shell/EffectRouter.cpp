@@ -1,7 +1,7 @@
 #include "EffectRouter.h"
 
 #include "DeferredRequests.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "MainWindow.h"
 

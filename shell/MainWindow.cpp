@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "Controls.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "Messages.h"
 #include "PlainScreen.h"
@@ -120,7 +120,7 @@ void MainWindow::createScreens(bool deferHiddenScreens)
     dialogOwner_->hide();
 
     for (int i = 0; i < 6; ++i) {
-        auto* b = new FaceButton(kMainButtonIds[i], this);
+        auto* b = new screen::PictureButton(kMainButtonIds[i], this);
         if (i == qsButton)
             b->setFace(pictures::bitmap(pictures::res::qsFace));
         else
@@ -155,7 +155,7 @@ void MainWindow::stackChildren()
     };
     for (const ChildWindowDef& def : kChildWindows)
         raise(def.className);
-    for (FaceButton* b : buttons_)
+    for (screen::PictureButton* b : buttons_)
         b->raise();
     for (const char* name : kSelectionScreens)
         raise(name);
@@ -209,7 +209,7 @@ QWidget* MainWindow::listedChild(const QString& className, bool* listed) const
     return *listed ? it->data() : nullptr;
 }
 
-FaceButton* MainWindow::mainButton(int button) const
+screen::PictureButton* MainWindow::mainButton(int button) const
 {
     return button >= 0 && button < 6 ? buttons_[button] : nullptr;
 }
@@ -253,7 +253,7 @@ void MainWindow::hideMainScreen()
 {
     for (const char* name : kMainScreenWindows)
         setShown(child(QLatin1String(name)), false);
-    for (FaceButton* b : buttons_)
+    for (screen::PictureButton* b : buttons_)
         b->hide();
 }
 

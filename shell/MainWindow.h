@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace shell {
+namespace screen {
+class PictureButton;
+}
 
-class FaceButton;
+namespace shell {
 
 namespace cmd {
 constexpr int timers = 0x8801;
@@ -57,7 +59,7 @@ public:
     // The same from the table of child windows alone, without a search; *listed says
     // whether the name is in it (its window may be gone).
     QWidget* listedChild(const QString& className, bool* listed) const;
-    FaceButton* mainButton(int button) const;
+    screen::PictureButton* mainButton(int button) const;
     QWidget* dialogOwner() const { return dialogOwner_; }
 
     void refreshRightPanel();
@@ -94,7 +96,7 @@ private:
 
     QHash<QString, QPointer<QWidget>> children_;
     QList<const ChildWindowDef*> pending_; // not made yet, in table order
-    FaceButton* buttons_[6] = {};
+    screen::PictureButton* buttons_[6] = {};
     QWidget* dialogOwner_ = nullptr;
     bool firstPaintSeen_ = false;
     Presentation presentation_ = Presentation::window;

@@ -1,7 +1,7 @@
 #include "SelectionScreens.h"
 
 #include "Controls.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "PlainScreen.h"
 #include "MainWindow.h"
 
@@ -63,7 +63,7 @@ QWidget* createSelectionScreen(const ChildWindowDef& def, QWidget* parent)
         if (QLatin1String(exit.className) != QLatin1String(def.className))
             continue;
         auto* screen = new PlainScreen(def, parent);
-        auto* button = new FaceButton(exit.id, screen);
+        auto* button = new screen::PictureButton(exit.id, screen);
         button->setGeometry(exit.rect.translated(screen->clientOrigin()));
         button->setFaceEntry(kExitFace);
         const int id = exit.id;

@@ -1,7 +1,7 @@
 #include "ViewSelection.h"
 
 #include "Controls.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "MainWindow.h"
 #include "Messages.h"
@@ -63,7 +63,7 @@ QString manualsViewer()
 ViewSelectionWindow::ViewSelectionWindow(const ChildWindowDef& def, QWidget* parent) : PlainScreen(def, parent)
 {
     for (const ViewButton& vb : kViewButtons) {
-        auto* b = new FaceButton(vb.id, this);
+        auto* b = new screen::PictureButton(vb.id, this);
         b->setGeometry(vb.rect.translated(clientOrigin()));
         b->setFaceEntry(vb.face);
         const int id = vb.id;

@@ -169,7 +169,7 @@ bool StageHoldCounters::step(size_t row, bool held)
     return true;
 }
 
-BatchWindow::BatchWindow(QWidget* parent) : QWidget(parent)
+BatchWindow::BatchWindow(QWidget* parent) : DrawnWindow(parent, true)
 {
     setObjectName(QStringLiteral("BATCH_DRYING_WINDOW"));
     setProperty("clientTop", platform::kCaptionBarHeight);
@@ -314,19 +314,9 @@ bool BatchWindow::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void BatchWindow::syncGeometry()
-{
-    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
-                       QRect(0, 0, width(), platform::kCaptionBarHeight));
-}
-
 void BatchWindow::refreshChanged()
 {
-    syncGeometry();
-    const QRegion changed =
-        shown_.changes(batchViewDrawing(dryer::dryerState()), textOr(442, " BATCH DRYING TIMERS"));
-    if (!changed.isEmpty())
-        update(changed);
+    updateChanges(batchViewDrawing(dryer::dryerState()), textOr(442, " BATCH DRYING TIMERS"));
 }
 
 void BatchWindow::paintEvent(QPaintEvent* event)
@@ -336,20 +326,7 @@ void BatchWindow::paintEvent(QPaintEvent* event)
     for (const ButtonDef& def : kButtonDefs)
         platform::setPlainButtonText(button(def.which), textOr(def.stringNumber, def.label));
     updateStageButtons();
-    syncGeometry();
-    const screen::DrawList next = batchViewDrawing(dryer::dryerState());
-    const QRegion todo = shown_.take(next, event->region(), caption);
-    // Into an image first: painted straight onto the screen, a partial paint would
-    // be clipped, and Qt shades the edges of large text differently under a clip.
-    QPainter p(this);
-    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(), [&](QPainter& sp) {
-        screen::paint(sp, next, shown_.area(), todo & shown_.area());
-        // The caption bar goes over whatever of the list reached above the client area.
-        if (todo.intersects(shown_.captionRect()))
-            screen::paintCaptionBar(sp, width(), caption);
-    });
-    if (!rest.isEmpty())
-        update(rest);
+    paintDrawing(event, batchViewDrawing(dryer::dryerState()), caption);
 }
 
 void setBatchTimerEditor(BatchTimerEditor editor) { timerEditor() = std::move(editor); }

@@ -2,7 +2,7 @@
 // The batch drying view (BATCH_DRYING_WINDOW) of the main screen's right-hand panel:
 // the stage timers, their setpoints and the stage buttons.
 #include "Draw.h"
-#include "ShownDrawing.h"
+#include "DrawnWindow.h"
 #include "DryerState.h"
 
 #include <QPointer>
@@ -52,7 +52,7 @@ struct StageHoldCounters {
     bool step(size_t row, bool held);
 };
 
-class BatchWindow : public QWidget {
+class BatchWindow : public screen::DrawnWindow {
     Q_OBJECT
 public:
     explicit BatchWindow(QWidget* parent = nullptr);
@@ -79,10 +79,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void syncGeometry();
-
-    screen::ShownDrawing shown_;
-    QImage scratch_;
     std::array<QPushButton*, 5> buttons_{};
     QPointer<QObject> watchedWindow_;
     StageHoldCounters hold_;

@@ -73,8 +73,7 @@ void StillBackground::paint(QPainter& p, const screen::DrawList& list, const QSi
     screen::paint(p, moving, QRect(QPoint(0, 0), size), region);
 }
 
-DryerPicWindow::DryerPicWindow(QWidget* parent)
-    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, 0, kWidth, kHeight))
+DryerPicWindow::DryerPicWindow(QWidget* parent) : DrawnWindow(parent, false)
 {
     setObjectName(QStringLiteral("DRYER_PIC_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -130,7 +129,7 @@ void DryerPicWindow::refreshChanged()
     // A frame's effects and the animation step ask in the same tick.
     if (hasPending_ && next == pending_)
         return;
-    const QRegion changed = shown_.changes(next);
+    const QRegion changed = changes(next);
     if (!changed.isEmpty()) {
         // The paint that follows draws this list: the picture is worked out once a tick.
         pending_ = std::move(next);
@@ -154,16 +153,16 @@ void DryerPicWindow::paintEvent(QPaintEvent* event)
     const bool pending = hasPending_;
     const screen::DrawList next = pending ? std::move(pending_) : drawing();
     hasPending_ = false;
-    const QRegion todo = pending ? shown_.take(next, event->region(), pendingChanges_) : shown_.take(next, event->region());
-    const QSize size(kWidth, kHeight);
-    QPainter p(this);
-    // What changed outside this paint's region is drawn when it is asked for.
-    const QRegion rest = screen::paintThrough(p, scratch_, size, todo, event->region(), [&](QPainter& sp) {
-        sp.setRenderHint(QPainter::TextAntialiasing, true);
-        still_.paint(sp, next, size, todo);
-    });
-    if (!rest.isEmpty())
-        update(rest);
+    if (pending)
+        paintDrawing(event, next, pendingChanges_);
+    else
+        paintDrawing(event, next);
+}
+
+void DryerPicWindow::drawInto(QPainter& p, const screen::DrawList& list, const QString&, const QRegion& todo)
+{
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    still_.paint(p, list, size(), todo);
 }
 
 void DryerPicWindow::showNotice()

@@ -1,9 +1,9 @@
 #pragma once
 // DRYER_PIC_WINDOW: the animated dryer picture with its values, the left column of
 // the main screen (0, 0, 240 x 420, no caption).
+#include "DrawnWindow.h"
 #include "KeptView.h"
 #include "PictureOverlay.h"
-#include "ShownDrawing.h"
 
 #include <QImage>
 #include <QRegion>
@@ -35,7 +35,7 @@ private:
     int redraws_ = 0;
 };
 
-class DryerPicWindow : public QWidget {
+class DryerPicWindow : public screen::DrawnWindow {
     Q_OBJECT
 public:
     static constexpr int kWidth = 240;
@@ -74,9 +74,9 @@ private:
     screen::DrawList drawing();
     void noticeCheck();
     void showNotice();
+    // The still part comes from its kept image.
+    void drawInto(QPainter& p, const screen::DrawList& list, const QString& title, const QRegion& todo) override;
 
-    QImage scratch_;
-    screen::ShownDrawing shown_;
     StillBackground still_;
     screen::DrawList pending_; // worked out by the last refresh, for its paint
     QRegion pendingChanges_;   // where pending_ differs from what is shown

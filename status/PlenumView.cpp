@@ -258,7 +258,7 @@ DrawList plenumViewDrawing(const DryerState& s, bool si)
     return d;
 }
 
-PlenumView::PlenumView(QWidget* parent) : QWidget(parent)
+PlenumView::PlenumView(QWidget* parent) : DrawnWindow(parent, true)
 {
     setObjectName(QStringLiteral("CUSTOM_VIEW_WINDOW"));
     setProperty("clientTop", platform::kCaptionBarHeight);
@@ -267,43 +267,18 @@ PlenumView::PlenumView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void PlenumView::syncGeometry()
-{
-    shown_.setGeometry(rect(), QRect(0, platform::kCaptionBarHeight, width(), height() - platform::kCaptionBarHeight),
-                       QRect(0, 0, width(), platform::kCaptionBarHeight));
-}
-
 const DrawList& PlenumView::drawing()
 {
     return view_.get({}, [] { return plenumViewDrawing(dryer::dryerState(), dryer::decoderState().siUnits.load() != 0); });
 }
 
-void PlenumView::refreshChanged()
-{
-    syncGeometry();
-    const QRegion changed = shown_.changes(drawing(), screen::textOr(328, " PLENUM(S)"));
-    if (!changed.isEmpty())
-        update(changed);
-}
+void PlenumView::refreshChanged() { updateChanges(drawing(), screen::textOr(328, " PLENUM(S)")); }
 
 void PlenumView::paintEvent(QPaintEvent* event)
 {
     const QString caption = screen::textOr(328, " PLENUM(S)");
     setWindowTitle(caption);
-    syncGeometry();
-    const DrawList& next = drawing();
-    const QRegion todo = shown_.take(next, event->region(), caption);
-    // Into an image first: painted straight onto the screen, a partial paint would
-    // be clipped, and Qt shades the edges of large text differently under a clip.
-    QPainter p(this);
-    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(), [&](QPainter& sp) {
-        screen::paint(sp, next, shown_.area(), todo & shown_.area());
-        // The caption bar goes over whatever of the list reached above the client area.
-        if (todo.intersects(shown_.captionRect()))
-            screen::paintCaptionBar(sp, width(), caption);
-    });
-    if (!rest.isEmpty())
-        update(rest);
+    paintDrawing(event, drawing(), caption);
 }
 
 PlenumView* createPlenumView(QWidget* mainWindow)

@@ -2,9 +2,9 @@
 // The plenum view (CUSTOM_VIEW_WINDOW) of the main screen's right-hand panel: per
 // fan/heater the plenum temperature, its setpoint and a state line.
 #include "Draw.h"
+#include "DrawnWindow.h"
 #include "DryerState.h"
 #include "KeptView.h"
-#include "ShownDrawing.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,7 +29,7 @@ StateLine plenumStateLine(const dryer::DryerState& s, int n, bool valueForm);
 // Everything the plenum view draws in its client area (400 x 155), texts resolved.
 screen::DrawList plenumViewDrawing(const dryer::DryerState& s, bool siUnits);
 
-class PlenumView : public QWidget {
+class PlenumView : public screen::DrawnWindow {
     Q_OBJECT
 public:
     explicit PlenumView(QWidget* parent = nullptr);
@@ -42,12 +42,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void syncGeometry();
     const screen::DrawList& drawing();
 
     status::KeptView<std::monostate> view_;
-    screen::ShownDrawing shown_;
-    QImage scratch_;
 };
 
 // The main window's factory: created hidden, with its class name as object name and

@@ -12,8 +12,7 @@ void paintStatusBar(QPainter& p, const StatusBarView& view)
     screen::paint(p, view.drawing, QRect(0, 0, RightStatusBar::kWidth, RightStatusBar::kHeight));
 }
 
-RightStatusBar::RightStatusBar(QWidget* parent)
-    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, 0, kWidth, kHeight))
+RightStatusBar::RightStatusBar(QWidget* parent) : DrawnWindow(parent, false)
 {
     setObjectName(QStringLiteral("DRYER_RIGHT_STATUS_BAR_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -45,22 +44,8 @@ QImage RightStatusBar::render() const
     return image;
 }
 
-void RightStatusBar::refreshChanged()
-{
-    const QRegion changed = shown_.changes(drawing());
-    if (!changed.isEmpty())
-        update(changed);
-}
+void RightStatusBar::refreshChanged() { updateChanges(drawing()); }
 
-void RightStatusBar::paintEvent(QPaintEvent* event)
-{
-    const screen::DrawList& next = drawing();
-    const QRegion todo = shown_.take(next, event->region());
-    QPainter p(this);
-    const QRegion rest = screen::paintThrough(p, scratch_, QSize(kWidth, kHeight), todo, event->region(),
-                                              [&](QPainter& sp) { screen::paint(sp, next, QRect(0, 0, kWidth, kHeight), todo); });
-    if (!rest.isEmpty())
-        update(rest);
-}
+void RightStatusBar::paintEvent(QPaintEvent* event) { paintDrawing(event, drawing()); }
 
 } // namespace status

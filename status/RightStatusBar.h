@@ -1,8 +1,8 @@
 #pragma once
 // DRYER_RIGHT_STATUS_BAR_WINDOW: the status bar across the top of the right half
 // (240, 0, 400 x 40, no caption).
+#include "DrawnWindow.h"
 #include "KeptView.h"
-#include "ShownDrawing.h"
 #include "StatusBarView.h"
 
 #include <QImage>
@@ -12,7 +12,7 @@ namespace status {
 
 void paintStatusBar(QPainter& p, const StatusBarView& view);
 
-class RightStatusBar : public QWidget {
+class RightStatusBar : public screen::DrawnWindow {
     Q_OBJECT
 public:
     static constexpr int kWidth = 400;
@@ -32,8 +32,6 @@ private:
     const screen::DrawList& drawing();
 
     KeptView<bool> view_; // with the blink phase
-    QImage scratch_;
-    screen::ShownDrawing shown_;
 };
 
 } // namespace status

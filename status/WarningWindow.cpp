@@ -28,46 +28,19 @@ void paintWarning(QPainter& p, const WarningView& view)
     screen::paint(p, view.drawing, QRect(0, 0, WarningWindow::kWidth, WarningWindow::kHeight - kCaptionBarHeight));
 }
 
-BitmapButton::BitmapButton(int commandId, QWidget* parent) : QPushButton(parent), commandId_(commandId)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void BitmapButton::setFace(const QImage& face)
-{
-    face_ = face;
-    update();
-}
-
-void BitmapButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    if (face_.isNull()) {
-        // No face on the card: the button stays blank.
-        p.fillRect(rect(), screen::colour::silver);
-        return;
-    }
-    p.drawImage(QRect(QPoint(0, 0), face_.size()), face_);
-    if (isDown())
-        p.fillRect(rect(), screen::colour::pressedShade);
-}
-
-WarningWindow::WarningWindow(QWidget* parent)
-    : QWidget(parent), shown_(QRect(0, 0, kWidth, kHeight), QRect(0, kCaptionBarHeight, kWidth, kHeight - kCaptionBarHeight),
-                              QRect(0, 0, kWidth, kCaptionBarHeight))
+WarningWindow::WarningWindow(QWidget* parent) : DrawnWindow(parent, true)
 {
     setObjectName(QStringLiteral("WARNING_WINDOW"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(10, 20, kWidth, kHeight);
     setWindowTitle(QStringLiteral(" WARNING - DRYER SHUTTING DOWN! - 05"));
-    help_ = new BitmapButton(kHelpCommand, this);
+    help_ = new screen::PictureButton(kHelpCommand, this);
     help_->setObjectName(QStringLiteral("WARNING_HELP"));
     help_->setGeometry(195, 125 + kCaptionBarHeight, 200, 50);
     connect(help_, &QPushButton::clicked, this, &WarningWindow::helpCommand);
-    reloadBitmaps();
     // The help face is in the language, like every other button's.
-    connect(text::buttonFaces(), &text::ButtonFaceNotifier::reloadRequested, this, &WarningWindow::reloadBitmaps);
+    help_->setFaceEntry(72);
     hide();
     theInstance() = this;
 }
@@ -80,7 +53,7 @@ WarningWindow::~WarningWindow()
 
 WarningWindow* WarningWindow::instance() { return theInstance(); }
 
-void WarningWindow::reloadBitmaps() { help_->setFace(text::loadButtonFace(72)); }
+void WarningWindow::reloadBitmaps() { help_->reloadFace(); }
 
 void WarningWindow::helpCommand()
 {
@@ -103,11 +76,11 @@ WarningView WarningWindow::currentView(bool painting)
     return warningView(dryer::dryerState(), lost, blinkPhase(), w.cablePosition);
 }
 
-void WarningWindow::drawInto(QPainter& p, const WarningView& view, const QRegion& region) const
+void WarningWindow::drawInto(QPainter& p, const screen::DrawList& list, const QString& title, const QRegion& region)
 {
-    if (region.intersects(shown_.captionRect()))
-        screen::paintCaptionBar(p, width(), view.title, screen::CaptionStyle::gradient);
-    screen::paint(p, view.drawing, shown_.area(), region);
+    if (region.intersects(captionRect()))
+        screen::paintCaptionBar(p, width(), title, screen::CaptionStyle::gradient);
+    screen::paint(p, list, area(), region);
 }
 
 QImage WarningWindow::render()
@@ -116,28 +89,21 @@ QImage WarningWindow::render()
     setWindowTitle(view.title);
     QImage image(size(), QImage::Format_RGB32);
     QPainter p(&image);
-    drawInto(p, view, image.rect());
+    drawInto(p, view.drawing, view.title, image.rect());
     return image;
 }
 
 void WarningWindow::refreshChanged()
 {
     const WarningView view = currentView(false);
-    const QRegion changed = shown_.changes(view.drawing, view.title);
-    if (!changed.isEmpty())
-        update(changed);
+    updateChanges(view.drawing, view.title);
 }
 
 void WarningWindow::paintEvent(QPaintEvent* event)
 {
     const WarningView view = currentView(true);
     setWindowTitle(view.title);
-    const QRegion todo = shown_.take(view.drawing, event->region(), view.title);
-    QPainter p(this);
-    const QRegion rest = screen::paintThrough(p, scratch_, size(), todo, event->region(),
-                                              [&](QPainter& sp) { drawInto(sp, view, todo); });
-    if (!rest.isEmpty())
-        update(rest);
+    paintDrawing(event, view.drawing, view.title);
 }
 
 } // namespace status

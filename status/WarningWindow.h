@@ -2,7 +2,8 @@
 // WARNING_WINDOW: pops up over the main screen on a warning from the dryer or a lost
 // connection (10, 20, 600 x 325, captioned, hidden at start). Its help button
 // (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
-#include "ShownDrawing.h"
+#include "DrawnWindow.h"
+#include "PictureButton.h"
 #include "WarningView.h"
 
 #include "WindowMetrics.h"
@@ -16,24 +17,7 @@ namespace status {
 // Draws the view into the 600 x 305 client area (the painter's origin at its corner).
 void paintWarning(QPainter& p, const WarningView& view);
 
-// An owner-drawn button showing a bitmap face.
-class BitmapButton : public QPushButton {
-    Q_OBJECT
-public:
-    BitmapButton(int commandId, QWidget* parent);
-    void setFace(const QImage& face);
-    const QImage& face() const { return face_; }
-    int commandId() const { return commandId_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int commandId_;
-    QImage face_;
-};
-
-class WarningWindow : public QWidget {
+class WarningWindow : public screen::DrawnWindow {
     Q_OBJECT
 public:
     static constexpr int kWidth = 600;
@@ -67,12 +51,11 @@ protected:
 private:
     // The view a paint draws now, with the paint's effects when `painting`.
     WarningView currentView(bool painting);
-    // What a whole paint draws inside `region` (spilling around it).
-    void drawInto(QPainter& p, const WarningView& view, const QRegion& region) const;
+    // What a whole paint draws inside `region` (spilling around it): the caption bar
+    // first, the list over it.
+    void drawInto(QPainter& p, const screen::DrawList& list, const QString& title, const QRegion& region) override;
 
-    BitmapButton* help_;
-    QImage scratch_;
-    screen::ShownDrawing shown_;
+    screen::PictureButton* help_;
 };
 
 } // namespace status

@@ -9,7 +9,7 @@
 #include "SetupMenus.h"
 #include "ShutdownHistory.h"
 
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "MainWindow.h"
 #include "ScreenRules.h"
 #include "SerialPort.h"

@@ -10,7 +10,7 @@
 #include "EffectRouter.h"
 #include "EffectsMailbox.h"
 #include "Effects.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "HardwareSetup.h"
 #include "OtherSettings.h"
 #include "Fonts.h"

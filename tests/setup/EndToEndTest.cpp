@@ -6,7 +6,7 @@
 #include "KeypadEditors.h"
 #include "SetpointScreens.h"
 
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "ScreenRules.h"
 #include "TerminalFixture.h"
 #include "Link.h"

@@ -8,7 +8,7 @@
 #include "SetpointScreens.h"
 #include "SetupMenus.h"
 
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "ScreenRules.h"
 #include "TerminalFixture.h"
 #include "Ticks.h"

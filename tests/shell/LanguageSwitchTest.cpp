@@ -5,7 +5,7 @@
 #include "CardInstall.h"
 #include "ChildWindows.h"
 #include "Draw.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "LanguageDialog.h"
 #include "ScreenRules.h"
@@ -94,7 +94,7 @@ TEST_F(LanguageSwitch, EveryScreenAndButtonFaceShowsTheChosenLanguage)
     std::vector<QImage> englishFaces;
     for (int b = timersButton; b < qsButton; ++b)
         englishFaces.push_back(window().mainButton(b)->face());
-    auto* warningHelp = window().findChild<status::BitmapButton*>(QStringLiteral("WARNING_HELP"));
+    auto* warningHelp = window().findChild<screen::PictureButton*>(QStringLiteral("WARNING_HELP"));
     ASSERT_NE(warningHelp, nullptr);
     const QImage englishHelp = warningHelp->face();
     ASSERT_FALSE(englishHelp.isNull());

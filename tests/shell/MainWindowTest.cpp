@@ -2,7 +2,7 @@
 
 #include "ChildWindows.h"
 #include "Controls.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -150,10 +150,10 @@ TEST_F(MainWindowTest, OnThePanelFullScreenFramelessOnTopAndDeafToAClose)
     EXPECT_TRUE(w.close());
 }
 
-TEST(FaceButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
+TEST(PictureButtonFace, FittedOnceAndKeptUntilTheFaceOrTheSizeChanges)
 {
     QWidget parent;
-    FaceButton b(0x8801, &parent);
+    screen::PictureButton b(0x8801, &parent);
     QImage red(50, 20, QImage::Format_RGB32);
     red.fill(Qt::red);
     b.setFace(red);
@@ -469,7 +469,7 @@ TEST_F(MainWindowTest, MeterRollCommandAsksOnlyWhileLearning)
 
 TEST_F(MainWindowTest, LockedMoistureButtonShowsItsLockedFace)
 {
-    FaceButton* b = window().mainButton(moistureButton);
+    screen::PictureButton* b = window().mainButton(moistureButton);
     QImage face(105, 40, QImage::Format_ARGB32_Premultiplied);
     face.fill(QColor(0x00, 0x60, 0xC0));
     b->setFace(face);

@@ -4,7 +4,7 @@
 #include "ChildWindows.h"
 #include "Controls.h"
 #include "EffectsMailbox.h"
-#include "FaceButton.h"
+#include "PictureButton.h"
 #include "Hooks.h"
 #include "Ticks.h"
 
@@ -209,9 +209,9 @@ TEST_F(TicksTest, SetupButtonsFollowTheSwitchesAndDryerType)
 {
     auto* ext = w(cls::extendedSetup);
     auto* setup = w(cls::setupSelection);
-    auto* logger = new FaceButton(0x907B, ext);
-    auto* reverse = new FaceButton(0x907F, ext);
-    auto* burner = new FaceButton(0x8833, setup);
+    auto* logger = new screen::PictureButton(0x907B, ext);
+    auto* reverse = new screen::PictureButton(0x907F, ext);
+    auto* burner = new screen::PictureButton(0x8833, setup);
     struct C {
         uint8_t s183, type225;
         bool logger, reverse, burner;
