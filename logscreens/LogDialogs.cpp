@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Draw.h"
 #include "Helpers.h"
+#include "MessageBox.h"
 #include "PanelDialog.h"
 #include "Palette.h"
 #include "WindowMetrics.h"
@@ -135,7 +136,7 @@ public:
             break;
         }
         case 4:
-            if (askBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
+            if (screen::messageBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
                 logs::deleteLongTermLog();
                 update();
@@ -156,24 +157,24 @@ private:
     void send()
     {
         while (!logs::usbStickPresent()) {
-            if (askBox(this, QLatin1String(msg::insertStick), QLatin1String(msg::noStickCaption),
+            if (screen::messageBox(this, QLatin1String(msg::insertStick), QLatin1String(msg::noStickCaption),
                        QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical) != QMessageBox::Retry)
                 return;
         }
-        if (askBox(this, QLatin1String(msg::copyQuestion), QLatin1String(msg::copyCaption),
+        if (screen::messageBox(this, QLatin1String(msg::copyQuestion), QLatin1String(msg::copyCaption),
                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                    QMessageBox::Information) != QMessageBox::Yes)
             return;
         std::string shown;
         logs::StickFailure why = logs::StickFailure::none;
         if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
-            askBox(this, copyFailedText(why), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
+            screen::messageBox(this, copyFailedText(why), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
                    QMessageBox::Critical);
             return;
         }
-        askBox(this, QString::fromStdString(shown), QLatin1String(msg::copiedCaption), QMessageBox::Ok,
+        screen::messageBox(this, QString::fromStdString(shown), QLatin1String(msg::copiedCaption), QMessageBox::Ok,
                QMessageBox::NoIcon);
-        if (askBox(this, QLatin1String(msg::deleteAfterCopy), QLatin1String(msg::deleteCaption),
+        if (screen::messageBox(this, QLatin1String(msg::deleteAfterCopy), QLatin1String(msg::deleteCaption),
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
             logs::deleteLongTermLog();
             update();
@@ -534,16 +535,6 @@ QWidget* mainWindowGuess()
 }
 
 } // namespace
-
-QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
-                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
-{
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    platform::makePanelDialog(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
 
 void setRemoteAccessProvider(RemoteAccessProvider provider) { remoteAccessProvider() = std::move(provider); }
 

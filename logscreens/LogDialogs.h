@@ -41,10 +41,6 @@ constexpr const char* copiedCaption = "Successfully copied following file to USB
 constexpr const char* deleteAfterCopy = "Copy successful.  Delete old data log file?";
 } // namespace msg
 
-// A panel message box (frameless, captioned, modal); returns the button pressed.
-QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
-                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
-
 // The copy failure box's text: the system's own line, then what was wrong with the
 // stick (in the panel's language) when that is known.
 QString copyFailedText(logs::StickFailure why);
