@@ -60,48 +60,68 @@ struct QuestionButtons {
 };
 QuestionButtons questionButtons(int dialogId);
 
+using screen::TemplateHost;
+using screen::TemplateLogic;
+
+// ---- the rules of each dialog, without widgets --------------------------------------
+
 // Diagnostics (168). Opening copies the dryer's optionBits49 and burnerMode bytes into
-// the pending image; every paint applies the air switch rule.
-class DiagnosticsDialog : public TemplateDialog {
+// the pending image; every paint applies the air switch rule. Its buttons open the
+// sub-dialogs by template id.
+class DiagnosticsLogic : public TemplateLogic {
 public:
-    explicit DiagnosticsDialog(QWidget* parent);
+    DiagnosticsLogic(TemplateHost& host, dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
+
+private:
+    dryer::DryerState& s_;
 };
 
-class LightOutputsDialog : public TemplateDialog {
+// Light outputs (202) and switch test (203): what the dryer reports, at every paint.
+class LightOutputsLogic : public TemplateLogic {
 public:
-    explicit LightOutputsDialog(QWidget* parent);
+    LightOutputsLogic(TemplateHost& host, const dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
     void command(int id) override;
     DialogView paintView() override;
+
+private:
+    const dryer::DryerState& s_;
 };
 
-class SwitchTestDialog : public TemplateDialog {
+class SwitchTestLogic : public TemplateLogic {
 public:
-    explicit SwitchTestDialog(QWidget* parent);
+    SwitchTestLogic(TemplateHost& host, const dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
     void command(int id) override;
     DialogView paintView() override;
+
+private:
+    const dryer::DryerState& s_;
 };
 
-class OutputVoltageDialog : public TemplateDialog {
+// Output voltage (252): each step sends at once; leaving in any way ends the adjustment.
+class OutputVoltageLogic : public TemplateLogic {
 public:
-    explicit OutputVoltageDialog(QWidget* parent);
+    OutputVoltageLogic(TemplateHost& host, dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
 
 private:
+    dryer::DryerState& s_;
     int minimum_ = 0, maximum_ = 0;
     bool minimumStepped_ = false, maximumStepped_ = false;
 };
 
 // The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608).
-class QuestionDialog : public TemplateDialog {
+class QuestionLogic : public TemplateLogic {
 public:
     // yes() returns false to keep the dialog open (the air switch's second question).
-    QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
-                   std::function<void()> no = {});
+    QuestionLogic(TemplateHost& host, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
+                  std::function<void()> no = {});
     void command(int id) override;
     DialogView paintView() override { return view_(); }
 
@@ -112,15 +132,73 @@ private:
     std::function<void()> no_;
 };
 
-class ClockDialog : public TemplateDialog {
+// Clock (199): the entry starts at the panel's time; ACCEPT sets the program's clock
+// and queues the clock item.
+class ClockLogic : public TemplateLogic {
 public:
-    explicit ClockDialog(QWidget* parent);
+    explicit ClockLogic(TemplateHost& host) : TemplateLogic(host) {}
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
     const ClockEntry& entry() const { return entry_; }
 
 private:
     ClockEntry entry_;
+};
+
+// ---- the dialogs -------------------------------------------------------------------
+
+class DiagnosticsDialog : public TemplateDialog {
+public:
+    explicit DiagnosticsDialog(QWidget* parent);
+    int openChild(int dialogId) override;
+
+private:
+    DiagnosticsLogic logic_;
+};
+
+class LightOutputsDialog : public TemplateDialog {
+public:
+    explicit LightOutputsDialog(QWidget* parent);
+
+private:
+    LightOutputsLogic logic_;
+};
+
+class SwitchTestDialog : public TemplateDialog {
+public:
+    explicit SwitchTestDialog(QWidget* parent);
+
+private:
+    SwitchTestLogic logic_;
+};
+
+class OutputVoltageDialog : public TemplateDialog {
+public:
+    explicit OutputVoltageDialog(QWidget* parent);
+    int minimum() const { return logic_.minimum(); }
+    int maximum() const { return logic_.maximum(); }
+
+private:
+    OutputVoltageLogic logic_;
+};
+
+class QuestionDialog : public TemplateDialog {
+public:
+    QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
+                   std::function<void()> no = {});
+
+private:
+    QuestionLogic logic_;
+};
+
+class ClockDialog : public TemplateDialog {
+public:
+    explicit ClockDialog(QWidget* parent);
+    const ClockEntry& entry() const { return logic_.entry(); }
+
+private:
+    ClockLogic logic_;
 };
 
 // The views, for tests and for the paints.

@@ -89,19 +89,27 @@ void line(DialogView& v, int id, int stringNumber)
 
 QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
 
+QuestionLogic::QuestionLogic(TemplateHost& host, int dialogId, std::function<DialogView()> view,
+                             std::function<bool()> yes, std::function<void()> no)
+    : TemplateLogic(host), buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)),
+      no_(std::move(no))
+{
+}
+
 QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
                                std::function<void()> no)
     : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs),
-      buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)), no_(std::move(no))
+      logic_(*this, dialogId, std::move(view), std::move(yes), std::move(no))
 {
-    setLeavingCommand(buttons_.cancel);
+    setLogic(logic_);
+    setLeavingCommand(questionButtons(dialogId).cancel);
 }
 
-void QuestionDialog::command(int id)
+void QuestionLogic::command(int id)
 {
     if (id == buttons_.yes) {
         if (yes_ && !yes_()) {
-            update();
+            host_.repaint();
             return;
         }
     } else if (id == buttons_.no) {
@@ -110,7 +118,7 @@ void QuestionDialog::command(int id)
     } else if (id != buttons_.cancel) {
         return;
     }
-    done(id);
+    finish(id);
 }
 
 // ---- views -------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "TemplateDialog.h"
 
+#include "Dialogs.h"
 #include "HelpBox.h"
 #include "Helpers.h"
+#include "MessageBox.h"
 #include "PanelDialog.h"
 #include "Palette.h"
 #include "Text.h"
@@ -196,6 +198,63 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
     }
 }
 
+DialogView TemplateLogic::paint()
+{
+    DialogView v = paintView();
+    for (const ControlView& c : v.controls)
+        marks_[c.id] = c.checked;
+    return v;
+}
+
+bool TemplateLogic::marked(int id) const
+{
+    const auto it = marks_.find(id);
+    return it != marks_.end() && it->second;
+}
+
+void TemplateDialog::setLogic(TemplateLogic& logic)
+{
+    logic_ = &logic;
+    logic_->open();
+}
+
+void TemplateDialog::command(int id)
+{
+    if (logic_->finished())
+        return;
+    // The rules read the marks as the boxes show them.
+    for (const ControlDef& d : defs_)
+        if (d.kind == ControlKind::check)
+            if (QAbstractButton* b = control(d.id))
+                logic_->mark(d.id, b->isChecked());
+    logic_->command(id);
+    if (logic_->finished()) {
+        done(logic_->result());
+        return;
+    }
+    showMarks();
+}
+
+void TemplateDialog::showMarks()
+{
+    for (const auto& [id, on] : logic_->marks())
+        if (QAbstractButton* b = control(id); b && b->isCheckable() && b->isChecked() != on)
+            b->setChecked(on);
+}
+
+QMessageBox::StandardButton TemplateDialog::ask(const Question& q)
+{
+    return messageBox(this, q.text, q.caption, q.buttons, q.icon);
+}
+
+void TemplateDialog::showHelp(const char* fileName, int captionString) { showHelpFile(this, fileName, captionString); }
+
+int TemplateDialog::openChild(int dialogId)
+{
+    openDialog(dialogId, this);
+    return 0;
+}
+
 QAbstractButton* TemplateDialog::control(int id) const
 {
     return findChild<QAbstractButton*>(controlName(id), Qt::FindDirectChildrenOnly);
@@ -231,6 +290,7 @@ void TemplateDialog::apply(const DialogView& view)
 int TemplateDialog::exec()
 {
     ended_ = false;
+    logic_->reopen();
     const QPointer<TemplateDialog> self(this);
     const int result = QDialog::exec();
     if (!self)
@@ -279,7 +339,7 @@ void TemplateDialog::closeEvent(QCloseEvent* event)
 
 void TemplateDialog::paintEvent(QPaintEvent*)
 {
-    shown_ = paintView();
+    shown_ = logic_->paint();
     apply(shown_);
     QPainter p(this);
     paint(p, templateDrawing(defs_, shown_, font_), platform::clientRect(this));

@@ -6,9 +6,11 @@
 #include "Draw.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QSize>
 #include <QString>
 
+#include <map>
 #include <span>
 #include <vector>
 
@@ -57,14 +59,78 @@ DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& vie
 // unless a word alone is wider); a text that fits stays exactly as written.
 QStringList wrapText(const QString& text, const FontSpec& font, int width);
 
-class TemplateDialog : public QDialog {
+// A question or message a dialog's rules put to the operator.
+struct Question {
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// What a dialog's rules ask of the world around them.
+class TemplateHost {
+public:
+    virtual ~TemplateHost() = default;
+    virtual QMessageBox::StandardButton ask(const Question& q) = 0;
+    // A screen help file in a box with OK and Cancel.
+    virtual void showHelp(const char* fileName, int captionString) = 0;
+    // Runs another dialog over this one; its result.
+    virtual int openChild(int dialogId) = 0;
+    // The controls show something new: paint again.
+    virtual void repaint() = 0;
+};
+
+// The rules of a template dialog, without widgets: what opening does, what each press
+// does, and what the controls show at a paint.
+class TemplateLogic {
+public:
+    explicit TemplateLogic(TemplateHost& host) : host_(host) {}
+    virtual ~TemplateLogic() = default;
+
+    // Opening: the dryer's values the dialog works on.
+    virtual void open() {}
+    // A press of the button `id`.
+    virtual void command(int id) = 0;
+    // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
+    virtual DialogView paintView() = 0;
+
+    // A paint: the view, whose marks then stand until a press or the next paint.
+    DialogView paint();
+    // The check marks as the controls show them now.
+    bool marked(int id) const;
+    void mark(int id, bool on) { marks_[id] = on; }
+    const std::map<int, bool>& marks() const { return marks_; }
+
+    bool finished() const { return finished_; }
+    int result() const { return result_; }
+    // Shown again: not finished.
+    void reopen() { finished_ = false; }
+
+protected:
+    void finish(int result)
+    {
+        finished_ = true;
+        result_ = result;
+    }
+    TemplateHost& host_;
+
+private:
+    std::map<int, bool> marks_;
+    bool finished_ = false;
+    int result_ = 0;
+};
+
+// The widget of a template dialog: buttons and check boxes by control id, each press
+// handed to the logic, the drawn part painted from the logic's view.
+class TemplateDialog : public QDialog, public TemplateHost {
 public:
     // A button or check box by id.
     QAbstractButton* control(int id) const;
     // What a press of the button with that id does (also what tests call).
-    virtual void command(int id) = 0;
+    void command(int id);
     // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
-    virtual DialogView paintView() = 0;
+    DialogView paintView() { return logic_->paintView(); }
+    TemplateLogic& logic() { return *logic_; }
     // The view applied at the last paint.
     const DialogView& shown() const { return shown_; }
     // The button that Escape, the window manager's close and the end of the program
@@ -76,9 +142,16 @@ public:
     int exec() override;
     void done(int result) override;
 
+    QMessageBox::StandardButton ask(const Question& q) override;
+    void showHelp(const char* fileName, int captionString) override;
+    int openChild(int dialogId) override;
+    void repaint() override { update(); }
+
 protected:
     TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
                    const FontSpec& font = dialogFont());
+    // The logic the dialog runs (a member of the derived dialog); opens it.
+    void setLogic(TemplateLogic& logic);
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +160,8 @@ protected:
 
 private:
     void apply(const DialogView& view);
+    void showMarks();
+    TemplateLogic* logic_ = nullptr;
     std::span<const ControlDef> defs_;
     FontSpec font_;
     DialogView shown_;
