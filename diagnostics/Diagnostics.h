@@ -9,6 +9,7 @@
 #include "DiagnosticsRules.h"
 #include "TemplateDialog.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -116,9 +117,28 @@ private:
     bool minimumStepped_ = false, maximumStepped_ = false;
 };
 
+// What a Yes / No / CANCEL question shows and what its answers do. yes() returns false
+// to keep the dialog open (the air switch's second question).
+struct QuestionRules {
+    std::function<DialogView()> view;
+    std::function<bool()> yes;
+    std::function<void()> no;
+};
+QuestionRules batchCounterRules(dryer::DryerState& s);
+// `answered` runs after Yes or No (the owner's repaint).
+QuestionRules cycledSamplerRules(dryer::DryerState& s, std::function<void()> answered);
+QuestionRules screenSpeedRules(std::atomic<uint8_t>& meterRollScreenControl);
+QuestionRules sensorShutdownRules(dryer::DryerState& s);
+// Opening the air switch question clears airSwitchConfirm.
+QuestionRules airSwitchRules(dryer::DryerState& s);
+
 // The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608).
 class QuestionLogic : public TemplateLogic {
 public:
+    QuestionLogic(TemplateHost& host, int dialogId, QuestionRules rules)
+        : QuestionLogic(host, dialogId, std::move(rules.view), std::move(rules.yes), std::move(rules.no))
+    {
+    }
     // yes() returns false to keep the dialog open (the air switch's second question).
     QuestionLogic(TemplateHost& host, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
                   std::function<void()> no = {});
@@ -187,6 +207,10 @@ class QuestionDialog : public TemplateDialog {
 public:
     QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
                    std::function<void()> no = {});
+    QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
+        : QuestionDialog(parent, dialogId, std::move(rules.view), std::move(rules.yes), std::move(rules.no))
+    {
+    }
 
 private:
     QuestionLogic logic_;
