@@ -19,14 +19,19 @@ QString standardButtonText(int standardButton)
     return {};
 }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
-                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+QMessageBox::StandardButton ask(QWidget* parent, const Question& q)
 {
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
+    QMessageBox box(q.icon, q.caption, q.text, q.buttons, parent);
+    box.setObjectName(q.name.isEmpty() ? q.caption.trimmed() : q.name);
     box.setWindowModality(Qt::ApplicationModal);
     platform::makePanelDialog(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
+                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    return ask(parent, {caption, text, buttons, icon, QStringLiteral("MessageBox")});
 }
 
 } // namespace screen
