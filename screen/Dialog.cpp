@@ -1,6 +1,7 @@
 #include "Dialog.h"
 
 #include "HelpBox.h"
+#include "MessageBox.h"
 
 #include "Dialogs.h"
 #include "Helpers.h"
@@ -102,6 +103,16 @@ private:
     QImage face_;
 };
 
+// A push-like box whose check mark only its dialog sets: a touch runs the dialog's
+// command, which decides.
+class PushLikeBox : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void nextCheckState() override {}
+};
+
 QString labelOf(const ControlDef& def)
 {
     return def.stringNumber ? textOr(def.stringNumber, def.text) : QString::fromLatin1(def.text);
@@ -153,6 +164,15 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
             w = b;
             break;
         }
+        case ControlKind::toggle: {
+            auto* b = new PushLikeBox(text, this);
+            b->setCheckable(true);
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::NoFocus);
+            runOnRelease(b, def.id);
+            w = b;
+            break;
+        }
         case ControlKind::check: {
             auto* c = new QCheckBox(text, this);
             c->setFocusPolicy(Qt::NoFocus);
@@ -196,6 +216,13 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
             w = l;
             break;
         }
+        case ControlKind::text: {
+            auto* l = new QLabel(text, this);
+            l->setWordWrap(true);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = l;
+            break;
+        }
         }
         w->setObjectName(controlName(def.id));
         w->setGeometry(platform::belowCaption(platform::dluRect(def.x, def.y, def.w, def.h)));
@@ -219,6 +246,8 @@ QWidget* Dialog::control(int id) const
     return it == widgets_.end() ? nullptr : it->second;
 }
 
+QAbstractButton* Dialog::button(int id) const { return qobject_cast<QAbstractButton*>(control(id)); }
+
 void Dialog::press(int id)
 {
     if (logic_->finished())
@@ -235,7 +264,7 @@ void Dialog::press(int id)
 
 void Dialog::sync()
 {
-    setWindowTitle(textOr(t_.captionString, t_.title));
+    setWindowTitle(logic_->caption().isEmpty() ? textOr(t_.captionString, t_.title) : logic_->caption());
     for (const ControlDef& def : t_.controls) {
         QWidget* w = control(def.id);
         const ControlView& v = logic_->control(def.id);
@@ -245,7 +274,7 @@ void Dialog::sync()
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text() != text)
                 b->setText(text);
-            if (def.kind == ControlKind::radio || def.kind == ControlKind::check)
+            if (b->isCheckable() || def.kind == ControlKind::radio || def.kind == ControlKind::check)
                 b->setChecked(v.checked);
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (g->title() != text)

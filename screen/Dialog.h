@@ -9,7 +9,7 @@
 #include "Draw.h"
 #include "DryerState.h"
 #include "EditRequests.h"
-#include "MessageBox.h"
+#include "Question.h"
 
 #include <QDialog>
 #include <QString>
@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <span>
+
+class QAbstractButton;
 
 namespace screen {
 
@@ -50,9 +52,11 @@ struct ControlView {
     bool textSet = false;
 };
 
-// One control of a dialog template (dialog units, client area). `label` is drawn by
-// the dialog; `note` is a text of its own that wraps.
-enum class ControlKind : uint8_t { button, pictureButton, radio, check, group, label, field, note };
+// One control of a dialog template (dialog units, client area). `note` is a text that
+// wraps, centred in its height; `text` wraps from its top left. A `toggle` is a
+// push-like box whose mark only the logic sets. `label` is the drawn label of the
+// drawn dialogs (screen::TemplateDialog).
+enum class ControlKind : uint8_t { button, pictureButton, radio, check, group, label, field, note, toggle, text };
 struct ControlDef {
     int id; // 0 for a label or frame that nothing addresses
     ControlKind kind;
@@ -101,6 +105,8 @@ public:
     virtual DrawList drawing() const { return {}; }
 
     const ControlView& control(int id) const;
+    // The caption the logic set, or empty (then the template's).
+    const QString& caption() const { return caption_; }
     bool finished() const { return finished_; }
     int result() const { return result_; }
 
@@ -116,6 +122,7 @@ protected:
     void enable(std::initializer_list<int> ids, bool on);
     void show(std::initializer_list<int> ids, bool on);
     void label(int id, const QString& text);
+    void setCaption(const QString& caption) { caption_ = caption; }
     bool checked(int id) const { return control(id).checked; }
 
     // Opening: the dryer's bytes into the pending image, unless the item's flag is still
@@ -135,6 +142,7 @@ protected:
 
 private:
     std::map<int, ControlView> controls_;
+    QString caption_;
     bool finished_ = false;
     int result_ = dialogClosed;
 };
@@ -147,10 +155,13 @@ public:
     ~Dialog() override;
 
     DialogLogic& logic() { return *logic_; }
+    const DialogLogic& logic() const { return *logic_; }
     const DialogTemplate& dialogTemplate() const { return t_; }
     QWidget* control(int id) const;
+    QAbstractButton* button(int id) const;
     // Runs the command of a control, as a touch of it does.
     void press(int id);
+    void command(int id) { press(id); }
     // Shows the logic's state on the controls.
     void sync();
 

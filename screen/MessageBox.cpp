@@ -34,4 +34,29 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
     return ask(parent, {caption, text, buttons, icon, QStringLiteral("MessageBox")});
 }
 
+QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec)
+    : DialogLogic(s, host), spec_(std::move(spec))
+{
+}
+
+void QuestionLogic::refresh()
+{
+    setCaption(spec_.caption());
+    label(spec_.question, spec_.text());
+    label(spec_.yes, textOr(134, "Yes"));
+    label(spec_.no, textOr(135, "No"));
+    label(spec_.cancel, textOr(10, "CANCEL"));
+}
+
+void QuestionLogic::command(int id)
+{
+    if (id == spec_.yes) {
+        if (spec_.onYes && !spec_.onYes())
+            return;
+    } else if (id != spec_.no && id != spec_.cancel) {
+        return;
+    }
+    finish(id);
+}
+
 } // namespace screen
