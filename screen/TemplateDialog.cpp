@@ -151,7 +151,10 @@ DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& vie
             break;
         }
         case ControlKind::button:
+        case ControlKind::pictureButton:
+        case ControlKind::radio:
         case ControlKind::check:
+        case ControlKind::note:
             break;
         }
     }

@@ -3,6 +3,7 @@
 // their control ids; group frames, labels and value fields are drawn from a draw list.
 // At every paint the dialog asks its view (caption, texts, check marks) afresh, so a
 // repaint requested by the link shows the received values.
+#include "Dialog.h"
 #include "Draw.h"
 
 #include <QDialog>
@@ -17,23 +18,6 @@
 class QAbstractButton;
 
 namespace screen {
-
-enum class ControlKind : uint8_t { button, check, group, label, field };
-
-// One control of a template; the rectangle in dialog units of the client area.
-struct ControlDef {
-    int id; // 0 for a label or frame that nothing addresses
-    ControlKind kind;
-    const char* text; // the template's own text
-    int x, y, w, h;
-};
-
-struct ControlView {
-    int id = 0;
-    QString text;
-    int stringNumber = 0; // the language text it came from; 0 for the program's own
-    bool checked = false;
-};
 
 // What a dialog shows at one paint.
 struct DialogView {

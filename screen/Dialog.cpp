@@ -1,0 +1,467 @@
+#include "Dialog.h"
+
+#include "HelpBox.h"
+#include "MessageBox.h"
+
+#include "Dialogs.h"
+#include "Helpers.h"
+#include "Palette.h"
+#include "PanelDialog.h"
+#include "Text.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <vector>
+
+namespace screen {
+
+// ---------------------------------------------------------------------------------
+// Logic helpers
+
+const ControlView& DialogLogic::control(int id) const
+{
+    static const ControlView kDefault;
+    auto it = controls_.find(id);
+    return it == controls_.end() ? kDefault : it->second;
+}
+
+void DialogLogic::enable(std::initializer_list<int> ids, bool on)
+{
+    for (int id : ids)
+        enable(id, on);
+}
+
+void DialogLogic::show(std::initializer_list<int> ids, bool on)
+{
+    for (int id : ids)
+        view(id).visible = on;
+}
+
+void DialogLogic::label(int id, const QString& text)
+{
+    ControlView& v = view(id);
+    v.text = text;
+    v.textSet = true;
+}
+
+void DialogLogic::copyIn(int offset, int count, dryer::Item item)
+{
+    if (s_.flag(item))
+        return;
+    for (int i = 0; i < count; ++i)
+        setPe(offset + i, st(offset + i));
+}
+
+void DialogLogic::compareAndQueue(int offset, int count, dryer::Item item)
+{
+    for (int i = 0; i < count; ++i) {
+        if (pe(offset + i) != st(offset + i)) {
+            s_.raise(item);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The dialog widget
+
+namespace {
+
+// The owner-drawn picture button: the button face of the current language, its
+// template text while the card has none.
+class FaceButton : public QPushButton {
+public:
+    FaceButton(int entry, const QString& text, QWidget* parent) : QPushButton(text, parent), entry_(entry) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (face_.isNull())
+            face_ = text::loadButtonBitmap(entry_);
+        if (face_.isNull()) {
+            QPushButton::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.drawImage(rect(), face_);
+        if (isDown())
+            p.fillRect(rect(), QColor(0, 0, 0, 60));
+    }
+
+private:
+    int entry_;
+    QImage face_;
+};
+
+// A push-like box whose check mark only its dialog sets: a touch runs the dialog's
+// command, which decides.
+class PushLikeBox : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void nextCheckState() override {}
+};
+
+QString labelOf(const ControlDef& def)
+{
+    return def.stringNumber ? textOr(def.stringNumber, def.text) : QString::fromLatin1(def.text);
+}
+
+} // namespace
+
+Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& makeLogic)
+    : QDialog(parent), t_(t), leavingCommand_(t.leavingCommand)
+{
+    setObjectName(QString::number(t.id));
+    setModal(true);
+    setWindowTitle(QString::fromLatin1(t.title));
+    platform::makePanelDialog(this);
+    platform::raiseAboveCentre(this, t.raiseAboveCentre);
+    setFixedSize(platform::withCaption(platform::dluSize(t.width, t.height)));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour::silver);
+    pal.setColor(QPalette::Button, colour::silver);
+    // Greyed controls keep a readable label, as the panel draws them.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, colour::shadowGrey);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(fontFor(tahoma(13, 700)));
+
+    // The press rule of every dialog: a button acts when the finger leaves it
+    // (clicked), not when it lands. The panel's dialogs repeat a held button's
+    // command and read a held EXIT as a gesture, which only works when the press
+    // itself has not acted yet; and a finger that slides off a button has not
+    // pressed it. The command runs after the touch has been delivered, so that a
+    // box or another dialog does not open inside the button's own event handling.
+    auto runOnRelease = [this](QAbstractButton* b, int id) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this, id] { QTimer::singleShot(0, this, [this, id] { press(id); }); });
+    };
+
+    for (const ControlDef& def : t.controls) {
+        QWidget* w = nullptr;
+        const QString text = labelOf(def);
+        switch (def.kind) {
+        case ControlKind::button:
+        case ControlKind::pictureButton: {
+            auto* b = def.kind == ControlKind::button ? new QPushButton(text, this)
+                                                      : new FaceButton(def.bitmapEntry, text, this);
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::NoFocus);
+            runOnRelease(b, def.id);
+            w = b;
+            break;
+        }
+        case ControlKind::toggle: {
+            auto* b = new PushLikeBox(text, this);
+            b->setCheckable(true);
+            b->setAutoDefault(false);
+            b->setFocusPolicy(Qt::NoFocus);
+            runOnRelease(b, def.id);
+            w = b;
+            break;
+        }
+        case ControlKind::check: {
+            auto* c = new QCheckBox(text, this);
+            c->setFocusPolicy(Qt::NoFocus);
+            // The logic owns the mark: a touch is a command, and the mark follows it.
+            runOnRelease(c, def.id);
+            w = c;
+            break;
+        }
+        case ControlKind::radio: {
+            // The dialog's buttons make the choice; the radios only show it.
+            auto* r = new QRadioButton(text, this);
+            r->setAutoExclusive(false);
+            r->setFocusPolicy(Qt::NoFocus);
+            r->setAttribute(Qt::WA_TransparentForMouseEvents);
+            r->setFont(fontFor(tahoma(11, 700)));
+            w = r;
+            break;
+        }
+        case ControlKind::group: {
+            auto* g = new QGroupBox(text, this);
+            g->setAttribute(Qt::WA_TransparentForMouseEvents);
+            w = g;
+            break;
+        }
+        case ControlKind::field: {
+            auto* l = new QLabel(text, this);
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(true);
+            l->setAutoFillBackground(true);
+            QPalette fp = l->palette();
+            fp.setColor(QPalette::Window, colour::white);
+            l->setPalette(fp);
+            w = l;
+            break;
+        }
+        case ControlKind::label:
+        case ControlKind::note: {
+            auto* l = new QLabel(text, this);
+            l->setWordWrap(true);
+            w = l;
+            break;
+        }
+        case ControlKind::text: {
+            auto* l = new QLabel(text, this);
+            l->setWordWrap(true);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            w = l;
+            break;
+        }
+        }
+        w->setObjectName(controlName(def.id));
+        w->setGeometry(platform::belowCaption(platform::dluRect(def.x, def.y, def.w, def.h)));
+        // Groups first in the table, so that they lie below their controls.
+        if (def.kind == ControlKind::group)
+            w->lower();
+        widgets_[def.id] = w;
+    }
+
+    logic_ = makeLogic(dryer::dryerState(), *this);
+    logic_->open();
+    logic_->refresh();
+    sync();
+}
+
+Dialog::~Dialog() = default;
+
+QWidget* Dialog::control(int id) const
+{
+    auto it = widgets_.find(id);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QAbstractButton* Dialog::button(int id) const { return qobject_cast<QAbstractButton*>(control(id)); }
+
+void Dialog::press(int id)
+{
+    if (logic_->finished())
+        return;
+    logic_->command(id);
+    if (logic_->finished()) {
+        done(logic_->result());
+        return;
+    }
+    logic_->refresh();
+    sync();
+    update();
+}
+
+void Dialog::sync()
+{
+    setWindowTitle(logic_->caption().isEmpty() ? textOr(t_.captionString, t_.title) : logic_->caption());
+    for (const ControlDef& def : t_.controls) {
+        QWidget* w = control(def.id);
+        const ControlView& v = logic_->control(def.id);
+        w->setEnabled(v.enabled);
+        w->setVisible(v.visible);
+        const QString text = v.textSet ? v.text : labelOf(def);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text() != text)
+                b->setText(text);
+            if (b->isCheckable() || def.kind == ControlKind::radio || def.kind == ControlKind::check)
+                b->setChecked(v.checked);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (g->title() != text)
+                g->setTitle(text);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text() != text)
+                l->setText(text);
+        }
+    }
+}
+
+void Dialog::paintEvent(QPaintEvent*)
+{
+    if (logic_->finished())
+        return;
+    logic_->refresh();
+    sync();
+    QPainter p(this);
+    paint(p, logic_->drawing(), platform::clientRect(this));
+}
+
+int Dialog::exec()
+{
+    ended_ = false;
+    const QPointer<Dialog> self(this);
+    const int result = QDialog::exec();
+    if (!self)
+        return result; // deleted while it ran
+    // The loop ended without the dialog's own ending: the program is closing (or the
+    // dialog was hidden from outside). What the leaving button does must still happen,
+    // say the meter rolls' adjustment ended, before the link stops.
+    if (!ended_ && leavingCommand_) {
+        press(leavingCommand_);
+        return QDialog::result();
+    }
+    return result;
+}
+
+void Dialog::done(int result)
+{
+    ended_ = true;
+    QDialog::done(result);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event)
+{
+    // A keyboard on the panel: Escape is the leaving button, or nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (leavingCommand_)
+            press(leavingCommand_);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Dialog::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close comes from outside (spontaneous); the program's own
+    // close() keeps Qt's meaning.
+    if (event->spontaneous() && isVisible()) {
+        if (leavingCommand_)
+            press(leavingCommand_);
+        if (isVisible())
+            event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QMessageBox::StandardButton Dialog::ask(const Question& q) { return screen::ask(this, q); }
+
+void Dialog::showHelp(const char* fileName, int characters, int captionString)
+{
+    // The limit is in bytes of UTF-16 text, after the byte-order mark.
+    showHelpText(this, text::fetchText(captionString), text::readHelpFile(fileName, 2 * characters + 2));
+}
+
+int Dialog::openChild(int dialogId)
+{
+    if (screen::dialogTemplate(dialogId))
+        return runDialog(dialogId, this);
+    openDialog(dialogId, this);
+    return dialogClosed;
+}
+
+namespace {
+
+struct Registered {
+    const DialogTemplate* t;
+    LogicFactory makeLogic;
+};
+
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> dialogs;
+    return dialogs;
+}
+
+std::function<void(int, QDialog*)>& openedObserver()
+{
+    static std::function<void(int, QDialog*)> observer;
+    return observer;
+}
+
+TimerEditor& timerEditor()
+{
+    static TimerEditor editor;
+    return editor;
+}
+
+TemperatureEditor& temperatureEditor()
+{
+    static TemperatureEditor editor;
+    return editor;
+}
+
+const Registered* registered(int dialogId)
+{
+    for (const Registered& r : registry())
+        if (r.t->id == dialogId)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+void Dialog::editTimer(const TimerEditRequest& request)
+{
+    if (timerEditor())
+        timerEditor()(this, request);
+    update();
+}
+
+void Dialog::editTemperature(const TemperatureEditRequest& request)
+{
+    if (temperatureEditor())
+        temperatureEditor()(this, request);
+    update();
+}
+
+// ---------------------------------------------------------------------------------
+// The dialogs by id
+
+void registerDialog(const DialogTemplate& t, LogicFactory makeLogic)
+{
+    for (Registered& r : registry())
+        if (r.t->id == t.id) {
+            r = {&t, std::move(makeLogic)};
+            return;
+        }
+    registry().push_back({&t, std::move(makeLogic)});
+}
+
+const DialogTemplate* dialogTemplate(int dialogId)
+{
+    const Registered* r = registered(dialogId);
+    return r ? r->t : nullptr;
+}
+
+LogicFactory dialogLogicFactory(int dialogId)
+{
+    const Registered* r = registered(dialogId);
+    return r ? r->makeLogic : LogicFactory{};
+}
+
+int runDialog(int dialogId, QWidget* parent)
+{
+    const Registered* r = registered(dialogId);
+    if (!r)
+        return dialogClosed;
+    const LogicFactory makeLogic = r->makeLogic; // the registry may grow while it runs
+    Dialog dialog(parent, *r->t, makeLogic);
+    if (openedObserver())
+        openedObserver()(dialogId, &dialog);
+    return dialog.exec();
+}
+
+void setDialogOpenedObserver(std::function<void(int dialogId, QDialog* dialog)> opened)
+{
+    openedObserver() = std::move(opened);
+}
+
+void setKeypadEditors(TimerEditor timer, TemperatureEditor temperature)
+{
+    timerEditor() = std::move(timer);
+    temperatureEditor() = std::move(temperature);
+}
+
+} // namespace screen

@@ -1,0 +1,207 @@
+#pragma once
+// The one base of the program's dialogs. A dialog is a constexpr template (its
+// controls: id, kind, text or string number, rectangle in dialog units, bitmap), a
+// logic object without widgets that works on DryerState and says what the controls
+// show, and the Dialog widget that builds the controls from the template, hands every
+// press to the logic by control id and draws what the logic draws. The logic asks the
+// world (questions, help texts, other dialogs, the keypad editors) through DialogHost,
+// so tests drive every dialog's rules without widgets.
+#include "Draw.h"
+#include "DryerState.h"
+#include "EditRequests.h"
+#include "Question.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <span>
+
+class QAbstractButton;
+
+namespace screen {
+
+// How a dialog ended; the drying mode selection also closes when its setup dialog
+// was accepted.
+enum DialogResult : int { dialogClosed = 0, dialogAccepted = 1 };
+
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+    virtual QMessageBox::StandardButton ask(const Question& q) = 0;
+    // A screen help file (at most `characters` long) in a box with OK and Cancel.
+    virtual void showHelp(const char* fileName, int characters, int captionString) = 0;
+    // Runs another dialog over this one; its result.
+    virtual int openChild(int dialogId) = 0;
+    virtual void editTimer(const TimerEditRequest& request) = 0;
+    virtual void editTemperature(const TemperatureEditRequest& request) = 0;
+};
+
+// What one control shows. A logic sets enabled, visible, checked and text; a drawn
+// dialog's view also says which language text a text came from (-1: a mark only).
+struct ControlView {
+    int id = 0;
+    QString text; // shown when textSet; otherwise the control's template or language text
+    int stringNumber = 0;
+    bool checked = false;
+    bool enabled = true;
+    bool visible = true;
+    bool textSet = false;
+};
+
+// One control of a dialog template (dialog units, client area). `note` is a text that
+// wraps, centred in its height; `text` wraps from its top left. A `toggle` is a
+// push-like box whose mark only the logic sets. `label` is the drawn label of the
+// drawn dialogs (screen::TemplateDialog).
+enum class ControlKind : uint8_t { button, pictureButton, radio, check, group, label, field, note, toggle, text };
+struct ControlDef {
+    int id; // 0 for a label or frame that nothing addresses
+    ControlKind kind;
+    const char* text;  // the template's text, shown while the card has no text
+    int stringNumber;  // 0: a text of the program
+    int x, y, w, h;
+    int bitmapEntry = 0;
+
+    constexpr ControlDef(int id_, ControlKind kind_, const char* text_, int x_, int y_, int w_, int h_)
+        : id(id_), kind(kind_), text(text_), stringNumber(0), x(x_), y(y_), w(w_), h(h_)
+    {
+    }
+    constexpr ControlDef(int id_, ControlKind kind_, const char* text_, int stringNumber_, int x_, int y_, int w_,
+                         int h_, int bitmapEntry_ = 0)
+        : id(id_), kind(kind_), text(text_), stringNumber(stringNumber_), x(x_), y(y_), w(w_), h(h_),
+          bitmapEntry(bitmapEntry_)
+    {
+    }
+};
+
+struct DialogTemplate {
+    int id;
+    const char* title;
+    int captionString;
+    int width, height; // dialog units
+    std::span<const ControlDef> controls;
+    int raiseAboveCentre = 0; // pixels
+    // The button that Escape, the window manager's close and the end of the program
+    // stand for: they do what its press does. Without one (0) the dialog leaves only
+    // by its own buttons: Escape and the window manager are refused.
+    int leavingCommand = 0;
+};
+
+class DialogLogic {
+public:
+    DialogLogic(dryer::DryerState& state, DialogHost& host) : s_(state), host_(host) {}
+    virtual ~DialogLogic() = default;
+
+    // Copies the dryer's values into the pending image.
+    virtual void open() = 0;
+    // A press of control `id` (a check box press toggles its mark first).
+    virtual void command(int id) = 0;
+    // The rules of the paint, run before each paint.
+    virtual void refresh() {}
+    // What the dialog draws itself, in client pixels.
+    virtual DrawList drawing() const { return {}; }
+
+    const ControlView& control(int id) const;
+    // The caption the logic set, or empty (then the template's).
+    const QString& caption() const { return caption_; }
+    bool finished() const { return finished_; }
+    int result() const { return result_; }
+
+protected:
+    ControlView& view(int id) { return controls_[id]; }
+    void finish(int result)
+    {
+        finished_ = true;
+        result_ = result;
+    }
+    void check(int id, bool on) { view(id).checked = on; }
+    void enable(int id, bool on) { view(id).enabled = on; }
+    void enable(std::initializer_list<int> ids, bool on);
+    void show(std::initializer_list<int> ids, bool on);
+    void label(int id, const QString& text);
+    void setCaption(const QString& caption) { caption_ = caption; }
+    bool checked(int id) const { return control(id).checked; }
+
+    // Opening: the dryer's bytes into the pending image, unless the item's flag is still
+    // raised (then the pending bytes are the operator's change the dryer has not yet
+    // echoed, and copying over them would send the old value instead).
+    void copyIn(int offset, int count, dryer::Item item);
+    // ACCEPT: raises the item's flag when a pending byte differs from the dryer's.
+    void compareAndQueue(int offset, int count, dryer::Item item);
+    uint8_t pe(int offset) const { return s_.pendingU8(offset); }
+    void setPe(int offset, uint8_t v) { s_.setPending(offset, v); }
+    uint8_t st(int offset) const { return s_.u8(offset); }
+    int peLe16(int offset) const { return pe(offset) | pe(offset + 1) << 8; }
+    void queueNow(dryer::Item item) { s_.raise(item); }
+
+    dryer::DryerState& s_;
+    DialogHost& host_;
+
+private:
+    std::map<int, ControlView> controls_;
+    QString caption_;
+    bool finished_ = false;
+    int result_ = dialogClosed;
+};
+
+using LogicFactory = std::function<std::unique_ptr<DialogLogic>(dryer::DryerState&, DialogHost&)>;
+
+class Dialog : public QDialog, public DialogHost {
+public:
+    Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& makeLogic);
+    ~Dialog() override;
+
+    DialogLogic& logic() { return *logic_; }
+    const DialogLogic& logic() const { return *logic_; }
+    const DialogTemplate& dialogTemplate() const { return t_; }
+    QWidget* control(int id) const;
+    QAbstractButton* button(int id) const;
+    // Runs the command of a control, as a touch of it does.
+    void press(int id);
+    void command(int id) { press(id); }
+    // Shows the logic's state on the controls.
+    void sync();
+
+    void setLeavingCommand(int id) { leavingCommand_ = id; }
+    int leavingCommand() const { return leavingCommand_; }
+    int exec() override;
+    void done(int result) override;
+
+    QMessageBox::StandardButton ask(const Question& q) override;
+    void showHelp(const char* fileName, int characters, int captionString) override;
+    int openChild(int dialogId) override;
+    void editTimer(const TimerEditRequest& request) override;
+    void editTemperature(const TemperatureEditRequest& request) override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    const DialogTemplate& t_;
+    std::unique_ptr<DialogLogic> logic_;
+    std::map<int, QWidget*> widgets_;
+    int leavingCommand_ = 0;
+    bool ended_ = false; // done() has run since the dialog was last shown
+};
+
+// Dialogs by template id: a folder registers its templates and logics at start (or
+// when first asked), and any dialog opens another by id.
+void registerDialog(const DialogTemplate& t, LogicFactory makeLogic);
+const DialogTemplate* dialogTemplate(int dialogId);
+LogicFactory dialogLogicFactory(int dialogId);
+// Runs a registered dialog modally over `parent` and returns its result (dialogClosed
+// for an id that is not registered). `opened`, when set, is told of each as it opens.
+int runDialog(int dialogId, QWidget* parent);
+void setDialogOpenedObserver(std::function<void(int dialogId, QDialog* dialog)> opened);
+
+// The keypad editors live above this folder; the folder that has them installs them.
+using TimerEditor = std::function<void(QWidget* owner, const TimerEditRequest&)>;
+using TemperatureEditor = std::function<void(QWidget* owner, const TemperatureEditRequest&)>;
+void setKeypadEditors(TimerEditor timer, TemperatureEditor temperature);
+
+} // namespace screen
