@@ -6,6 +6,8 @@
 
 #include <QMessageBox>
 
+#include <memory>
+
 namespace diagnostics {
 
 namespace {
@@ -87,9 +89,9 @@ DialogView clockView(const ClockEntry& e)
 }
 
 ClockDialog::ClockDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate), logic_(*this)
+    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate,
+                     [](dryer::DryerState& s, DialogHost& host) { return std::make_unique<ClockLogic>(s, host); })
 {
-    setLogic(logic_);
     setLeavingCommand(id::clockCancel);
 }
 
@@ -102,7 +104,6 @@ void ClockLogic::command(int id)
     for (const Step& s : kSteps) {
         if (s.id == id) {
             stepClock(entry_, s.field, s.delta);
-            host_.repaint();
             return;
         }
     }
@@ -110,7 +111,6 @@ void ClockLogic::command(int id)
     case id::am:
     case id::pm:
         entry_.am = id == id::am;
-        host_.repaint();
         return;
     case id::clockAccept: {
         const platform::LocalTime t = clockResult(entry_);
@@ -118,7 +118,7 @@ void ClockLogic::command(int id)
             // A day the month does not have would be carried into the next month by the
             // clock; the operator corrects it instead.
             host_.ask({paintView().caption, screen::textOr(421, "That month has no such day. Correct the date."),
-                       QMessageBox::Ok});
+                       QMessageBox::Ok, QMessageBox::NoIcon, QStringLiteral("DATE")});
             return;
         }
         platform::setLocalTime(t);

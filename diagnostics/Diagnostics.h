@@ -61,7 +61,7 @@ struct QuestionButtons {
 };
 QuestionButtons questionButtons(int dialogId);
 
-using screen::TemplateHost;
+using screen::DialogHost;
 using screen::TemplateLogic;
 
 // ---- the rules of each dialog, without widgets --------------------------------------
@@ -71,40 +71,31 @@ using screen::TemplateLogic;
 // sub-dialogs by template id.
 class DiagnosticsLogic : public TemplateLogic {
 public:
-    DiagnosticsLogic(TemplateHost& host, dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    using TemplateLogic::TemplateLogic;
     void open() override;
     void command(int id) override;
     DialogView paintView() override;
-
-private:
-    dryer::DryerState& s_;
 };
 
 // Light outputs (202) and switch test (203): what the dryer reports, at every paint.
 class LightOutputsLogic : public TemplateLogic {
 public:
-    LightOutputsLogic(TemplateHost& host, const dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    using TemplateLogic::TemplateLogic;
     void command(int id) override;
     DialogView paintView() override;
-
-private:
-    const dryer::DryerState& s_;
 };
 
 class SwitchTestLogic : public TemplateLogic {
 public:
-    SwitchTestLogic(TemplateHost& host, const dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    using TemplateLogic::TemplateLogic;
     void command(int id) override;
     DialogView paintView() override;
-
-private:
-    const dryer::DryerState& s_;
 };
 
 // Output voltage (252): each step sends at once; leaving in any way ends the adjustment.
 class OutputVoltageLogic : public TemplateLogic {
 public:
-    OutputVoltageLogic(TemplateHost& host, dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    using TemplateLogic::TemplateLogic;
     void open() override;
     void command(int id) override;
     DialogView paintView() override;
@@ -112,7 +103,6 @@ public:
     int maximum() const { return maximum_; }
 
 private:
-    dryer::DryerState& s_;
     int minimum_ = 0, maximum_ = 0;
     bool minimumStepped_ = false, maximumStepped_ = false;
 };
@@ -135,13 +125,7 @@ QuestionRules airSwitchRules(dryer::DryerState& s);
 // The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608).
 class QuestionLogic : public TemplateLogic {
 public:
-    QuestionLogic(TemplateHost& host, int dialogId, QuestionRules rules)
-        : QuestionLogic(host, dialogId, std::move(rules.view), std::move(rules.yes), std::move(rules.no))
-    {
-    }
-    // yes() returns false to keep the dialog open (the air switch's second question).
-    QuestionLogic(TemplateHost& host, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
-                  std::function<void()> no = {});
+    QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules);
     void command(int id) override;
     DialogView paintView() override { return view_(); }
 
@@ -156,7 +140,7 @@ private:
 // and queues the clock item.
 class ClockLogic : public TemplateLogic {
 public:
-    explicit ClockLogic(TemplateHost& host) : TemplateLogic(host) {}
+    using TemplateLogic::TemplateLogic;
     void open() override;
     void command(int id) override;
     DialogView paintView() override;
@@ -172,57 +156,39 @@ class DiagnosticsDialog : public TemplateDialog {
 public:
     explicit DiagnosticsDialog(QWidget* parent);
     int openChild(int dialogId) override;
-
-private:
-    DiagnosticsLogic logic_;
 };
 
 class LightOutputsDialog : public TemplateDialog {
 public:
     explicit LightOutputsDialog(QWidget* parent);
-
-private:
-    LightOutputsLogic logic_;
 };
 
 class SwitchTestDialog : public TemplateDialog {
 public:
     explicit SwitchTestDialog(QWidget* parent);
-
-private:
-    SwitchTestLogic logic_;
 };
 
 class OutputVoltageDialog : public TemplateDialog {
 public:
     explicit OutputVoltageDialog(QWidget* parent);
-    int minimum() const { return logic_.minimum(); }
-    int maximum() const { return logic_.maximum(); }
+    int minimum() { return rules().minimum(); }
+    int maximum() { return rules().maximum(); }
 
 private:
-    OutputVoltageLogic logic_;
+    OutputVoltageLogic& rules() { return static_cast<OutputVoltageLogic&>(logic()); }
 };
 
 class QuestionDialog : public TemplateDialog {
 public:
     QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
                    std::function<void()> no = {});
-    QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
-        : QuestionDialog(parent, dialogId, std::move(rules.view), std::move(rules.yes), std::move(rules.no))
-    {
-    }
-
-private:
-    QuestionLogic logic_;
+    QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules);
 };
 
 class ClockDialog : public TemplateDialog {
 public:
     explicit ClockDialog(QWidget* parent);
-    const ClockEntry& entry() const { return logic_.entry(); }
-
-private:
-    ClockLogic logic_;
+    const ClockEntry& entry() { return static_cast<ClockLogic&>(logic()).entry(); }
 };
 
 // The views, for tests and for the paints.

@@ -5,9 +5,20 @@
 
 #include <QAbstractButton>
 
+#include <memory>
+
 namespace diagnostics {
 
 using dryer::dryerState;
+
+namespace {
+
+template <typename Logic> screen::LogicFactory logicOf()
+{
+    return [](dryer::DryerState& s, DialogHost& host) { return std::make_unique<Logic>(s, host); };
+}
+
+} // namespace
 
 // ---- System Diagnostics - 14 (168) --------------------------------------------------
 
@@ -56,14 +67,10 @@ DialogView diagnosticsView(const AirSwitchShown& airSwitch)
 }
 
 DiagnosticsDialog::DiagnosticsDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate), logic_(*this, dryerState())
+    : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate, logicOf<DiagnosticsLogic>())
 {
-    setLogic(logic_);
     setLeavingCommand(id::diagnosticsExit);
     displayOnly(id::airSwitchBox);
-    // Without the moisture dialogs in this build the button has nothing to open.
-    if (QAbstractButton* b = control(id::calibrateMoisture))
-        b->setEnabled(screen::dialogExists(screen::dialogId::moistureCalibration));
 }
 
 int DiagnosticsDialog::openChild(int dialogId)
@@ -86,7 +93,12 @@ int DiagnosticsDialog::openChild(int dialogId)
     }
 }
 
-void DiagnosticsLogic::open() { copyDiagnosticsValues(s_); }
+void DiagnosticsLogic::open()
+{
+    copyDiagnosticsValues(s_);
+    // Without the moisture dialogs in this build the button has nothing to open.
+    enable(id::calibrateMoisture, screen::dialogExists(screen::dialogId::moistureCalibration));
+}
 
 DialogView DiagnosticsLogic::paintView() { return diagnosticsView(airSwitchPaintStep(s_)); }
 
@@ -115,7 +127,7 @@ void DiagnosticsLogic::command(int id)
         host_.openChild(screen::dialogId::moistureCalibration);
         break;
     case id::diagnosticsHelp:
-        host_.showHelp("DiagnosticScreenHelp.txt", 390);
+        host_.showHelp("DiagnosticScreenHelp.txt", 999, 390);
         break;
     case id::diagnosticsExit:
         finish(id);
@@ -123,8 +135,6 @@ void DiagnosticsLogic::command(int id)
     default:
         return;
     }
-    // What a sub-dialog changed shows at once.
-    host_.repaint();
 }
 
 int runDiagnostics(QWidget* owner)
@@ -176,9 +186,8 @@ DialogView lightOutputsView(const dryer::DryerState& s)
 }
 
 LightOutputsDialog::LightOutputsDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs()), logic_(*this, dryerState())
+    : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs(), logicOf<LightOutputsLogic>())
 {
-    setLogic(logic_);
     setProperty("centreOffsetX", 20);
     setLeavingCommand(id::lightOutputsExit);
     for (const LightOutput& o : kLightOutputs) {
@@ -192,7 +201,7 @@ DialogView LightOutputsLogic::paintView() { return lightOutputsView(s_); }
 void LightOutputsLogic::command(int id)
 {
     if (id == id::lightOutputsHelp)
-        host_.showHelp("CheckLightOutputsHelp.txt", 387);
+        host_.showHelp("CheckLightOutputsHelp.txt", 999, 387);
     else if (id == id::lightOutputsExit)
         finish(id);
 }
@@ -294,10 +303,9 @@ DialogView switchTestView(const dryer::DryerState& s)
 
 SwitchTestDialog::SwitchTestDialog(QWidget* parent)
     // Forty-seven inputs in one dialog: a smaller cell, as the template's own font.
-    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), screen::defaultFace(12, 400)),
-      logic_(*this, dryerState())
+    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), logicOf<SwitchTestLogic>(),
+                     screen::defaultFace(12, 400))
 {
-    setLogic(logic_);
     setLeavingCommand(id::switchTestExit);
 }
 
@@ -365,10 +373,9 @@ DialogView outputVoltageView(int minimum, int maximum, bool minimumStepped, bool
 }
 
 OutputVoltageDialog::OutputVoltageDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::outputVoltage, QSize(292, 145), kOutputVoltageTemplate),
-      logic_(*this, dryerState())
+    : TemplateDialog(parent, dialog::outputVoltage, QSize(292, 145), kOutputVoltageTemplate,
+                     logicOf<OutputVoltageLogic>())
 {
-    setLogic(logic_);
     // Leaving in any way ends the adjustment: the board must not keep driving the
     // meter rolls at a limit.
     setLeavingCommand(id::voltageCancel);
@@ -418,7 +425,6 @@ void OutputVoltageLogic::command(int id)
     default:
         return;
     }
-    host_.repaint();
 }
 
 int runOutputVoltage(QWidget* owner)

@@ -3,6 +3,8 @@
 #include "DryerState.h"
 #include "Helpers.h"
 
+#include <memory>
+
 namespace diagnostics {
 
 using dryer::dryerState;
@@ -89,29 +91,32 @@ void line(DialogView& v, int id, int stringNumber)
 
 QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
 
-QuestionLogic::QuestionLogic(TemplateHost& host, int dialogId, std::function<DialogView()> view,
-                             std::function<bool()> yes, std::function<void()> no)
-    : TemplateLogic(host), buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)),
-      no_(std::move(no))
+QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules)
+    : TemplateLogic(s, host), buttons_(questionTemplate(dialogId).buttons), view_(std::move(rules.view)),
+      yes_(std::move(rules.yes)), no_(std::move(rules.no))
 {
+}
+
+QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
+    : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs,
+                     [dialogId, rules](dryer::DryerState& s, DialogHost& host) {
+                         return std::make_unique<QuestionLogic>(s, host, dialogId, rules);
+                     })
+{
+    setLeavingCommand(questionButtons(dialogId).cancel);
 }
 
 QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
                                std::function<void()> no)
-    : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs),
-      logic_(*this, dialogId, std::move(view), std::move(yes), std::move(no))
+    : QuestionDialog(parent, dialogId, QuestionRules{std::move(view), std::move(yes), std::move(no)})
 {
-    setLogic(logic_);
-    setLeavingCommand(questionButtons(dialogId).cancel);
 }
 
 void QuestionLogic::command(int id)
 {
     if (id == buttons_.yes) {
-        if (yes_ && !yes_()) {
-            host_.repaint();
+        if (yes_ && !yes_())
             return;
-        }
     } else if (id == buttons_.no) {
         if (no_)
             no_();

@@ -31,6 +31,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace logscreens {
@@ -65,13 +66,23 @@ using screen::DialogView;
 // A log dialog: the shared template dialog, placed as the log dialogs are.
 class LogDialog : public screen::TemplateDialog {
 protected:
-    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise)
-        : TemplateDialog(owner, id, units, defs)
+    template <typename Logic>
+    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise,
+              Logic*)
+        : TemplateDialog(owner, id, units, defs,
+                         [](dryer::DryerState& s, screen::DialogHost& host) { return std::make_unique<Logic>(s, host); },
+                         screen::dialogFont(), caption, raise)
     {
-        setWindowTitle(QLatin1String(caption));
-        platform::raiseAboveCentre(this, raise);
     }
+    template <typename Logic> Logic& rules() { return static_cast<Logic&>(logic()); }
 };
+
+// The log boxes keep the name of the program's fixed-caption boxes.
+screen::Question box(const char* caption, const QString& text, QMessageBox::StandardButtons buttons,
+                     QMessageBox::Icon icon)
+{
+    return {QLatin1String(caption), text, buttons, icon, QStringLiteral("MessageBox")};
+}
 
 // ---- data logger (258) -------------------------------------------------------------
 
@@ -91,10 +102,9 @@ class DataLoggerDialog : public LogDialog {
 public:
     explicit DataLoggerDialog(QWidget* owner)
         : LogDialog(owner, dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", QSize(277, 199), kDataLogger,
-                    kRaiseAboveCentre),
-          logic_(*this, dryer::dryerState())
+                    kRaiseAboveCentre,
+                    static_cast<DataLoggerLogic*>(nullptr))
     {
-        setLogic(logic_);
         displayOnly(1262);
         displayOnly(1046);
         // Escape and the window manager do what EXIT does; the sample time and graph
@@ -102,8 +112,6 @@ public:
         setLeavingCommand(1219);
     }
 
-private:
-    DataLoggerLogic logic_;
 };
 
 } // namespace
@@ -147,10 +155,9 @@ void DataLoggerLogic::command(int id)
         break;
     }
     case 4:
-        if (host_.ask({QLatin1String(msg::deleteCaption), QLatin1String(msg::deleteQuestion),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question}) == QMessageBox::Yes) {
+        if (host_.ask(box(msg::deleteCaption, QLatin1String(msg::deleteQuestion), QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Question)) == QMessageBox::Yes) {
             logs::deleteLongTermLog();
-            host_.repaint();
         }
         break;
     case 5:
@@ -167,27 +174,23 @@ void DataLoggerLogic::command(int id)
 void DataLoggerLogic::send()
 {
     while (!logs::usbStickPresent()) {
-        if (host_.ask({QLatin1String(msg::noStickCaption), QLatin1String(msg::insertStick),
-                       QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical}) != QMessageBox::Retry)
+        if (host_.ask(box(msg::noStickCaption, QLatin1String(msg::insertStick), QMessageBox::Retry | QMessageBox::Cancel,
+                      QMessageBox::Critical)) != QMessageBox::Retry)
             return;
     }
-    if (host_.ask({QLatin1String(msg::copyCaption), QLatin1String(msg::copyQuestion),
-                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                   QMessageBox::Information}) != QMessageBox::Yes)
+    if (host_.ask(box(msg::copyCaption, QLatin1String(msg::copyQuestion),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Information)) != QMessageBox::Yes)
         return;
     std::string shown;
     logs::StickFailure why = logs::StickFailure::none;
     if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
-        host_.ask({QLatin1String(msg::copyFailedCaption), copyFailedText(why), QMessageBox::Ok,
-                   QMessageBox::Critical});
+        host_.ask(box(msg::copyFailedCaption, copyFailedText(why), QMessageBox::Ok, QMessageBox::Critical));
         return;
     }
-    host_.ask({QLatin1String(msg::copiedCaption), QString::fromStdString(shown), QMessageBox::Ok,
-               QMessageBox::NoIcon});
-    if (host_.ask({QLatin1String(msg::deleteCaption), QLatin1String(msg::deleteAfterCopy),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question}) == QMessageBox::Yes) {
+    host_.ask(box(msg::copiedCaption, QString::fromStdString(shown), QMessageBox::Ok, QMessageBox::NoIcon));
+    if (host_.ask(box(msg::deleteCaption, QLatin1String(msg::deleteAfterCopy), QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Question)) == QMessageBox::Yes) {
         logs::deleteLongTermLog();
-        host_.repaint();
     }
 }
 
@@ -205,15 +208,11 @@ const ControlDef kClearQuestion[] = {
 class ClearQuestion : public LogDialog {
 public:
     explicit ClearQuestion(QWidget* owner)
-        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre),
-          logic_(*this)
+        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre,
+                    static_cast<ClearQuestionLogic*>(nullptr))
     {
-        setLogic(logic_);
         setLeavingCommand(1416);
     }
-
-private:
-    ClearQuestionLogic logic_;
 };
 
 } // namespace
@@ -270,10 +269,8 @@ class SampleTimeDialog : public LogDialog {
 public:
     explicit SampleTimeDialog(QWidget* owner)
         : LogDialog(owner, dialogId::sampleTime, "Select Data Log Sample Time - 35", QSize(158, 218), kSampleTime,
-                    kRaiseAboveCentre),
-          logic_(*this)
+                    kRaiseAboveCentre, static_cast<SampleTimeLogic*>(nullptr))
     {
-        setLogic(logic_);
         for (const SampleChoice& c : kSampleChoices)
             displayOnly(c.mark);
     }
@@ -285,8 +282,6 @@ public:
         return q.exec();
     }
 
-private:
-    SampleTimeLogic logic_;
 };
 
 } // namespace
@@ -369,15 +364,13 @@ constexpr int kScaleBoxes[4] = {1049, 1050, 1051, 1052};
 class GraphSetupDialog : public LogDialog {
 public:
     explicit GraphSetupDialog(QWidget* owner)
-        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0), logic_(*this)
+        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0,
+                    static_cast<GraphSetupLogic*>(nullptr))
     {
-        setLogic(logic_);
         for (int box : kScaleBoxes)
             displayOnly(box);
     }
 
-private:
-    GraphSetupLogic logic_;
 };
 
 } // namespace
@@ -518,10 +511,8 @@ public:
         : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32",
                     systemInformationUnits(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
                     systemInformationControls(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
-                    kRaiseAboveCentre),
-          logic_(*this)
+                    kRaiseAboveCentre, static_cast<SystemInformationLogic*>(nullptr))
     {
-        setLogic(logic_);
         setLeavingCommand(1244);
     }
 
@@ -529,16 +520,15 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         TemplateDialog::paintEvent(e);
-        if (!logic_.remoteOn())
+        const auto& logic = rules<SystemInformationLogic>();
+        if (!logic.remoteOn())
             return;
         QPainter p(this);
-        const QRect area = qrArea(logic_.mqttOn());
-        screen::paint(p, qrCodeDrawing(logic_.remote(), area.size()),
+        const QRect area = qrArea(logic.mqttOn());
+        screen::paint(p, qrCodeDrawing(logic.remote(), area.size()),
                       area.translated(0, platform::kCaptionBarHeight));
     }
 
-private:
-    SystemInformationLogic logic_;
 };
 
 } // namespace

@@ -91,14 +91,13 @@ QStringList systemInformationLines();
 // Data logger (258): the dryer's switch (item 121) and the long-term log's file.
 class DataLoggerLogic : public screen::TemplateLogic {
 public:
-    DataLoggerLogic(screen::TemplateHost& host, dryer::DryerState& s) : TemplateLogic(host), s_(s) {}
+    using TemplateLogic::TemplateLogic;
     void open() override;
     void command(int id) override;
     screen::DialogView paintView() override;
 
 private:
     void send();
-    dryer::DryerState& s_;
 };
 
 // Clear table (604): Yes clears the short-term log.

@@ -8,6 +8,7 @@
 #include "Palette.h"
 #include "Text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -17,6 +18,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <map>
+#include <memory>
 
 namespace screen {
 
@@ -161,191 +165,125 @@ DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& vie
     return list;
 }
 
-TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
-                               const FontSpec& font)
-    : QDialog(parent), defs_(defs), font_(font)
-{
-    setObjectName(QString::number(templateId));
-    setModal(true);
-    platform::makePanelDialog(this);
-    setFixedSize(platform::withCaption(platform::dluSize(dialogUnits.width(), dialogUnits.height())));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, colour::silver);
-    pal.setColor(QPalette::Button, colour::silver);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    const QFont qfont = fontFor(font_);
-    for (const ControlDef& d : defs_) {
-        if (d.kind != ControlKind::button && d.kind != ControlKind::check)
-            continue;
-        QAbstractButton* b = nullptr;
-        if (d.kind == ControlKind::button) {
-            auto* push = new QPushButton(QString::fromUtf8(d.text), this);
-            push->setAutoDefault(false);
-            b = push;
-        } else {
-            b = new QCheckBox(QString::fromUtf8(d.text), this);
-        }
-        b->setObjectName(controlName(d.id));
-        b->setGeometry(platform::belowCaption(clientRectOf(d)));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFont(qfont);
-        if (d.kind == ControlKind::button) {
-            const int id = d.id;
-            // The command runs after the click has been delivered, so that closing the
-            // dialog or opening another does not happen inside the button's handling.
-            connect(b, &QAbstractButton::clicked, this, [this, id] {
-                QTimer::singleShot(0, this, [this, id] { command(id); });
-            });
-        }
-    }
-}
-
 DialogView TemplateLogic::paint()
 {
     DialogView v = paintView();
-    for (const ControlView& c : v.controls)
-        marks_[c.id] = c.checked;
+    for (const auto& [id, on] : held_)
+        v.check(id, on);
+    held_.clear();
+    shown_ = v;
     return v;
 }
 
-bool TemplateLogic::marked(int id) const
+void TemplateLogic::mark(int id, bool on)
 {
-    const auto it = marks_.find(id);
-    return it != marks_.end() && it->second;
+    held_[id] = on;
+    shown_.check(id, on);
+    check(id, on);
 }
 
-void TemplateDialog::setLogic(TemplateLogic& logic)
+void TemplateLogic::setTemplate(std::span<const ControlDef> defs, const FontSpec& font)
 {
-    logic_ = &logic;
-    logic_->open();
+    defs_ = defs;
+    font_ = font;
+}
+
+void TemplateLogic::refresh()
+{
+    if (!shown_.caption.isEmpty())
+        setCaption(shown_.caption);
+    for (const ControlView& v : shown_.controls) {
+        const ControlDef* def = nullptr;
+        for (const ControlDef& d : defs_)
+            if (d.id == v.id && (d.kind == ControlKind::button || d.kind == ControlKind::check))
+                def = &d;
+        if (!def)
+            continue;
+        if (v.stringNumber >= 0) {
+            // A button's text breaks into lines where it is wider than the button.
+            if (def->kind == ControlKind::button)
+                label(v.id, wrapText(v.text, font_, clientRectOf(*def).width() - 8).join(QLatin1Char('\n')));
+            else
+                label(v.id, v.text);
+        }
+        if (def->kind == ControlKind::check)
+            check(v.id, v.checked);
+    }
+}
+
+DrawList TemplateLogic::drawing() const { return templateDrawing(defs_, shown_, font_); }
+
+namespace {
+
+// The base's template of a drawn dialog: its buttons and check boxes, the widgets.
+const DialogTemplate& widgetTemplate(int templateId, QSize units, std::span<const ControlDef> defs, const char* caption,
+                                     int raise)
+{
+    struct Kept {
+        std::vector<ControlDef> widgets;
+        DialogTemplate t;
+    };
+    static std::map<std::pair<int, const ControlDef*>, std::unique_ptr<Kept>> kept;
+    std::unique_ptr<Kept>& k = kept[{templateId, defs.data()}];
+    if (!k) {
+        k = std::make_unique<Kept>();
+        for (const ControlDef& d : defs)
+            if (d.kind == ControlKind::button || d.kind == ControlKind::check)
+                k->widgets.push_back(d);
+        k->t = DialogTemplate{templateId, caption, 0, units.width(), units.height(), k->widgets, raise, 0};
+    }
+    return k->t;
+}
+
+} // namespace
+
+TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
+                               const LogicFactory& makeLogic, const FontSpec& font, const char* caption,
+                               int raiseAboveCentre)
+    : Dialog(parent, widgetTemplate(templateId, dialogUnits, defs, caption, raiseAboveCentre), makeLogic)
+{
+    // The drawn dialogs keep the panel's own face and greys.
+    setFont(QApplication::font(this));
+    QPalette pal = QApplication::palette(this);
+    pal.setColor(QPalette::Window, colour::silver);
+    pal.setColor(QPalette::Button, colour::silver);
+    setPalette(pal);
+    const QFont qfont = fontFor(font);
+    for (const ControlDef& d : defs)
+        if (QAbstractButton* b = button(d.id))
+            b->setFont(qfont);
+    logic().setTemplate(defs, font);
 }
 
 void TemplateDialog::command(int id)
 {
-    if (logic_->finished())
-        return;
-    // The rules read the marks as the boxes show them.
-    for (const ControlDef& d : defs_)
+    for (const ControlDef& d : dialogTemplate().controls)
         if (d.kind == ControlKind::check)
-            if (QAbstractButton* b = control(d.id))
-                logic_->mark(d.id, b->isChecked());
-    logic_->command(id);
-    if (logic_->finished()) {
-        done(logic_->result());
-        return;
-    }
-    showMarks();
-}
-
-void TemplateDialog::showMarks()
-{
-    for (const auto& [id, on] : logic_->marks())
-        if (QAbstractButton* b = control(id); b && b->isCheckable() && b->isChecked() != on)
-            b->setChecked(on);
-}
-
-QMessageBox::StandardButton TemplateDialog::ask(const Question& q)
-{
-    return messageBox(this, q.text, q.caption, q.buttons, q.icon);
-}
-
-void TemplateDialog::showHelp(const char* fileName, int captionString) { showHelpFile(this, fileName, captionString); }
-
-int TemplateDialog::openChild(int dialogId)
-{
-    openDialog(dialogId, this);
-    return 0;
-}
-
-QAbstractButton* TemplateDialog::control(int id) const
-{
-    return findChild<QAbstractButton*>(controlName(id), Qt::FindDirectChildrenOnly);
+            if (QAbstractButton* b = button(d.id); b && b->isChecked() != logic().marked(d.id))
+                logic().mark(d.id, b->isChecked());
+    press(id);
 }
 
 void TemplateDialog::displayOnly(int id)
 {
-    if (QAbstractButton* b = control(id))
+    if (QAbstractButton* b = button(id))
         b->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TemplateDialog::apply(const DialogView& view)
+void TemplateDialog::showHelp(const char* fileName, int, int captionString)
 {
-    if (!view.caption.isEmpty() && windowTitle() != view.caption)
-        setWindowTitle(view.caption);
-    for (const ControlView& v : view.controls) {
-        QAbstractButton* b = control(v.id);
-        if (!b)
-            continue;
-        if (v.stringNumber >= 0) {
-            // A button's text breaks into lines where it is wider than the button.
-            QString t = v.text;
-            if (qobject_cast<QPushButton*>(b))
-                t = wrapText(v.text, font_, b->width() - 8).join(QLatin1Char('\n'));
-            if (b->text() != t)
-                b->setText(t);
-        }
-        if (b->isCheckable() && b->isChecked() != v.checked)
-            b->setChecked(v.checked);
-    }
-}
-
-int TemplateDialog::exec()
-{
-    ended_ = false;
-    logic_->reopen();
-    const QPointer<TemplateDialog> self(this);
-    const int result = QDialog::exec();
-    if (!self)
-        return result; // deleted while it ran
-    // The loop ended without the dialog's own ending: the program is closing (or the
-    // dialog was hidden from outside). What the leaving button does must still happen,
-    // say the meter rolls' adjustment ended, before the link stops.
-    if (!ended_ && leavingCommand_) {
-        command(leavingCommand_);
-        return QDialog::result();
-    }
-    return result;
-}
-
-void TemplateDialog::done(int result)
-{
-    ended_ = true;
-    QDialog::done(result);
-}
-
-void TemplateDialog::keyPressEvent(QKeyEvent* event)
-{
-    // A keyboard on the panel: Escape is the leaving button, or nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (leavingCommand_)
-            command(leavingCommand_);
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TemplateDialog::closeEvent(QCloseEvent* event)
-{
-    // The window manager's close comes from outside (spontaneous); the program's own
-    // close() keeps Qt's meaning.
-    if (event->spontaneous() && isVisible()) {
-        if (leavingCommand_)
-            command(leavingCommand_);
-        if (isVisible())
-            event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    showHelpFile(this, fileName, captionString);
 }
 
 void TemplateDialog::paintEvent(QPaintEvent*)
 {
-    shown_ = logic_->paint();
-    apply(shown_);
+    if (logic().finished())
+        return;
+    logic().paint();
+    logic().refresh();
+    sync();
     QPainter p(this);
-    paint(p, templateDrawing(defs_, shown_, font_), platform::clientRect(this));
+    paint(p, logic().drawing(), platform::clientRect(this));
 }
 
 void showHelpFile(QWidget* owner, const char* fileName, int captionString)

@@ -43,114 +43,66 @@ DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& vie
 // unless a word alone is wider); a text that fits stays exactly as written.
 QStringList wrapText(const QString& text, const FontSpec& font, int width);
 
-// A question or message a dialog's rules put to the operator.
-struct Question {
-    QString caption;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// What a dialog's rules ask of the world around them.
-class TemplateHost {
+// The rules of a drawn dialog, without widgets: what opening does, what each press does,
+// and the view (caption, texts, marks) the dialog shows at a paint.
+class TemplateLogic : public DialogLogic {
 public:
-    virtual ~TemplateHost() = default;
-    virtual QMessageBox::StandardButton ask(const Question& q) = 0;
-    // A screen help file in a box with OK and Cancel.
-    virtual void showHelp(const char* fileName, int captionString) = 0;
-    // Runs another dialog over this one; its result.
-    virtual int openChild(int dialogId) = 0;
-    // The controls show something new: paint again.
-    virtual void repaint() = 0;
-};
+    using DialogLogic::DialogLogic;
 
-// The rules of a template dialog, without widgets: what opening does, what each press
-// does, and what the controls show at a paint.
-class TemplateLogic {
-public:
-    explicit TemplateLogic(TemplateHost& host) : host_(host) {}
-    virtual ~TemplateLogic() = default;
-
-    // Opening: the dryer's values the dialog works on.
-    virtual void open() {}
-    // A press of the button `id`.
-    virtual void command(int id) = 0;
+    void open() override {}
     // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
     virtual DialogView paintView() = 0;
 
     // A paint: the view, whose marks then stand until a press or the next paint.
     DialogView paint();
+    // The controls show the last view, and the marks set since.
+    void refresh() override;
     // The check marks as the controls show them now.
-    bool marked(int id) const;
-    void mark(int id, bool on) { marks_[id] = on; }
-    const std::map<int, bool>& marks() const { return marks_; }
-
-    bool finished() const { return finished_; }
-    int result() const { return result_; }
-    // Shown again: not finished.
-    void reopen() { finished_ = false; }
-
-protected:
-    void finish(int result)
+    bool marked(int id) const
     {
-        finished_ = true;
-        result_ = result;
+        const ControlView* c = shown_.control(id);
+        return c && c->checked;
     }
-    TemplateHost& host_;
+    void mark(int id, bool on);
 
-private:
-    std::map<int, bool> marks_;
-    bool finished_ = false;
-    int result_ = 0;
-};
-
-// The widget of a template dialog: buttons and check boxes by control id, each press
-// handed to the logic, the drawn part painted from the logic's view.
-class TemplateDialog : public QDialog, public TemplateHost {
-public:
-    // A button or check box by id.
-    QAbstractButton* control(int id) const;
-    // What a press of the button with that id does (also what tests call).
-    void command(int id);
-    // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
-    DialogView paintView() { return logic_->paintView(); }
-    TemplateLogic& logic() { return *logic_; }
-    // The view applied at the last paint.
+    // The template the view is drawn on, and its face.
+    void setTemplate(std::span<const ControlDef> defs, const FontSpec& font);
+    DrawList drawing() const override;
     const DialogView& shown() const { return shown_; }
-    // The button that Escape, the window manager's close and the end of the program
-    // stand for: they do what its press does. Without one (0, the default) the dialog
-    // leaves only by its own buttons: Escape and the window manager are refused, and
-    // the program's end leaves nothing behind to undo.
-    void setLeavingCommand(int id) { leavingCommand_ = id; }
-    int leavingCommand() const { return leavingCommand_; }
-    int exec() override;
-    void done(int result) override;
-
-    QMessageBox::StandardButton ask(const Question& q) override;
-    void showHelp(const char* fileName, int captionString) override;
-    int openChild(int dialogId) override;
-    void repaint() override { update(); }
-
-protected:
-    TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
-                   const FontSpec& font = dialogFont());
-    // The logic the dialog runs (a member of the derived dialog); opens it.
-    void setLogic(TemplateLogic& logic);
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    // Controls that only show a state take no touch.
-    void displayOnly(int id);
 
 private:
-    void apply(const DialogView& view);
-    void showMarks();
-    TemplateLogic* logic_ = nullptr;
     std::span<const ControlDef> defs_;
     FontSpec font_;
     DialogView shown_;
-    int leavingCommand_ = 0;
-    bool ended_ = false; // done() has run since the dialog was last shown
+    // Marks a press set: they stand through the paint the press asks for.
+    std::map<int, bool> held_;
+};
+
+// A drawn dialog on the one dialog base: buttons and check boxes are the base's
+// widgets, in the template's face; frames, labels and fields are drawn from the view.
+class TemplateDialog : public Dialog {
+public:
+    // A button or check box by id.
+    QAbstractButton* control(int id) const { return button(id); }
+    // What a press of the button with that id does (also what tests call). The rules
+    // read the marks as the boxes show them.
+    void command(int id);
+    // The view at a paint; a dialog whose paint acts on the dryer's state does it here.
+    DialogView paintView() { return logic().paintView(); }
+    TemplateLogic& logic() { return static_cast<TemplateLogic&>(Dialog::logic()); }
+    // The view applied at the last paint.
+    const DialogView& shown() { return logic().shown(); }
+
+    void showHelp(const char* fileName, int characters, int captionString) override;
+
+protected:
+    // `units`: the client area in dialog units; `caption`: the title until the first paint.
+    TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
+                   const LogicFactory& makeLogic, const FontSpec& font = dialogFont(), const char* caption = "",
+                   int raiseAboveCentre = 0);
+    void paintEvent(QPaintEvent*) override;
+    // Controls that only show a state take no touch.
+    void displayOnly(int id);
 };
 
 // Shows a screen help file in a message box with OK and Cancel.

@@ -28,7 +28,7 @@ TEST_F(LogLogic, DataLoggerSwitchSendsByte289AndTheNextPaintShowsTheDryer)
 {
     auto& s = dryer::dryerState();
     s.status[289] = 1;
-    logscreens::DataLoggerLogic logic(host, s);
+    logscreens::DataLoggerLogic logic(s, host);
     logic.open();
     EXPECT_EQ(s.pendingU8(289), 1);
     logic.paint();
@@ -39,9 +39,10 @@ TEST_F(LogLogic, DataLoggerSwitchSendsByte289AndTheNextPaintShowsTheDryer)
     EXPECT_EQ(s.pendingU8(289), 0);
     EXPECT_FALSE(logic.marked(1262)) << "the choice shows at once";
     EXPECT_TRUE(logic.marked(1046));
-    EXPECT_EQ(host.repaints, 0);
     logic.paint();
-    EXPECT_TRUE(logic.marked(1262)) << "until the dryer's echo, the paint shows what it has";
+    EXPECT_FALSE(logic.marked(1262)) << "the paint the press asks for shows the choice";
+    logic.paint();
+    EXPECT_TRUE(logic.marked(1262)) << "until the dryer's echo, a later paint shows what it has";
     logic.command(2); // ON
     EXPECT_EQ(s.pendingU8(289), 1);
     EXPECT_FALSE(logic.finished());
@@ -53,7 +54,7 @@ TEST_F(LogLogic, DataLoggerSwitchSendsByte289AndTheNextPaintShowsTheDryer)
 TEST_F(LogLogic, DeleteAsksAndOnlyYesDeletes)
 {
     writeLog();
-    logscreens::DataLoggerLogic logic(host, dryer::dryerState());
+    logscreens::DataLoggerLogic logic(dryer::dryerState(), host);
     logic.open();
     host.answers = {QMessageBox::No};
     logic.command(4);
@@ -65,13 +66,12 @@ TEST_F(LogLogic, DeleteAsksAndOnlyYesDeletes)
     host.answers = {QMessageBox::Yes};
     logic.command(4);
     EXPECT_FALSE(fs::exists(longTerm()));
-    EXPECT_EQ(host.repaints, 1);
 }
 
 TEST_F(LogLogic, SendWithoutAStickAsksAgainOnRetryAndCopiesNothing)
 {
     writeLog();
-    logscreens::DataLoggerLogic logic(host, dryer::dryerState());
+    logscreens::DataLoggerLogic logic(dryer::dryerState(), host);
     host.answers = {QMessageBox::Retry, QMessageBox::Retry, QMessageBox::Cancel};
     logic.command(5);
     ASSERT_EQ(host.asked.size(), 3u);
@@ -88,7 +88,7 @@ TEST_F(LogLogic, SampleTimeMendsAnUnknownTimeAndStoresOnlyOnAccept)
 {
     logscreens::dataLogSampleTime() = 7;
     logs::logState().shortTermCountdown = 300;
-    logscreens::SampleTimeLogic logic(host);
+    logscreens::SampleTimeLogic logic(dryer::dryerState(), host);
     logic.open();
     logic.paint();
     EXPECT_EQ(logscreens::dataLogSampleTime(), 5);
@@ -108,7 +108,7 @@ TEST_F(LogLogic, SampleTimeMendsAnUnknownTimeAndStoresOnlyOnAccept)
     EXPECT_EQ(logs::logState().shortTermCountdown, 0u) << "sampling starts over at the new time";
 
     // CLEAR TABLE asks in its own dialog; this one closes too, the choice unstored.
-    logscreens::SampleTimeLogic again(host);
+    logscreens::SampleTimeLogic again(dryer::dryerState(), host);
     again.open();
     again.paint();
     again.command(1229);
@@ -122,7 +122,7 @@ TEST_F(LogLogic, SampleTimeMendsAnUnknownTimeAndStoresOnlyOnAccept)
 TEST_F(LogLogic, GraphScaleChoiceHoldsUntilAcceptStoresIt)
 {
     logscreens::graphHorizontalScale() = 9;
-    logscreens::GraphSetupLogic logic(host);
+    logscreens::GraphSetupLogic logic(dryer::dryerState(), host);
     logic.open();
     EXPECT_EQ(logscreens::graphHorizontalScale(), 0) << "a stored scale out of range is the first";
     logic.paint();
@@ -143,7 +143,7 @@ TEST_F(LogLogic, ClearTableYesClearsTheShortTermLogNoKeepsIt)
     writeFile(shortTermDir() / "DATA_LOG_24HR24_07_03_02_00_00.DAT", {record(1, 1, 1), record(2, 1, 2)});
     for (int answer : {1415, 1416, 1414}) {
         SCOPED_TRACE(answer);
-        logscreens::ClearQuestionLogic logic(host);
+        logscreens::ClearQuestionLogic logic(dryer::dryerState(), host);
         logic.command(answer);
         EXPECT_TRUE(logic.finished());
         EXPECT_EQ(logic.result(), answer == 1414 ? QDialog::Accepted : QDialog::Rejected);

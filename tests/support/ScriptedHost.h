@@ -1,7 +1,9 @@
 #pragma once
 // A dialog host for driving a dialog's rules without widgets: it answers the questions
 // from a script and keeps what the rules asked for.
-#include "TemplateDialog.h"
+#include "Dialog.h"
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
@@ -9,14 +11,13 @@
 
 namespace testhost {
 
-class ScriptedHost : public screen::TemplateHost {
+class ScriptedHost : public screen::DialogHost {
 public:
     // The answers, in order; a question beyond them is refused (Cancel, or No without it).
     std::deque<QMessageBox::StandardButton> answers;
     std::vector<screen::Question> asked;
     std::vector<std::string> help; // "file caption"
     std::vector<int> children;
-    int repaints = 0;
 
     QMessageBox::StandardButton ask(const screen::Question& q) override
     {
@@ -28,7 +29,7 @@ public:
         }
         return q.buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No;
     }
-    void showHelp(const char* fileName, int captionString) override
+    void showHelp(const char* fileName, int, int captionString) override
     {
         help.push_back(std::string(fileName) + ' ' + std::to_string(captionString));
     }
@@ -37,7 +38,12 @@ public:
         children.push_back(dialogId);
         return 0;
     }
-    void repaint() override { ++repaints; }
+    // The service and log dialogs edit nothing with the keypads.
+    void editTimer(const screen::TimerEditRequest&) override { ADD_FAILURE() << "a timer editor opened"; }
+    void editTemperature(const screen::TemperatureEditRequest&) override
+    {
+        ADD_FAILURE() << "a temperature editor opened";
+    }
 };
 
 } // namespace testhost
