@@ -113,6 +113,25 @@ protected:
     void nextCheckState() override {}
 };
 
+// Runs before the panel dialog's own placement and takes the show event from it, so
+// that the dialog goes where its owner says instead of the centre.
+class Placement : public QObject {
+public:
+    Placement(QDialog* dialog, std::function<QPoint()> place) : QObject(dialog), place_(std::move(place)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || event->type() != QEvent::Show)
+            return false;
+        static_cast<QObject*>(dialog)->event(event);
+        dialog->move(place_());
+        return true;
+    }
+
+private:
+    std::function<QPoint()> place_;
+};
+
 QString labelOf(const ControlDef& def)
 {
     return def.stringNumber ? textOr(def.stringNumber, def.text) : QString::fromLatin1(def.text);
@@ -129,15 +148,18 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
     platform::makePanelDialog(this);
     platform::raiseAboveCentre(this, t.raiseAboveCentre);
     setFixedSize(platform::withCaption(platform::dluSize(t.width, t.height)));
+    const bool moistureFace = t.face == DialogFace::moisture;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour::silver);
     pal.setColor(QPalette::Button, colour::silver);
     // Greyed controls keep a readable label, as the panel draws them.
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        pal.setColor(QPalette::Disabled, role, colour::shadowGrey);
+    if (!moistureFace)
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            pal.setColor(QPalette::Disabled, role, colour::shadowGrey);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFont(fontFor(tahoma(13, 700)));
+    if (!moistureFace)
+        setFont(fontFor(tahoma(13, 700)));
 
     // The press rule of every dialog: a button acts when the finger leaves it
     // (clicked), not when it lands. The panel's dialogs repeat a held button's
@@ -160,6 +182,8 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
                                                       : new FaceButton(def.bitmapEntry, text, this);
             b->setAutoDefault(false);
             b->setFocusPolicy(Qt::NoFocus);
+            if (moistureFace)
+                b->setFont(fontFor(defaultFace(14, 700)));
             runOnRelease(b, def.id);
             w = b;
             break;
@@ -199,6 +223,18 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
         }
         case ControlKind::field: {
             auto* l = new QLabel(text, this);
+            if (moistureFace) {
+                l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                l->setAlignment(Qt::AlignCenter);
+                l->setAutoFillBackground(true);
+                QPalette fp = l->palette();
+                fp.setColor(QPalette::Window, colour::white);
+                fp.setColor(QPalette::WindowText, colour::black);
+                l->setPalette(fp);
+                l->setFont(fontFor(tahoma(16, 700)));
+                w = l;
+                break;
+            }
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             l->setAlignment(Qt::AlignCenter);
             l->setWordWrap(true);
@@ -212,6 +248,19 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
         case ControlKind::label:
         case ControlKind::note: {
             auto* l = new QLabel(text, this);
+            if (moistureFace) {
+                l->setFont(fontFor(defaultFace(13, 700)));
+                if (def.kind == ControlKind::note) {
+                    // A red note of the program's own, shown only when the logic says.
+                    l->setWordWrap(true);
+                    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    QPalette np = l->palette();
+                    np.setColor(QPalette::WindowText, colour::red);
+                    l->setPalette(np);
+                }
+                w = l;
+                break;
+            }
             l->setWordWrap(true);
             w = l;
             break;
@@ -225,7 +274,8 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
         }
         }
         w->setObjectName(controlName(def.id));
-        w->setGeometry(platform::belowCaption(platform::dluRect(def.x, def.y, def.w, def.h)));
+        w->setGeometry(platform::belowCaption(t.controlsInPixels ? QRect(def.x, def.y, def.w, def.h)
+                                                                  : platform::dluRect(def.x, def.y, def.w, def.h)));
         // Groups first in the table, so that they lie below their controls.
         if (def.kind == ControlKind::group)
             w->lower();
@@ -245,6 +295,8 @@ QWidget* Dialog::control(int id) const
     auto it = widgets_.find(id);
     return it == widgets_.end() ? nullptr : it->second;
 }
+
+void Dialog::placeWith(std::function<QPoint()> place) { installEventFilter(new Placement(this, std::move(place))); }
 
 QAbstractButton* Dialog::button(int id) const { return qobject_cast<QAbstractButton*>(control(id)); }
 

@@ -77,6 +77,11 @@ struct ControlDef {
     }
 };
 
+// The faces the dialog families have always had on the panel: the setup dialogs'
+// bold Tahoma with their grouped widgets, and the moisture and auto-start dialogs'
+// larger default face with white value fields and red notes.
+enum class DialogFace : uint8_t { settings, moisture };
+
 struct DialogTemplate {
     int id;
     const char* title;
@@ -88,6 +93,8 @@ struct DialogTemplate {
     // stand for: they do what its press does. Without one (0) the dialog leaves only
     // by its own buttons: Escape and the window manager are refused.
     int leavingCommand = 0;
+    DialogFace face = DialogFace::settings;
+    bool controlsInPixels = false; // the controls' rectangles are client pixels
 };
 
 class DialogLogic {
@@ -164,6 +171,9 @@ public:
     void command(int id) { press(id); }
     // Shows the logic's state on the controls.
     void sync();
+
+    // Where the dialog goes each time it is shown, in place of the panel's placement.
+    void placeWith(std::function<QPoint()> place);
 
     void setLeavingCommand(int id) { leavingCommand_ = id; }
     int leavingCommand() const { return leavingCommand_; }
