@@ -7,7 +7,7 @@
 // Each runs modally over its owner and returns the id of the button that ended it.
 // installDiagnostics() registers the ones other folders open by template id.
 #include "DiagnosticsRules.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <atomic>
 #include <cstdint>

@@ -22,7 +22,7 @@
 
 #include "Clock.h"
 
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

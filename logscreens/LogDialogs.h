@@ -4,7 +4,7 @@
 // through screen::openDialog as well.
 #include "Dialogs.h"
 #include "Draw.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <QDialog>
 #include <QMessageBox>
