@@ -664,14 +664,13 @@ DrawList templateDrawing(std::span<const ControlDef> defs, const DialogView& vie
     return list;
 }
 
-DialogView TemplateLogic::paint()
+const DialogView& TemplateLogic::paint()
 {
-    DialogView v = paintView();
+    shown_ = paintView();
     for (const auto& [id, on] : held_)
-        v.check(id, on);
+        shown_.check(id, on);
     held_.clear();
-    shown_ = v;
-    return v;
+    return shown_;
 }
 
 void TemplateLogic::mark(int id, bool on)
@@ -685,6 +684,10 @@ void TemplateLogic::setTemplate(std::span<const ControlDef> defs, const FontSpec
 {
     defs_ = defs;
     font_ = font;
+    widgetDefs_.clear();
+    for (const ControlDef& d : defs)
+        if (d.kind == ControlKind::button || d.kind == ControlKind::check)
+            widgetDefs_[d.id] = &d;
 }
 
 void TemplateLogic::refresh()
@@ -692,12 +695,10 @@ void TemplateLogic::refresh()
     if (!shown_.caption.isEmpty())
         setCaption(shown_.caption);
     for (const ControlView& v : shown_.controls) {
-        const ControlDef* def = nullptr;
-        for (const ControlDef& d : defs_)
-            if (d.id == v.id && (d.kind == ControlKind::button || d.kind == ControlKind::check))
-                def = &d;
-        if (!def)
+        const auto it = widgetDefs_.find(v.id);
+        if (it == widgetDefs_.end())
             continue;
+        const ControlDef* def = it->second;
         if (v.stringNumber >= 0) {
             // A button's text breaks into lines where it is wider than the button.
             if (def->kind == ControlKind::button)

@@ -258,7 +258,7 @@ public:
     virtual DialogView paintView() = 0;
 
     // A paint: the view, whose marks then stand until a press or the next paint.
-    DialogView paint();
+    const DialogView& paint();
     // The controls show the last view, and the marks set since.
     void refresh() override;
     // The check marks as the controls show them now.
@@ -276,6 +276,7 @@ public:
 
 private:
     std::span<const ControlDef> defs_;
+    std::map<int, const ControlDef*> widgetDefs_; // the buttons and check boxes by id
     FontSpec font_;
     DialogView shown_;
     // Marks a press set: they stand through the paint the press asks for.
