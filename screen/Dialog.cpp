@@ -9,7 +9,6 @@
 #include "PanelDialog.h"
 #include "Text.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -153,16 +152,17 @@ Dialog::Dialog(QWidget* parent, const DialogTemplate& t, const LogicFactory& mak
     platform::raiseAboveCentre(this, t.raiseAboveCentre);
     setFixedSize(platform::withCaption(platform::dluSize(t.width, t.height)));
     const bool moistureFace = t.face == DialogFace::moisture;
+    const bool settingsFace = t.face == DialogFace::settings;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour::silver);
     pal.setColor(QPalette::Button, colour::silver);
     // Greyed controls keep a readable label, as the panel draws them.
-    if (!moistureFace)
+    if (settingsFace)
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
             pal.setColor(QPalette::Disabled, role, colour::shadowGrey);
     setPalette(pal);
     setAutoFillBackground(true);
-    if (!moistureFace)
+    if (settingsFace)
         setFont(fontFor(tahoma(13, 700)));
 
     // The press rule of every dialog: a button acts when the finger leaves it
@@ -730,7 +730,8 @@ const DialogTemplate& widgetTemplate(int templateId, QSize units, std::span<cons
         for (const ControlDef& d : defs)
             if (d.kind == ControlKind::button || d.kind == ControlKind::check)
                 k->widgets.push_back(d);
-        k->t = DialogTemplate{templateId, caption, 0, units.width(), units.height(), k->widgets, raise, 0};
+        k->t = DialogTemplate{templateId, caption, 0, units.width(), units.height(), k->widgets, raise, 0,
+                              DialogFace::drawn};
     }
     return k->t;
 }
@@ -742,12 +743,6 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
                                int raiseAboveCentre)
     : Dialog(parent, widgetTemplate(templateId, dialogUnits, defs, caption, raiseAboveCentre), makeLogic)
 {
-    // The drawn dialogs keep the panel's own face and greys.
-    setFont(QApplication::font(this));
-    QPalette pal = QApplication::palette(this);
-    pal.setColor(QPalette::Window, colour::silver);
-    pal.setColor(QPalette::Button, colour::silver);
-    setPalette(pal);
     const QFont qfont = fontFor(font);
     for (const ControlDef& d : defs)
         if (QAbstractButton* b = button(d.id))

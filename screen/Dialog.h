@@ -82,8 +82,9 @@ struct ControlDef {
 
 // The faces the dialog families have always had on the panel: the setup dialogs'
 // bold Tahoma with their grouped widgets, and the moisture and auto-start dialogs'
-// larger default face with white value fields and red notes.
-enum class DialogFace : uint8_t { settings, moisture };
+// larger default face with white value fields and red notes; the drawn dialogs' panel
+// face and greys, their buttons in the template's face.
+enum class DialogFace : uint8_t { settings, moisture, drawn };
 
 struct DialogTemplate {
     int id;
