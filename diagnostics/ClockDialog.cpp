@@ -6,8 +6,6 @@
 
 #include <QMessageBox>
 
-#include <memory>
-
 namespace diagnostics {
 
 namespace {
@@ -89,8 +87,7 @@ DialogView clockView(const ClockEntry& e)
 }
 
 ClockDialog::ClockDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate,
-                     [](dryer::DryerState& s, DialogHost& host) { return std::make_unique<ClockLogic>(s, host); })
+    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate, screen::logicOf<ClockLogic>())
 {
     setLeavingCommand(id::clockCancel);
 }

@@ -5,20 +5,11 @@
 
 #include <QAbstractButton>
 
-#include <memory>
-
 namespace diagnostics {
 
 using dryer::dryerState;
 
-namespace {
-
-template <typename Logic> screen::LogicFactory logicOf()
-{
-    return [](dryer::DryerState& s, DialogHost& host) { return std::make_unique<Logic>(s, host); };
-}
-
-} // namespace
+using screen::logicOf;
 
 // ---- System Diagnostics - 14 (168) --------------------------------------------------
 

@@ -31,7 +31,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace logscreens {
@@ -66,12 +65,9 @@ using screen::DialogView;
 // A log dialog: the shared template dialog, placed as the log dialogs are.
 class LogDialog : public screen::TemplateDialog {
 protected:
-    template <typename Logic>
     LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise,
-              Logic*)
-        : TemplateDialog(owner, id, units, defs,
-                         [](dryer::DryerState& s, screen::DialogHost& host) { return std::make_unique<Logic>(s, host); },
-                         screen::dialogFont(), caption, raise)
+              const screen::LogicFactory& makeLogic)
+        : TemplateDialog(owner, id, units, defs, makeLogic, screen::dialogFont(), caption, raise)
     {
     }
     template <typename Logic> Logic& rules() { return static_cast<Logic&>(logic()); }
@@ -103,7 +99,7 @@ public:
     explicit DataLoggerDialog(QWidget* owner)
         : LogDialog(owner, dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", QSize(277, 199), kDataLogger,
                     kRaiseAboveCentre,
-                    static_cast<DataLoggerLogic*>(nullptr))
+                    screen::logicOf<DataLoggerLogic>())
     {
         displayOnly(1262);
         displayOnly(1046);
@@ -209,7 +205,7 @@ class ClearQuestion : public LogDialog {
 public:
     explicit ClearQuestion(QWidget* owner)
         : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre,
-                    static_cast<ClearQuestionLogic*>(nullptr))
+                    screen::logicOf<ClearQuestionLogic>())
     {
         setLeavingCommand(1416);
     }
@@ -269,7 +265,7 @@ class SampleTimeDialog : public LogDialog {
 public:
     explicit SampleTimeDialog(QWidget* owner)
         : LogDialog(owner, dialogId::sampleTime, "Select Data Log Sample Time - 35", QSize(158, 218), kSampleTime,
-                    kRaiseAboveCentre, static_cast<SampleTimeLogic*>(nullptr))
+                    kRaiseAboveCentre, screen::logicOf<SampleTimeLogic>())
     {
         for (const SampleChoice& c : kSampleChoices)
             displayOnly(c.mark);
@@ -365,7 +361,7 @@ class GraphSetupDialog : public LogDialog {
 public:
     explicit GraphSetupDialog(QWidget* owner)
         : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0,
-                    static_cast<GraphSetupLogic*>(nullptr))
+                    screen::logicOf<GraphSetupLogic>())
     {
         for (int box : kScaleBoxes)
             displayOnly(box);
@@ -511,7 +507,7 @@ public:
         : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32",
                     systemInformationUnits(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
                     systemInformationControls(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
-                    kRaiseAboveCentre, static_cast<SystemInformationLogic*>(nullptr))
+                    kRaiseAboveCentre, screen::logicOf<SystemInformationLogic>())
     {
         setLeavingCommand(1244);
     }

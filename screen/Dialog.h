@@ -159,6 +159,11 @@ private:
 };
 
 using LogicFactory = std::function<std::unique_ptr<DialogLogic>(dryer::DryerState&, DialogHost&)>;
+// The factory of a logic made from the state and the host alone.
+template <typename Logic> LogicFactory logicOf()
+{
+    return [](dryer::DryerState& s, DialogHost& host) { return std::make_unique<Logic>(s, host); };
+}
 
 class Dialog : public QDialog, public DialogHost {
 public:
