@@ -152,3 +152,44 @@ TEST_F(LogLogic, ClearTableYesClearsTheShortTermLogNoKeepsIt)
 }
 
 } // namespace
+
+namespace {
+
+// The remote view's address and token as a phone reader needs them, and MQTT's lines
+// asked afresh at every paint.
+TEST_F(LogLogic, SystemInformationShowsTheRemoteAccessAndTheMqttLinesOfNow)
+{
+    logscreens::RemoteAccess access;
+    access.address = QStringLiteral("http://10.0.0.7:8080/");
+    access.token = QStringLiteral("0011223344556677") + QStringLiteral("8899aabbccddeeff");
+    logscreens::setRemoteAccessProvider([access] { return access; });
+    int asked = 0;
+    logscreens::setMqttStatusProvider([&asked] {
+        ++asked;
+        return QStringList{QStringLiteral("MQTT: connected %1").arg(asked)};
+    });
+    logscreens::SystemInformationLogic logic(dryer::dryerState(), host);
+    logic.open();
+    EXPECT_TRUE(logic.remoteOn());
+    EXPECT_TRUE(logic.mqttOn());
+    const screen::DialogView& first = logic.paint();
+    EXPECT_EQ(first.control(1251)->text, QStringLiteral("Remote view (read-only):"));
+    EXPECT_EQ(first.control(1252)->text, access.address);
+    EXPECT_EQ(first.control(1253)->text, QStringLiteral("Token: 0011223344556677"));
+    EXPECT_EQ(first.control(1254)->text, QStringLiteral("       8899aabbccddeeff"));
+    EXPECT_EQ(first.control(1255)->text, QStringLiteral("MQTT: connected 1"));
+    EXPECT_EQ(first.control(1256)->text, QString()) << "a line MQTT does not give is blank";
+    EXPECT_EQ(logic.paint().control(1255)->text, QStringLiteral("MQTT: connected 2"));
+    logic.command(1244);
+    EXPECT_TRUE(logic.finished());
+    logscreens::setRemoteAccessProvider({});
+    logscreens::setMqttStatusProvider({});
+
+    logscreens::SystemInformationLogic plain(dryer::dryerState(), host);
+    plain.open();
+    EXPECT_FALSE(plain.remoteOn());
+    EXPECT_EQ(plain.paint().control(1252), nullptr);
+    EXPECT_EQ(plain.paint().control(1255), nullptr);
+}
+
+} // namespace
