@@ -172,14 +172,18 @@ TEST_F(LogLogic, SystemInformationShowsTheRemoteAccessAndTheMqttLinesOfNow)
     logic.open();
     EXPECT_TRUE(logic.remoteOn());
     EXPECT_TRUE(logic.mqttOn());
-    const screen::DialogView& first = logic.paint();
-    EXPECT_EQ(first.control(1251)->text, QStringLiteral("Remote view (read-only):"));
-    EXPECT_EQ(first.control(1252)->text, access.address);
-    EXPECT_EQ(first.control(1253)->text, QStringLiteral("Token: 0011223344556677"));
-    EXPECT_EQ(first.control(1254)->text, QStringLiteral("       8899aabbccddeeff"));
-    EXPECT_EQ(first.control(1255)->text, QStringLiteral("MQTT: connected 1"));
-    EXPECT_EQ(first.control(1256)->text, QString()) << "a line MQTT does not give is blank";
-    EXPECT_EQ(logic.paint().control(1255)->text, QStringLiteral("MQTT: connected 2"));
+    const auto shown = [](const screen::DialogView& v, int id) {
+        const screen::ControlView* c = v.control(id);
+        return c ? c->text : QStringLiteral("<not shown>");
+    };
+    const screen::DialogView first = logic.paint();
+    EXPECT_EQ(shown(first, 1251), QStringLiteral("Remote view (read-only):"));
+    EXPECT_EQ(shown(first, 1252), access.address);
+    EXPECT_EQ(shown(first, 1253), QStringLiteral("Token: 0011223344556677"));
+    EXPECT_EQ(shown(first, 1254), QStringLiteral("       8899aabbccddeeff"));
+    EXPECT_EQ(shown(first, 1255), QStringLiteral("MQTT: connected 1"));
+    EXPECT_EQ(shown(first, 1256), QString()) << "a line MQTT does not give is blank";
+    EXPECT_EQ(shown(logic.paint(), 1255), QStringLiteral("MQTT: connected 2"));
     logic.command(1244);
     EXPECT_TRUE(logic.finished());
     logscreens::setRemoteAccessProvider({});
