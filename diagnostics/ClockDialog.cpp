@@ -87,19 +87,20 @@ DialogView clockView(const ClockEntry& e)
 }
 
 ClockDialog::ClockDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate), entry_(clockEntryFrom(platform::localTime()))
+    : TemplateDialog(parent, dialog::clock, QSize(233, 223), kClockTemplate, screen::logicOf<ClockLogic>())
 {
     setLeavingCommand(id::clockCancel);
 }
 
-DialogView ClockDialog::paintView() { return clockView(entry_); }
+void ClockLogic::open() { entry_ = clockEntryFrom(platform::localTime()); }
 
-void ClockDialog::command(int id)
+DialogView ClockLogic::paintView() { return clockView(entry_); }
+
+void ClockLogic::command(int id)
 {
     for (const Step& s : kSteps) {
         if (s.id == id) {
             stepClock(entry_, s.field, s.delta);
-            update();
             return;
         }
     }
@@ -107,28 +108,24 @@ void ClockDialog::command(int id)
     case id::am:
     case id::pm:
         entry_.am = id == id::am;
-        update();
         return;
     case id::clockAccept: {
         const platform::LocalTime t = clockResult(entry_);
         if (!clockSettable(t)) {
             // A day the month does not have would be carried into the next month by the
             // clock; the operator corrects it instead.
-            QMessageBox box(QMessageBox::NoIcon, windowTitle(),
-                            screen::textOr(421, "That month has no such day. Correct the date."), QMessageBox::Ok, this);
-            box.setObjectName(QStringLiteral("DATE"));
-            platform::makePanelDialog(&box);
-            box.exec();
+            host_.ask({paintView().caption, screen::textOr(421, "That month has no such day. Correct the date."),
+                       QMessageBox::Ok, QMessageBox::NoIcon, QStringLiteral("DATE")});
             return;
         }
         platform::setLocalTime(t);
         // The dryer gets the new time in the next cycle, not a second later.
         dryer::sendClock(platform::localTime());
-        done(id);
+        finish(id);
         return;
     }
     case id::clockCancel:
-        done(id);
+        finish(id);
         return;
     default:
         return;

@@ -7,8 +7,9 @@
 // Each runs modally over its owner and returns the id of the button that ended it.
 // installDiagnostics() registers the ones other folders open by template id.
 #include "DiagnosticsRules.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -60,32 +61,42 @@ struct QuestionButtons {
 };
 QuestionButtons questionButtons(int dialogId);
 
+using screen::DialogHost;
+using screen::TemplateLogic;
+
+// ---- the rules of each dialog, without widgets --------------------------------------
+
 // Diagnostics (168). Opening copies the dryer's optionBits49 and burnerMode bytes into
-// the pending image; every paint applies the air switch rule.
-class DiagnosticsDialog : public TemplateDialog {
+// the pending image; every paint applies the air switch rule. Its buttons open the
+// sub-dialogs by template id.
+class DiagnosticsLogic : public TemplateLogic {
 public:
-    explicit DiagnosticsDialog(QWidget* parent);
+    using TemplateLogic::TemplateLogic;
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
 };
 
-class LightOutputsDialog : public TemplateDialog {
+// Light outputs (202) and switch test (203): what the dryer reports, at every paint.
+class LightOutputsLogic : public TemplateLogic {
 public:
-    explicit LightOutputsDialog(QWidget* parent);
+    using TemplateLogic::TemplateLogic;
     void command(int id) override;
     DialogView paintView() override;
 };
 
-class SwitchTestDialog : public TemplateDialog {
+class SwitchTestLogic : public TemplateLogic {
 public:
-    explicit SwitchTestDialog(QWidget* parent);
+    using TemplateLogic::TemplateLogic;
     void command(int id) override;
     DialogView paintView() override;
 };
 
-class OutputVoltageDialog : public TemplateDialog {
+// Output voltage (252): each step sends at once; leaving in any way ends the adjustment.
+class OutputVoltageLogic : public TemplateLogic {
 public:
-    explicit OutputVoltageDialog(QWidget* parent);
+    using TemplateLogic::TemplateLogic;
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
     int minimum() const { return minimum_; }
@@ -96,12 +107,25 @@ private:
     bool minimumStepped_ = false, maximumStepped_ = false;
 };
 
+// What a Yes / No / CANCEL question shows and what its answers do. yes() returns false
+// to keep the dialog open (the air switch's second question).
+struct QuestionRules {
+    std::function<DialogView()> view;
+    std::function<bool()> yes;
+    std::function<void()> no;
+};
+QuestionRules batchCounterRules(dryer::DryerState& s);
+// `answered` runs after Yes or No (the owner's repaint).
+QuestionRules cycledSamplerRules(dryer::DryerState& s, std::function<void()> answered);
+QuestionRules screenSpeedRules(std::atomic<uint8_t>& meterRollScreenControl);
+QuestionRules sensorShutdownRules(dryer::DryerState& s);
+// Opening the air switch question clears airSwitchConfirm.
+QuestionRules airSwitchRules(dryer::DryerState& s);
+
 // The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608).
-class QuestionDialog : public TemplateDialog {
+class QuestionLogic : public TemplateLogic {
 public:
-    // yes() returns false to keep the dialog open (the air switch's second question).
-    QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
-                   std::function<void()> no = {});
+    QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules);
     void command(int id) override;
     DialogView paintView() override { return view_(); }
 
@@ -112,15 +136,59 @@ private:
     std::function<void()> no_;
 };
 
-class ClockDialog : public TemplateDialog {
+// Clock (199): the entry starts at the panel's time; ACCEPT sets the program's clock
+// and queues the clock item.
+class ClockLogic : public TemplateLogic {
 public:
-    explicit ClockDialog(QWidget* parent);
+    using TemplateLogic::TemplateLogic;
+    void open() override;
     void command(int id) override;
     DialogView paintView() override;
     const ClockEntry& entry() const { return entry_; }
 
 private:
     ClockEntry entry_;
+};
+
+// ---- the dialogs -------------------------------------------------------------------
+
+class DiagnosticsDialog : public TemplateDialog {
+public:
+    explicit DiagnosticsDialog(QWidget* parent);
+    int openChild(int dialogId) override;
+};
+
+class LightOutputsDialog : public TemplateDialog {
+public:
+    explicit LightOutputsDialog(QWidget* parent);
+};
+
+class SwitchTestDialog : public TemplateDialog {
+public:
+    explicit SwitchTestDialog(QWidget* parent);
+};
+
+class OutputVoltageDialog : public TemplateDialog {
+public:
+    explicit OutputVoltageDialog(QWidget* parent);
+    int minimum() { return rules().minimum(); }
+    int maximum() { return rules().maximum(); }
+
+private:
+    OutputVoltageLogic& rules() { return static_cast<OutputVoltageLogic&>(logic()); }
+};
+
+class QuestionDialog : public TemplateDialog {
+public:
+    QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
+                   std::function<void()> no = {});
+    QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules);
+};
+
+class ClockDialog : public TemplateDialog {
+public:
+    explicit ClockDialog(QWidget* parent);
+    const ClockEntry& entry() { return static_cast<ClockLogic&>(logic()).entry(); }
 };
 
 // The views, for tests and for the paints.

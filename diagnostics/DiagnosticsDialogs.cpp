@@ -9,6 +9,8 @@ namespace diagnostics {
 
 using dryer::dryerState;
 
+using screen::logicOf;
+
 // ---- System Diagnostics - 14 (168) --------------------------------------------------
 
 namespace {
@@ -56,53 +58,74 @@ DialogView diagnosticsView(const AirSwitchShown& airSwitch)
 }
 
 DiagnosticsDialog::DiagnosticsDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate)
+    : TemplateDialog(parent, dialog::diagnostics, QSize(355, 236), kDiagnosticsTemplate, logicOf<DiagnosticsLogic>())
 {
-    copyDiagnosticsValues(dryerState());
     setLeavingCommand(id::diagnosticsExit);
     displayOnly(id::airSwitchBox);
-    // Without the moisture dialogs in this build the button has nothing to open.
-    if (QAbstractButton* b = control(id::calibrateMoisture))
-        b->setEnabled(screen::dialogExists(screen::dialogId::moistureCalibration));
 }
 
-DialogView DiagnosticsDialog::paintView() { return diagnosticsView(airSwitchPaintStep(dryerState())); }
+int DiagnosticsDialog::openChild(int dialogId)
+{
+    switch (dialogId) {
+    case dialog::lightOutputs:
+        return runLightOutputs(this);
+    case dialog::switchTest:
+        return runSwitchTest(this);
+    case dialog::airSwitch:
+        return runAirSwitch(this);
+    case dialog::outputVoltage:
+        return runOutputVoltage(this);
+    case dialog::screenSpeed:
+        return runScreenSpeed(this);
+    case dialog::sensorShutdown:
+        return runSensorShutdown(this);
+    default:
+        return TemplateDialog::openChild(dialogId);
+    }
+}
 
-void DiagnosticsDialog::command(int id)
+void DiagnosticsLogic::open()
+{
+    copyDiagnosticsValues(s_);
+    // Without the moisture dialogs in this build the button has nothing to open.
+    enable(id::calibrateMoisture, screen::dialogExists(screen::dialogId::moistureCalibration));
+}
+
+DialogView DiagnosticsLogic::paintView() { return diagnosticsView(airSwitchPaintStep(s_)); }
+
+void DiagnosticsLogic::command(int id)
 {
     switch (id) {
     case id::checkLightOutputs:
-        runLightOutputs(this);
+        host_.openChild(dialog::lightOutputs);
         break;
     case id::checkSwitchWiring:
-        runSwitchTest(this);
+        host_.openChild(dialog::switchTest);
         break;
     case id::airSwitchButton:
-        runAirSwitch(this);
+        host_.openChild(dialog::airSwitch);
         break;
     case id::setupMeterRolls:
-        runOutputVoltage(this);
+        host_.openChild(dialog::outputVoltage);
         break;
     case id::screenSpeedButton:
-        runScreenSpeed(this);
+        host_.openChild(dialog::screenSpeed);
         break;
     case id::sensorShutdownButton:
-        runSensorShutdown(this);
+        host_.openChild(dialog::sensorShutdown);
         break;
     case id::calibrateMoisture:
-        screen::openDialog(screen::dialogId::moistureCalibration, this);
+        host_.openChild(screen::dialogId::moistureCalibration);
         break;
     case id::diagnosticsHelp:
-        screen::showHelpFile(this, "DiagnosticScreenHelp.txt", 390);
+        host_.showHelp("DiagnosticScreenHelp.txt", 999, 390);
         break;
     case id::diagnosticsExit:
-        done(id);
+        finish(id);
         return;
     default:
         return;
     }
-    // What a sub-dialog changed shows at once.
-    update();
 }
 
 int runDiagnostics(QWidget* owner)
@@ -154,7 +177,7 @@ DialogView lightOutputsView(const dryer::DryerState& s)
 }
 
 LightOutputsDialog::LightOutputsDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs())
+    : TemplateDialog(parent, dialog::lightOutputs, QSize(331, 250), lightOutputsDefs(), logicOf<LightOutputsLogic>())
 {
     setProperty("centreOffsetX", 20);
     setLeavingCommand(id::lightOutputsExit);
@@ -164,14 +187,14 @@ LightOutputsDialog::LightOutputsDialog(QWidget* parent)
     }
 }
 
-DialogView LightOutputsDialog::paintView() { return lightOutputsView(dryerState()); }
+DialogView LightOutputsLogic::paintView() { return lightOutputsView(s_); }
 
-void LightOutputsDialog::command(int id)
+void LightOutputsLogic::command(int id)
 {
     if (id == id::lightOutputsHelp)
-        screen::showHelpFile(this, "CheckLightOutputsHelp.txt", 387);
+        host_.showHelp("CheckLightOutputsHelp.txt", 999, 387);
     else if (id == id::lightOutputsExit)
-        done(id);
+        finish(id);
 }
 
 int runLightOutputs(QWidget* owner)
@@ -271,17 +294,18 @@ DialogView switchTestView(const dryer::DryerState& s)
 
 SwitchTestDialog::SwitchTestDialog(QWidget* parent)
     // Forty-seven inputs in one dialog: a smaller cell, as the template's own font.
-    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), screen::defaultFace(12, 400))
+    : TemplateDialog(parent, dialog::switchTest, QSize(347, 258), switchTestDefs(), logicOf<SwitchTestLogic>(),
+                     screen::defaultFace(12, 400))
 {
     setLeavingCommand(id::switchTestExit);
 }
 
-DialogView SwitchTestDialog::paintView() { return switchTestView(dryerState()); }
+DialogView SwitchTestLogic::paintView() { return switchTestView(s_); }
 
-void SwitchTestDialog::command(int id)
+void SwitchTestLogic::command(int id)
 {
     if (id == id::switchTestExit)
-        done(id);
+        finish(id);
 }
 
 int runSwitchTest(QWidget* owner)
@@ -340,16 +364,21 @@ DialogView outputVoltageView(int minimum, int maximum, bool minimumStepped, bool
 }
 
 OutputVoltageDialog::OutputVoltageDialog(QWidget* parent)
-    : TemplateDialog(parent, dialog::outputVoltage, QSize(292, 145), kOutputVoltageTemplate)
+    : TemplateDialog(parent, dialog::outputVoltage, QSize(292, 145), kOutputVoltageTemplate,
+                     logicOf<OutputVoltageLogic>())
 {
-    minimum_ = dryerState().u8(dryer::off::meterRollVoltage237);
-    maximum_ = dryerState().u8(dryer::off::meterRollVoltage236);
     // Leaving in any way ends the adjustment: the board must not keep driving the
     // meter rolls at a limit.
     setLeavingCommand(id::voltageCancel);
 }
 
-DialogView OutputVoltageDialog::paintView()
+void OutputVoltageLogic::open()
+{
+    minimum_ = s_.u8(dryer::off::meterRollVoltage237);
+    maximum_ = s_.u8(dryer::off::meterRollVoltage236);
+}
+
+DialogView OutputVoltageLogic::paintView()
 {
     // The leading blank belongs to the show of a press alone; every later paint shows
     // the plain format.
@@ -358,9 +387,9 @@ DialogView OutputVoltageDialog::paintView()
     return v;
 }
 
-void OutputVoltageDialog::command(int id)
+void OutputVoltageLogic::command(int id)
 {
-    auto& s = dryerState();
+    auto& s = s_;
     switch (id) {
     case id::minimumUp:
     case id::minimumDown:
@@ -382,12 +411,11 @@ void OutputVoltageDialog::command(int id)
     case id::voltageCancel:
         // Values already sent stay sent: CANCEL restores nothing.
         leaveVoltageSetup(s);
-        done(id);
+        finish(id);
         return;
     default:
         return;
     }
-    update();
 }
 
 int runOutputVoltage(QWidget* owner)

@@ -3,6 +3,8 @@
 #include "DryerState.h"
 #include "Helpers.h"
 
+#include <memory>
+
 namespace diagnostics {
 
 using dryer::dryerState;
@@ -89,28 +91,39 @@ void line(DialogView& v, int id, int stringNumber)
 
 QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
 
-QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
-                               std::function<void()> no)
-    : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs),
-      buttons_(questionTemplate(dialogId).buttons), view_(std::move(view)), yes_(std::move(yes)), no_(std::move(no))
+QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules)
+    : TemplateLogic(s, host), buttons_(questionTemplate(dialogId).buttons), view_(std::move(rules.view)),
+      yes_(std::move(rules.yes)), no_(std::move(rules.no))
 {
-    setLeavingCommand(buttons_.cancel);
 }
 
-void QuestionDialog::command(int id)
+QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
+    : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs,
+                     [dialogId, rules](dryer::DryerState& s, DialogHost& host) {
+                         return std::make_unique<QuestionLogic>(s, host, dialogId, rules);
+                     })
+{
+    setLeavingCommand(questionButtons(dialogId).cancel);
+}
+
+QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<DialogView()> view, std::function<bool()> yes,
+                               std::function<void()> no)
+    : QuestionDialog(parent, dialogId, QuestionRules{std::move(view), std::move(yes), std::move(no)})
+{
+}
+
+void QuestionLogic::command(int id)
 {
     if (id == buttons_.yes) {
-        if (yes_ && !yes_()) {
-            update();
+        if (yes_ && !yes_())
             return;
-        }
     } else if (id == buttons_.no) {
         if (no_)
             no_();
     } else if (id != buttons_.cancel) {
         return;
     }
-    done(id);
+    finish(id);
 }
 
 // ---- views -------------------------------------------------------------------------
@@ -169,61 +182,87 @@ DialogView airSwitchView(const dryer::DryerState& s, bool confirm)
     return v;
 }
 
-// ---- openers -----------------------------------------------------------------------
+// ---- rules and openers -------------------------------------------------------------
+
+QuestionRules batchCounterRules(dryer::DryerState& s)
+{
+    return {batchCounterView, [&s] {
+                clearBatchCounter(s);
+                return true;
+            }};
+}
+
+QuestionRules cycledSamplerRules(dryer::DryerState& s, std::function<void()> answered)
+{
+    // The hardware setup's ACCEPT sends the value; here it only shows.
+    auto answer = [&s, answered](bool enabled) {
+        setCycledSampler(s, enabled);
+        if (answered)
+            answered();
+    };
+    return {cycledSamplerView,
+            [answer] {
+                answer(true);
+                return true;
+            },
+            [answer] { answer(false); }};
+}
+
+QuestionRules screenSpeedRules(std::atomic<uint8_t>& flag)
+{
+    return {[&flag] { return screenSpeedView(flag.load() != 0); },
+            [&flag] {
+                flag.store(flag.load() ? 0 : 1);
+                return true;
+            }};
+}
+
+QuestionRules sensorShutdownRules(dryer::DryerState& s)
+{
+    return {[&s] { return sensorShutdownView(s); },
+            [&s] {
+                toggleSensorShutdown(s);
+                return true;
+            }};
+}
+
+QuestionRules airSwitchRules(dryer::DryerState& s)
+{
+    airSwitchConfirm = 0;
+    return {[&s] { return airSwitchView(s, airSwitchConfirm != 0); },
+            [&s] { return airSwitchYes(s, airSwitchConfirm) != AirSwitchYes::askAgain; }};
+}
 
 int runBatchCounter(QWidget* owner)
 {
-    QuestionDialog d(owner, dialog::batchCounter, batchCounterView, [] {
-        clearBatchCounter(dryerState());
-        return true;
-    });
+    QuestionDialog d(owner, dialog::batchCounter, batchCounterRules(dryerState()));
     return d.exec();
 }
 
 int runCycledSampler(QWidget* owner)
 {
-    // The hardware setup's ACCEPT sends the value; here it only shows.
-    auto answer = [owner](bool enabled) {
-        setCycledSampler(dryerState(), enabled);
-        if (owner)
-            owner->update();
-    };
-    QuestionDialog d(
-        owner, dialog::cycledSampler, cycledSamplerView,
-        [answer] {
-            answer(true);
-            return true;
-        },
-        [answer] { answer(false); });
+    QuestionDialog d(owner, dialog::cycledSampler, cycledSamplerRules(dryerState(), [owner] {
+                         if (owner)
+                             owner->update();
+                     }));
     return d.exec();
 }
 
 int runScreenSpeed(QWidget* owner)
 {
-    auto& flag = dryer::decoderState().meterRollScreenControl;
-    QuestionDialog d(owner, dialog::screenSpeed, [&flag] { return screenSpeedView(flag.load() != 0); },
-                     [&flag] {
-                         flag.store(flag.load() ? 0 : 1);
-                         return true;
-                     });
+    QuestionDialog d(owner, dialog::screenSpeed, screenSpeedRules(dryer::decoderState().meterRollScreenControl));
     return d.exec();
 }
 
 int runSensorShutdown(QWidget* owner)
 {
-    QuestionDialog d(owner, dialog::sensorShutdown, [] { return sensorShutdownView(dryerState()); },
-                     [] {
-                         toggleSensorShutdown(dryerState());
-                         return true;
-                     });
+    QuestionDialog d(owner, dialog::sensorShutdown, sensorShutdownRules(dryerState()));
     return d.exec();
 }
 
 int runAirSwitch(QWidget* owner)
 {
-    airSwitchConfirm = 0;
-    QuestionDialog d(owner, dialog::airSwitch, [] { return airSwitchView(dryerState(), airSwitchConfirm != 0); },
-                     [] { return airSwitchYes(dryerState(), airSwitchConfirm) != AirSwitchYes::askAgain; });
+    QuestionDialog d(owner, dialog::airSwitch, airSwitchRules(dryerState()));
     return d.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Draw.h"
 #include "Helpers.h"
+#include "MessageBox.h"
 #include "PanelDialog.h"
 #include "Palette.h"
 #include "WindowMetrics.h"
@@ -21,7 +22,7 @@
 
 #include "Clock.h"
 
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -64,14 +65,20 @@ using screen::DialogView;
 // A log dialog: the shared template dialog, placed as the log dialogs are.
 class LogDialog : public screen::TemplateDialog {
 protected:
-    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise)
-        : TemplateDialog(owner, id, units, defs)
+    LogDialog(QWidget* owner, int id, const char* caption, QSize units, std::span<const ControlDef> defs, int raise,
+              const screen::LogicFactory& makeLogic)
+        : TemplateDialog(owner, id, units, defs, makeLogic, screen::dialogFont(), caption, raise)
     {
-        setWindowTitle(QLatin1String(caption));
-        platform::raiseAboveCentre(this, raise);
     }
-    static QString captionOr(int n, const char* fallback) { return textOr(n, fallback); }
+    template <typename Logic> Logic& rules() { return static_cast<Logic&>(logic()); }
 };
+
+// The log boxes keep the name of the program's fixed-caption boxes.
+screen::Question box(const char* caption, const QString& text, QMessageBox::StandardButtons buttons,
+                     QMessageBox::Icon icon)
+{
+    return {QLatin1String(caption), text, buttons, icon, QStringLiteral("MessageBox")};
+}
 
 // ---- data logger (258) -------------------------------------------------------------
 
@@ -91,95 +98,99 @@ class DataLoggerDialog : public LogDialog {
 public:
     explicit DataLoggerDialog(QWidget* owner)
         : LogDialog(owner, dialogId::dataLogger, "DAY DATA LOGGER SETUP - 19", QSize(277, 199), kDataLogger,
-                    kRaiseAboveCentre)
+                    kRaiseAboveCentre,
+                    screen::logicOf<DataLoggerLogic>())
     {
         displayOnly(1262);
         displayOnly(1046);
         // Escape and the window manager do what EXIT does; the sample time and graph
         // setup dialogs leave only by their ACCEPT, which stores.
         setLeavingCommand(1219);
-        // The dialog edits the dryer's switch in the pending image.
-        dryer::dryerState().setPending(dryer::off::setting289, dryer::dryerState().u8(dryer::off::setting289));
     }
 
-    DialogView paintView() override
-    {
-        DialogView v;
-        v.caption = captionOr(376, "DAY DATA LOGGER SETUP - 19");
-        v.captionString = 376;
-        v.text(3, 15, "OFF");
-        v.text(2, 14, "ON");
-        v.text(1262, 14, "ON");
-        v.text(1046, 15, "OFF");
-        v.text(1428, 377, "Used Space:");
-        v.plain(1263, QStringLiteral("%1 %").arg(logs::logFillPercent()));
-        v.text(4, 378, "DELETE DATA LOG FILE");
-        v.text(5, 379, "SEND DATA LOG FILES TO USB FLASH CARD");
-        v.text(1219, 145, "EXIT");
-        const bool on = logs::dataLoggerOn(dryer::dryerState());
-        v.check(1262, on);
-        v.check(1046, !on);
-        return v;
-    }
-
-    void command(int id) override
-    {
-        switch (id) {
-        case 2:
-        case 3: {
-            const bool on = id == 2;
-            dryer::dryerState().queueItem(dryer::itemSetting289, static_cast<uint8_t>(on ? 1 : 0));
-            // At once; the next paint shows the dryer's value again.
-            control(1262)->setChecked(on);
-            control(1046)->setChecked(!on);
-            break;
-        }
-        case 4:
-            if (askBox(this, QLatin1String(msg::deleteQuestion), QLatin1String(msg::deleteCaption),
-                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
-                logs::deleteLongTermLog();
-                update();
-            }
-            break;
-        case 5:
-            send();
-            break;
-        case 1219:
-            accept();
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    void send()
-    {
-        while (!logs::usbStickPresent()) {
-            if (askBox(this, QLatin1String(msg::insertStick), QLatin1String(msg::noStickCaption),
-                       QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical) != QMessageBox::Retry)
-                return;
-        }
-        if (askBox(this, QLatin1String(msg::copyQuestion), QLatin1String(msg::copyCaption),
-                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                   QMessageBox::Information) != QMessageBox::Yes)
-            return;
-        std::string shown;
-        logs::StickFailure why = logs::StickFailure::none;
-        if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
-            askBox(this, copyFailedText(why), QLatin1String(msg::copyFailedCaption), QMessageBox::Ok,
-                   QMessageBox::Critical);
-            return;
-        }
-        askBox(this, QString::fromStdString(shown), QLatin1String(msg::copiedCaption), QMessageBox::Ok,
-               QMessageBox::NoIcon);
-        if (askBox(this, QLatin1String(msg::deleteAfterCopy), QLatin1String(msg::deleteCaption),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes) {
-            logs::deleteLongTermLog();
-            update();
-        }
-    }
 };
+
+} // namespace
+
+void DataLoggerLogic::open()
+{
+    // The dialog edits the dryer's switch in the pending image.
+    s_.setPending(dryer::off::setting289, s_.u8(dryer::off::setting289));
+}
+
+DialogView DataLoggerLogic::paintView()
+{
+    DialogView v;
+    v.caption = textOr(376, "DAY DATA LOGGER SETUP - 19");
+    v.captionString = 376;
+    v.text(3, 15, "OFF");
+    v.text(2, 14, "ON");
+    v.text(1262, 14, "ON");
+    v.text(1046, 15, "OFF");
+    v.text(1428, 377, "Used Space:");
+    v.plain(1263, QStringLiteral("%1 %").arg(logs::logFillPercent()));
+    v.text(4, 378, "DELETE DATA LOG FILE");
+    v.text(5, 379, "SEND DATA LOG FILES TO USB FLASH CARD");
+    v.text(1219, 145, "EXIT");
+    const bool on = logs::dataLoggerOn(s_);
+    v.check(1262, on);
+    v.check(1046, !on);
+    return v;
+}
+
+void DataLoggerLogic::command(int id)
+{
+    switch (id) {
+    case 2:
+    case 3: {
+        const bool on = id == 2;
+        s_.queueItem(dryer::itemSetting289, static_cast<uint8_t>(on ? 1 : 0));
+        // At once; the next paint shows the dryer's value again.
+        mark(1262, on);
+        mark(1046, !on);
+        break;
+    }
+    case 4:
+        if (host_.ask(box(msg::deleteCaption, QLatin1String(msg::deleteQuestion), QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Question)) == QMessageBox::Yes) {
+            logs::deleteLongTermLog();
+        }
+        break;
+    case 5:
+        send();
+        break;
+    case 1219:
+        finish(QDialog::Accepted);
+        break;
+    default:
+        break;
+    }
+}
+
+void DataLoggerLogic::send()
+{
+    while (!logs::usbStickPresent()) {
+        if (host_.ask(box(msg::noStickCaption, QLatin1String(msg::insertStick), QMessageBox::Retry | QMessageBox::Cancel,
+                      QMessageBox::Critical)) != QMessageBox::Retry)
+            return;
+    }
+    if (host_.ask(box(msg::copyCaption, QLatin1String(msg::copyQuestion),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Information)) != QMessageBox::Yes)
+        return;
+    std::string shown;
+    logs::StickFailure why = logs::StickFailure::none;
+    if (logs::copyLongTermToStick(platform::localTime(), &shown, &why) != logs::CopyResult::copied) {
+        host_.ask(box(msg::copyFailedCaption, copyFailedText(why), QMessageBox::Ok, QMessageBox::Critical));
+        return;
+    }
+    host_.ask(box(msg::copiedCaption, QString::fromStdString(shown), QMessageBox::Ok, QMessageBox::NoIcon));
+    if (host_.ask(box(msg::deleteCaption, QLatin1String(msg::deleteAfterCopy), QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Question)) == QMessageBox::Yes) {
+        logs::deleteLongTermLog();
+    }
+}
+
+namespace {
 
 // ---- clear question (604) ----------------------------------------------------------
 
@@ -193,35 +204,40 @@ const ControlDef kClearQuestion[] = {
 class ClearQuestion : public LogDialog {
 public:
     explicit ClearQuestion(QWidget* owner)
-        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre)
+        : LogDialog(owner, dialogId::clearQuestion, "CLEAR TABLE?", QSize(170, 80), kClearQuestion, kRaiseAboveCentre,
+                    screen::logicOf<ClearQuestionLogic>())
     {
         setLeavingCommand(1416);
     }
-
-    DialogView paintView() override
-    {
-        DialogView v;
-        v.caption = captionOr(374, "CLEAR TABLE?");
-        v.captionString = 374;
-        v.text(1413, 375, "Clear the data log table?");
-        v.text(1414, 134, "YES");
-        v.text(1415, 135, "NO");
-        v.text(1416, 10, "CANCEL");
-        return v;
-    }
-
-    void command(int id) override
-    {
-        if (id == 1414) {
-            logs::clearShortTermLog();
-            if (StatusChartWindow* chart = statusChart())
-                chart->update();
-            accept();
-        } else if (id == 1415 || id == 1416) {
-            reject();
-        }
-    }
 };
+
+} // namespace
+
+DialogView ClearQuestionLogic::paintView()
+{
+    DialogView v;
+    v.caption = textOr(374, "CLEAR TABLE?");
+    v.captionString = 374;
+    v.text(1413, 375, "Clear the data log table?");
+    v.text(1414, 134, "YES");
+    v.text(1415, 135, "NO");
+    v.text(1416, 10, "CANCEL");
+    return v;
+}
+
+void ClearQuestionLogic::command(int id)
+{
+    if (id == 1414) {
+        logs::clearShortTermLog();
+        if (StatusChartWindow* chart = statusChart())
+            chart->update();
+        finish(QDialog::Accepted);
+    } else if (id == 1415 || id == 1416) {
+        finish(QDialog::Rejected);
+    }
+}
+
+namespace {
 
 // ---- sample time (245) -------------------------------------------------------------
 
@@ -249,70 +265,81 @@ class SampleTimeDialog : public LogDialog {
 public:
     explicit SampleTimeDialog(QWidget* owner)
         : LogDialog(owner, dialogId::sampleTime, "Select Data Log Sample Time - 35", QSize(158, 218), kSampleTime,
-                    kRaiseAboveCentre)
+                    kRaiseAboveCentre, screen::logicOf<SampleTimeLogic>())
     {
         for (const SampleChoice& c : kSampleChoices)
             displayOnly(c.mark);
     }
-
-    DialogView paintView() override
+    int openChild(int dialogId) override
     {
+        if (dialogId != dialogId::clearQuestion)
+            return LogDialog::openChild(dialogId);
+        ClearQuestion q(this);
+        return q.exec();
+    }
+
+};
+
+} // namespace
+
+DialogView SampleTimeLogic::paintView()
+{
+    if (StatusChartWindow* chart = statusChart())
+        chart->renewButtonText();
+    DialogView v;
+    v.caption = textOr(366, "Select Data Log Sample Time - 35");
+    v.captionString = 366;
+    v.text(1411, 367, "SET SAMPLE TIME");
+    v.text(1223, 368, "1 MINUTE");
+    v.text(1225, 369, "5 MINUTE");
+    v.text(1227, 370, "10 MINUTE");
+    v.text(1229, 371, "15 MINUTE");
+    v.text(1189, 350, "ACCEPT / EXIT");
+    v.text(1412, 372, "OPTIONS");
+    v.text(1190, 373, "CLEAR TABLE");
+    bool known = false;
+    for (const SampleChoice& c : kSampleChoices)
+        known = known || dataLogSampleTime() == c.minutes;
+    if (!known) {
+        dataLogSampleTime() = 5;
+        savePreference(kSampleTimeValue, 5);
+    }
+    for (const SampleChoice& c : kSampleChoices)
+        v.check(c.mark, dataLogSampleTime() == c.minutes);
+    return v;
+}
+
+void SampleTimeLogic::command(int id)
+{
+    for (const SampleChoice& c : kSampleChoices) {
+        if (id == c.button) {
+            for (const SampleChoice& other : kSampleChoices)
+                mark(other.mark, other.mark == c.mark);
+            dataLogSampleTime() = static_cast<uint8_t>(c.minutes);
+            return;
+        }
+    }
+    if (id == 1189) {
+        int minutes = 5;
+        for (const SampleChoice& c : kSampleChoices)
+            if (marked(c.mark)) {
+                minutes = c.minutes;
+                break;
+            }
+        dataLogSampleTime() = static_cast<uint8_t>(minutes);
+        logs::restartShortTermSampling();
+        savePreference(kSampleTimeValue, static_cast<uint8_t>(minutes));
+        finish(QDialog::Accepted);
         if (StatusChartWindow* chart = statusChart())
             chart->renewButtonText();
-        DialogView v;
-        v.caption = captionOr(366, "Select Data Log Sample Time - 35");
-        v.captionString = 366;
-        v.text(1411, 367, "SET SAMPLE TIME");
-        v.text(1223, 368, "1 MINUTE");
-        v.text(1225, 369, "5 MINUTE");
-        v.text(1227, 370, "10 MINUTE");
-        v.text(1229, 371, "15 MINUTE");
-        v.text(1189, 350, "ACCEPT / EXIT");
-        v.text(1412, 372, "OPTIONS");
-        v.text(1190, 373, "CLEAR TABLE");
-        bool known = false;
-        for (const SampleChoice& c : kSampleChoices)
-            known = known || dataLogSampleTime() == c.minutes;
-        if (!known) {
-            dataLogSampleTime() = 5;
-            savePreference(kSampleTimeValue, 5);
-        }
-        for (const SampleChoice& c : kSampleChoices)
-            v.check(c.mark, dataLogSampleTime() == c.minutes);
-        return v;
+    } else if (id == 1190) {
+        // Whatever the answer, this dialog closes too; a chosen time stays unstored.
+        host_.openChild(dialogId::clearQuestion);
+        finish(QDialog::Rejected);
     }
+}
 
-    void command(int id) override
-    {
-        for (const SampleChoice& c : kSampleChoices) {
-            if (id == c.button) {
-                for (const SampleChoice& other : kSampleChoices)
-                    control(other.mark)->setChecked(other.mark == c.mark);
-                dataLogSampleTime() = static_cast<uint8_t>(c.minutes);
-                return;
-            }
-        }
-        if (id == 1189) {
-            int minutes = 5;
-            for (const SampleChoice& c : kSampleChoices)
-                if (control(c.mark)->isChecked()) {
-                    minutes = c.minutes;
-                    break;
-                }
-            dataLogSampleTime() = static_cast<uint8_t>(minutes);
-            logs::restartShortTermSampling();
-            savePreference(kSampleTimeValue, static_cast<uint8_t>(minutes));
-            accept();
-            if (StatusChartWindow* chart = statusChart())
-                chart->renewButtonText();
-        } else if (id == 1190) {
-            // Whatever the answer, this dialog closes too; a chosen time stays unstored.
-            ClearQuestion q(this);
-            q.exec();
-            reject();
-        }
-    }
-};
+namespace {
 
 // ---- graph setup (196) -------------------------------------------------------------
 
@@ -333,57 +360,64 @@ constexpr int kScaleBoxes[4] = {1049, 1050, 1051, 1052};
 class GraphSetupDialog : public LogDialog {
 public:
     explicit GraphSetupDialog(QWidget* owner)
-        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0)
+        : LogDialog(owner, dialogId::graphSetup, "GRAPH SETUP - 25", QSize(208, 166), kGraphSetup, 0,
+                    screen::logicOf<GraphSetupLogic>())
     {
         for (int box : kScaleBoxes)
             displayOnly(box);
-        // The boxes show the stored scale; a choice then holds until ACCEPT/EXIT.
-        if (graphHorizontalScale() > 3)
-            graphHorizontalScale() = 0;
-        choice_ = graphHorizontalScale();
     }
 
-    DialogView paintView() override
-    {
-        DialogView v;
-        v.caption = captionOr(453, "GRAPH SETUP - 25");
-        v.captionString = 453;
-        v.text(1103, 454, "1 HOUR");
-        v.text(1044, 455, "2 HOURS");
-        v.text(1045, 456, "4 HOURS");
-        v.text(1046, 457, "8 HOUR");
-        v.text(1008, 4, "ACCEPT/EXIT");
-        for (int i = 0; i < 4; ++i)
-            v.check(kScaleBoxes[i], choice_ == i);
-        return v;
-    }
-
-    void command(int id) override
-    {
-        for (int i = 0; i < 4; ++i)
-            if (id == kScaleButtons[i]) {
-                choice_ = i;
-                for (int k = 0; k < 4; ++k)
-                    control(kScaleBoxes[k])->setChecked(k == i);
-                return;
-            }
-        if (id == 1008) {
-            int scale = 0;
-            for (int i = 0; i < 4; ++i)
-                if (control(kScaleBoxes[i])->isChecked()) {
-                    scale = i;
-                    break;
-                }
-            graphHorizontalScale() = static_cast<uint8_t>(scale);
-            savePreference(kGraphScaleValue, static_cast<uint8_t>(scale));
-            repaintGraph();
-            accept();
-        }
-    }
-
-private:
-    int choice_ = 0;
 };
+
+} // namespace
+
+void GraphSetupLogic::open()
+{
+    // The boxes show the stored scale; a choice then holds until ACCEPT/EXIT.
+    if (graphHorizontalScale() > 3)
+        graphHorizontalScale() = 0;
+    choice_ = graphHorizontalScale();
+}
+
+DialogView GraphSetupLogic::paintView()
+{
+    DialogView v;
+    v.caption = textOr(453, "GRAPH SETUP - 25");
+    v.captionString = 453;
+    v.text(1103, 454, "1 HOUR");
+    v.text(1044, 455, "2 HOURS");
+    v.text(1045, 456, "4 HOURS");
+    v.text(1046, 457, "8 HOUR");
+    v.text(1008, 4, "ACCEPT/EXIT");
+    for (int i = 0; i < 4; ++i)
+        v.check(kScaleBoxes[i], choice_ == i);
+    return v;
+}
+
+void GraphSetupLogic::command(int id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (id == kScaleButtons[i]) {
+            choice_ = i;
+            for (int k = 0; k < 4; ++k)
+                mark(kScaleBoxes[k], k == i);
+            return;
+        }
+    if (id == 1008) {
+        int scale = 0;
+        for (int i = 0; i < 4; ++i)
+            if (marked(kScaleBoxes[i])) {
+                scale = i;
+                break;
+            }
+        graphHorizontalScale() = static_cast<uint8_t>(scale);
+        savePreference(kGraphScaleValue, static_cast<uint8_t>(scale));
+        repaintGraph();
+        finish(QDialog::Accepted);
+    }
+}
+
+namespace {
 
 // ---- system information (440) ------------------------------------------------------
 
@@ -473,58 +507,66 @@ public:
         : LogDialog(owner, dialogId::systemInformation, " SYSTEM INFORMATION / SOFTWARE VERSION - 32",
                     systemInformationUnits(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
                     systemInformationControls(bool(remoteAccessProvider()), bool(mqttStatusProvider())),
-                    kRaiseAboveCentre),
-          mqtt_(bool(mqttStatusProvider()))
+                    kRaiseAboveCentre, screen::logicOf<SystemInformationLogic>())
     {
         setLeavingCommand(1244);
-        if (remoteAccessProvider())
-            remote_ = remoteAccessProvider()();
-    }
-
-    // The time, the memory and the MQTT state are read again at every paint.
-    DialogView paintView() override
-    {
-        DialogView v;
-        v.caption = captionOr(422, " SYSTEM INFORMATION / SOFTWARE VERSION - 32");
-        v.captionString = 422;
-        const QStringList lines = systemInformationLines();
-        for (int i = 0; i < 6; ++i)
-            v.plain(1245 + i, lines[i]);
-        if (mqtt_) {
-            const QStringList m = mqttStatusProvider() ? mqttStatusProvider()() : QStringList();
-            for (int i = 0; i < kMqttLines; ++i)
-                v.plain(1255 + i, i < m.size() ? m[i] : QString());
-        }
-        if (remoteAccessProvider()) {
-            const QStringList r = remoteAccessLines(remote_);
-            for (int i = 0; i < 4; ++i)
-                v.plain(1251 + i, r[i]);
-        }
-        v.text(1244, 145, "EXIT");
-        return v;
-    }
-
-    void command(int id) override
-    {
-        if (id == 1244)
-            accept();
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override
     {
         TemplateDialog::paintEvent(e);
-        if (!remoteAccessProvider())
+        const auto& logic = rules<SystemInformationLogic>();
+        if (!logic.remoteOn())
             return;
         QPainter p(this);
-        const QRect area = qrArea(mqtt_);
-        screen::paint(p, qrCodeDrawing(remote_, area.size()), area.translated(0, platform::kCaptionBarHeight));
+        const QRect area = qrArea(logic.mqttOn());
+        screen::paint(p, qrCodeDrawing(logic.remote(), area.size()),
+                      area.translated(0, platform::kCaptionBarHeight));
     }
 
-private:
-    bool mqtt_;
-    RemoteAccess remote_;
 };
+
+} // namespace
+
+void SystemInformationLogic::open()
+{
+    mqtt_ = bool(mqttStatusProvider());
+    remoteOn_ = bool(remoteAccessProvider());
+    if (remoteOn_)
+        remote_ = remoteAccessProvider()();
+}
+
+// The time, the memory and the MQTT state are read again at every paint.
+DialogView SystemInformationLogic::paintView()
+{
+    DialogView v;
+    v.caption = textOr(422, " SYSTEM INFORMATION / SOFTWARE VERSION - 32");
+    v.captionString = 422;
+    const QStringList lines = systemInformationLines();
+    for (int i = 0; i < 6; ++i)
+        v.plain(1245 + i, lines[i]);
+    if (mqtt_) {
+        const QStringList m = mqttStatusProvider() ? mqttStatusProvider()() : QStringList();
+        for (int i = 0; i < kMqttLines; ++i)
+            v.plain(1255 + i, i < m.size() ? m[i] : QString());
+    }
+    if (remoteOn_) {
+        const QStringList r = remoteAccessLines(remote_);
+        for (int i = 0; i < 4; ++i)
+            v.plain(1251 + i, r[i]);
+    }
+    v.text(1244, 145, "EXIT");
+    return v;
+}
+
+void SystemInformationLogic::command(int id)
+{
+    if (id == 1244)
+        finish(QDialog::Accepted);
+}
+
+namespace {
 
 QWidget* mainWindowGuess()
 {
@@ -535,121 +577,111 @@ QWidget* mainWindowGuess()
 
 } // namespace
 
-QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
-                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
-{
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    platform::makePanelDialog(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 void setRemoteAccessProvider(RemoteAccessProvider provider) { remoteAccessProvider() = std::move(provider); }
 
 void setMqttStatusProvider(MqttStatusProvider provider) { mqttStatusProvider() = std::move(provider); }
 
 QStringList remoteAccessLines(const RemoteAccess& r)
 {
-    if (r.token.isEmpty())
-        return {QStringLiteral("Remote view: %1").arg(r.address), QStringLiteral("No access token:"),
-                r.error.left(40), r.error.mid(40, 40)};
-    // The token in two halves, so that each line is easy to read out and type.
-    return {QStringLiteral("Remote view (read-only):"), r.address, QStringLiteral("Token: ") + r.token.left(16),
-            QStringLiteral("       ") + r.token.mid(16)};
+if (r.token.isEmpty())
+    return {QStringLiteral("Remote view: %1").arg(r.address), QStringLiteral("No access token:"),
+            r.error.left(40), r.error.mid(40, 40)};
+// The token in two halves, so that each line is easy to read out and type.
+return {QStringLiteral("Remote view (read-only):"), r.address, QStringLiteral("Token: ") + r.token.left(16),
+        QStringLiteral("       ") + r.token.mid(16)};
 }
 
 screen::DrawList qrCodeDrawing(const RemoteAccess& r, QSize area)
 {
-    screen::DrawList d;
-    if (r.qrSize <= 0 || r.qrModules.size() != static_cast<size_t>(r.qrSize) * static_cast<size_t>(r.qrSize))
-        return d;
-    // Whole pixels per module, with the quiet zone of four modules the readers need.
-    const int span = r.qrSize + 8;
-    const int module = std::min(area.width(), area.height()) / span;
-    if (module < 1)
-        return d;
-    const int side = module * span;
-    const QPoint origin((area.width() - side) / 2, (area.height() - side) / 2);
-    d.box(QRect(origin, QSize(side, side)), screen::colour::white);
-    for (int y = 0; y < r.qrSize; ++y)
-        for (int x = 0; x < r.qrSize; ++x)
-            if (r.qrModules[static_cast<size_t>(y) * r.qrSize + x])
-                d.box(QRect(origin.x() + (x + 4) * module, origin.y() + (y + 4) * module, module, module),
-                      screen::colour::black);
+screen::DrawList d;
+if (r.qrSize <= 0 || r.qrModules.size() != static_cast<size_t>(r.qrSize) * static_cast<size_t>(r.qrSize))
     return d;
+// Whole pixels per module, with the quiet zone of four modules the readers need.
+const int span = r.qrSize + 8;
+const int module = std::min(area.width(), area.height()) / span;
+if (module < 1)
+    return d;
+const int side = module * span;
+const QPoint origin((area.width() - side) / 2, (area.height() - side) / 2);
+d.box(QRect(origin, QSize(side, side)), screen::colour::white);
+for (int y = 0; y < r.qrSize; ++y)
+    for (int x = 0; x < r.qrSize; ++x)
+        if (r.qrModules[static_cast<size_t>(y) * r.qrSize + x])
+            d.box(QRect(origin.x() + (x + 4) * module, origin.y() + (y + 4) * module, module, module),
+                  screen::colour::black);
+return d;
 }
 
 QString copyFailedText(logs::StickFailure why)
 {
-    const QString meaning = screen::T(logs::stickFailureText(why));
-    if (why == logs::StickFailure::none || meaning.isEmpty())
-        return QLatin1String(msg::copyFailed);
-    return QLatin1String(msg::copyFailed) + QLatin1Char('\n') + meaning;
+const QString meaning = screen::T(logs::stickFailureText(why));
+if (why == logs::StickFailure::none || meaning.isEmpty())
+    return QLatin1String(msg::copyFailed);
+return QLatin1String(msg::copyFailed) + QLatin1Char('\n') + meaning;
 }
 
 QStringList systemInformationLines()
 {
-    const platform::LocalTime t = platform::localTime();
-    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-    const QLocale locale = QLocale::system();
-    const logs::MemoryStatus memory = logs::readMemoryStatus();
-    const auto bytes = [](int n, int64_t value) {
-        return QStringLiteral("%1: %2 Bytes").arg(screen::T(n)).arg(value < 0 ? 0 : value);
-    };
-    return {
-        QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
-        locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
-        locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
-        bytes(424, memory.totalPhysicalBytes),
-        bytes(425, memory.availablePhysicalBytes),
-        screen::T(426),
-    };
+const platform::LocalTime t = platform::localTime();
+const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+const QLocale locale = QLocale::system();
+const logs::MemoryStatus memory = logs::readMemoryStatus();
+const auto bytes = [](int n, int64_t value) {
+    return QStringLiteral("%1: %2 Bytes").arg(screen::T(n)).arg(value < 0 ? 0 : value);
+};
+return {
+    QStringLiteral("%1: %2.%3").arg(screen::T(423)).arg(kVersionMajor).arg(kVersionMinor, 2, 10, QLatin1Char('0')),
+    locale.toString(now.time(), QStringLiteral("h:mm:ss AP")),
+    locale.toString(now.date(), QStringLiteral("dddd  MMM dd, yyyy")),
+    bytes(424, memory.totalPhysicalBytes),
+    bytes(425, memory.availablePhysicalBytes),
+    screen::T(426),
+};
 }
 
 void openDataLoggerDialog(QWidget* owner)
 {
-    DataLoggerDialog d(owner ? owner : mainWindowGuess());
-    openDataLogger() = &d;
-    d.exec();
+DataLoggerDialog d(owner ? owner : mainWindowGuess());
+openDataLogger() = &d;
+d.exec();
 }
 
 void openSampleTimeDialog(QWidget* owner)
 {
-    SampleTimeDialog d(owner ? owner : mainWindowGuess());
-    d.exec();
+SampleTimeDialog d(owner ? owner : mainWindowGuess());
+d.exec();
 }
 
 void openGraphSetupDialog(QWidget* owner)
 {
-    GraphSetupDialog d(owner ? owner : mainWindowGuess());
-    d.exec();
+GraphSetupDialog d(owner ? owner : mainWindowGuess());
+d.exec();
 }
 
 void openSystemInformationDialog(QWidget* owner)
 {
-    SystemInformationDialog d(owner ? owner : mainWindowGuess());
-    openSystemInfo() = &d;
-    d.exec();
+SystemInformationDialog d(owner ? owner : mainWindowGuess());
+openSystemInfo() = &d;
+d.exec();
 }
 
 QDialog* dataLoggerDialog()
 {
-    return openDataLogger();
+return openDataLogger();
 }
 
 QDialog* systemInformationDialog()
 {
-    return openSystemInfo();
+return openSystemInfo();
 }
 
 void registerLogDialogs()
 {
-    screen::setDialogOpener(dialogId::dataLogger, [](QWidget* owner, int) { openDataLoggerDialog(owner); });
-    screen::setDialogOpener(dialogId::sampleTime, [](QWidget* owner, int) { openSampleTimeDialog(owner); });
-    screen::setDialogOpener(dialogId::graphSetup, [](QWidget* owner, int) { openGraphSetupDialog(owner); });
-    screen::setDialogOpener(dialogId::systemInformation,
-                            [](QWidget* owner, int) { openSystemInformationDialog(owner); });
+screen::setDialogOpener(dialogId::dataLogger, [](QWidget* owner, int) { openDataLoggerDialog(owner); });
+screen::setDialogOpener(dialogId::sampleTime, [](QWidget* owner, int) { openSampleTimeDialog(owner); });
+screen::setDialogOpener(dialogId::graphSetup, [](QWidget* owner, int) { openGraphSetupDialog(owner); });
+screen::setDialogOpener(dialogId::systemInformation,
+                        [](QWidget* owner, int) { openSystemInformationDialog(owner); });
 }
 
 } // namespace logscreens

@@ -4,6 +4,7 @@
 // through screen::openDialog as well.
 #include "Dialogs.h"
 #include "Draw.h"
+#include "Dialog.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "UsbStick.h"
+
+namespace dryer {
+class DryerState;
+}
 
 namespace logscreens {
 
@@ -40,10 +45,6 @@ constexpr const char* copyFailedCaption = "FAILED TO COPY";
 constexpr const char* copiedCaption = "Successfully copied following file to USB Flash Drive.";
 constexpr const char* deleteAfterCopy = "Copy successful.  Delete old data log file?";
 } // namespace msg
-
-// A panel message box (frameless, captioned, modal); returns the button pressed.
-QMessageBox::StandardButton askBox(QWidget* parent, const QString& text, const QString& caption,
-                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
 
 // The copy failure box's text: the system's own line, then what was wrong with the
 // stick (in the panel's language) when that is known.
@@ -84,5 +85,64 @@ void setMqttStatusProvider(MqttStatusProvider provider);
 
 // The system information lines (1245 to 1250) as shown now.
 QStringList systemInformationLines();
+
+// ---- the rules of the log dialogs, without widgets ---------------------------------
+
+// Data logger (258): the dryer's switch (item 121) and the long-term log's file.
+class DataLoggerLogic : public screen::TemplateLogic {
+public:
+    using TemplateLogic::TemplateLogic;
+    void open() override;
+    void command(int id) override;
+    screen::DialogView paintView() override;
+
+private:
+    void send();
+};
+
+// Clear table (604): Yes clears the short-term log.
+class ClearQuestionLogic : public screen::TemplateLogic {
+public:
+    using TemplateLogic::TemplateLogic;
+    void command(int id) override;
+    screen::DialogView paintView() override;
+};
+
+// Sample time (245): a choice shows at once; ACCEPT / EXIT stores it.
+class SampleTimeLogic : public screen::TemplateLogic {
+public:
+    using TemplateLogic::TemplateLogic;
+    void command(int id) override;
+    screen::DialogView paintView() override;
+};
+
+// Graph setup (196): the graph's horizontal scale.
+class GraphSetupLogic : public screen::TemplateLogic {
+public:
+    using TemplateLogic::TemplateLogic;
+    void open() override;
+    void command(int id) override;
+    screen::DialogView paintView() override;
+
+private:
+    int choice_ = 0;
+};
+
+// System information (440): the panel's lines, and the remote view's and MQTT's while on.
+class SystemInformationLogic : public screen::TemplateLogic {
+public:
+    using TemplateLogic::TemplateLogic;
+    void open() override;
+    void command(int id) override;
+    screen::DialogView paintView() override;
+    bool mqttOn() const { return mqtt_; }
+    bool remoteOn() const { return remoteOn_; }
+    const RemoteAccess& remote() const { return remote_; }
+
+private:
+    bool mqtt_ = false;
+    bool remoteOn_ = false;
+    RemoteAccess remote_;
+};
 
 } // namespace logscreens

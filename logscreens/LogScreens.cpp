@@ -6,6 +6,7 @@
 #include "StatusChart.h"
 
 #include "Dialogs.h"
+#include "MessageBox.h"
 
 #include "DryerState.h"
 #include "LogFiles.h"
@@ -120,7 +121,7 @@ void askDueLogQuestion()
         return;
     fullQuestionDue() = false;
     QWidget* owner = statusChart() ? statusChart()->window() : nullptr;
-    if (askBox(owner, QLatin1String(msg::closeToFull), QLatin1String(msg::closeToFullCaption),
+    if (screen::messageBox(owner, QLatin1String(msg::closeToFull), QLatin1String(msg::closeToFullCaption),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning) == QMessageBox::Yes)
         screen::openDialog(dialogId::dataLogger, owner);
 }

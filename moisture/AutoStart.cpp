@@ -18,6 +18,7 @@
 #include "Text.h"
 #include "WindowMetrics.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTimer>
@@ -226,43 +227,74 @@ void leaveWizard()
 // ---------------------------------------------------------------------------------
 // 617
 
-AutoStartDialog::AutoStartDialog(QWidget* parent) : TemplateDialog(parent, 617, "Auto-Start", 307, 90)
+namespace {
+
+using K = screen::ControlKind;
+constexpr screen::DialogFace kAutoStartFace = screen::DialogFace::moisture;
+
+constexpr screen::ControlDef kAutoStartControls[] = {
+    {autoStartKey::question, K::label, "", 0, 12, 8, 530, 60},
+    {autoStartKey::yes, K::button, "Yes", 0, 40, 95, 130, 48},
+    {autoStartKey::no, K::button, "No", 0, 210, 95, 130, 48},
+    {autoStartKey::cancel, K::button, "CANCEL", 0, 380, 95, 130, 48},
+};
+
+constexpr screen::ControlDef kStatusControls[] = {
+    {statusKey::cancelAutoStart, K::button, "Cancel   Auto-Start", 508, 110, 352, 190, 50},
+    {statusKey::minimize, K::button, "Minimize", 145, 334, 352, 190, 50},
+};
+
+constexpr screen::ControlDef kSwitchControls[] = {
+    {1357, K::label, "Before auto-start, set the switches on the control panel:", 492, 14, 8, 600, 20},
+    {1508, K::label, "Fan/heaters that dry: FAN and HEATER in AUTO.", 493, 14, 34, 600, 20},
+    {1356, K::label, "Cooling fans: FAN in AUTO, HEATER switch OFF.", 494, 14, 56, 600, 20},
+    {1363, K::label, "All cooling fans below any active heater.", 495, 14, 78, 600, 20},
+    {1358, K::label, "LOAD switch in AUTO.", 496, 14, 100, 600, 20},
+    {1359, K::label, "UNLOAD switch in AUTO.", 497, 14, 122, 600, 20},
+    {1364, K::label, "All other switches in AUTO.", 498, 14, 144, 600, 20},
+    {1360, K::label, "", 499, 14, 176, 600, 20},
+    {1361, K::label, "", 500, 14, 198, 600, 20},
+    {1362, K::label, "", 501, 14, 220, 600, 20},
+    {1365, K::label, "", 502, 14, 250, 600, 20},
+    {1491, K::button, "OK", 145, 252, 286, 120, 44},
+};
+
+} // namespace
+
+const screen::DialogTemplate kAutoStartTemplate{617, "Auto-Start", 301, 307, 90, kAutoStartControls, 0, 0, kAutoStartFace, true};
+const screen::DialogTemplate kAutoStartStatusTemplate{612, "Auto-Start Status", 507, 352, 243, kStatusControls, 0, 0,
+                                                      kAutoStartFace, true};
+const screen::DialogTemplate kSwitchRequirementsTemplate{614, "Auto-Start Control Panel Switch Requirements", 491, 348,
+                                                         196, kSwitchControls, 0, 0, kAutoStartFace, true};
+
+AutoStartQuestionLogic::AutoStartQuestionLogic(DryerState& s, screen::DialogHost& host)
+    : QuestionLogic(s, host,
+                    {autoStartKey::yes, autoStartKey::no, autoStartKey::cancel, autoStartKey::question,
+                     [] { return screen::textOr(301, "Auto-Start"); },
+                     [&s] {
+                         const bool active = (s.u8(off::autoStartBits) & bits::autoStartBits::active);
+                         const int question = active ? 510 : 511;
+                         return screen::textOr(question, active ? "Cancel auto-start?" : "Start auto-start?");
+                     },
+                     {}})
 {
-    QLabel* q = addLabel(autoStartKey::question, "", QRect(12, 8, 530, 60));
+}
+
+AutoStartDialog::AutoStartDialog(QWidget* parent)
+    : Dialog(parent, kAutoStartTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<AutoStartQuestionLogic>(s, h); })
+{
+    auto* q = findChild<QLabel*>(screen::controlName(autoStartKey::question), Qt::FindDirectChildrenOnly);
     q->setWordWrap(true);
     q->setAlignment(Qt::AlignCenter);
-    addButton(autoStartKey::yes, "Yes", QRect(40, 95, 130, 48));
-    addButton(autoStartKey::no, "No", QRect(210, 95, 130, 48));
-    addButton(autoStartKey::cancel, "CANCEL", QRect(380, 95, 130, 48));
-    showQuestion();
 }
 
-void AutoStartDialog::paintEvent(QPaintEvent* e)
-{
-    showQuestion();
-    TemplateDialog::paintEvent(e);
-}
-
-void AutoStartDialog::showQuestion()
-{
-    setCaption(301, "Auto-Start");
-    const bool active = dryerState().u8(off::autoStartBits) & bits::autoStartBits::active;
-    const int question = active ? 510 : 511;
-    QLabel* q = field(autoStartKey::question);
-    const QString t = screen::textOr(question, active ? "Cancel auto-start?" : "Start auto-start?");
-    if (q->text() != t)
-        q->setText(t);
-    setControlText(autoStartKey::yes, 134);
-    setControlText(autoStartKey::no, 135);
-    setControlText(autoStartKey::cancel, 10);
-}
-
-void AutoStartDialog::command(int id)
+void AutoStartQuestionLogic::command(int id)
 {
     if (id != autoStartKey::yes && id != autoStartKey::no && id != autoStartKey::cancel)
         return;
-    auto& s = dryerState();
-    const bool active = s.u8(off::autoStartBits) & bits::autoStartBits::active;
+    auto& s = s_;
+    const bool active = (s.u8(off::autoStartBits) & bits::autoStartBits::active);
     const bool fromWizard = setup::autoStartConfigActive();
     if (id == autoStartKey::yes && !active) {
         if (fromWizard)
@@ -286,7 +318,7 @@ void AutoStartDialog::command(int id)
         s.setPending(off::autoStartBits, static_cast<uint8_t>(s.pendingU8(off::autoStartBits) & ~bits::autoStartBits::active));
         s.raise(itemAutoStartBits);
     }
-    done(id);
+    finish(id);
 }
 
 // ---------------------------------------------------------------------------------
@@ -304,13 +336,12 @@ constexpr std::pair<int, int> kChartBytes[] = {
 } // namespace
 
 AutoStartStatusDialog::AutoStartStatusDialog(QWidget* parent)
-    : TemplateDialog(parent, 612, "Auto-Start Status", 352, 243)
+    : Dialog(parent, kAutoStartStatusTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<AutoStartStatusLogic>(s, h); })
 {
     // It paints every pixel itself, from the kept chart.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    addButton(statusKey::cancelAutoStart, "Cancel   Auto-Start", QRect(110, 352, 190, 50));
-    addButton(statusKey::minimize, "Minimize", QRect(334, 352, 190, 50));
     // Burner and unload states are not among what the link repaints this dialog for.
     auto* poll = new QTimer(this);
     poll->setInterval(1000);
@@ -319,6 +350,13 @@ AutoStartStatusDialog::AutoStartStatusDialog(QWidget* parent)
             update();
     });
     poll->start();
+}
+
+int AutoStartStatusDialog::openChild(int dialogId)
+{
+    if (dialogId == kAutoStartTemplate.id)
+        return openAutoStartQuestion(this);
+    return Dialog::openChild(dialogId);
 }
 
 QByteArray AutoStartStatusDialog::chartInputs() const
@@ -367,9 +405,7 @@ void AutoStartStatusDialog::refreshArea(int)
 
 void AutoStartStatusDialog::paintEvent(QPaintEvent* e)
 {
-    setCaption(507, "Auto-Start Status");
-    setControlText(statusKey::cancelAutoStart, 508);
-    setControlText(statusKey::minimize, 145);
+    sync();
     if (renderChart() && e->region() != QRegion(rect()))
         // The chart changed under a partial repaint: draw it whole next time round.
         update();
@@ -393,13 +429,13 @@ void AutoStartStatusDialog::paintRegion(QPainter& p, const QRegion& region)
     screen::paint(p, autoStartCursor(shownCursor_), platform::clientRect(this));
 }
 
-void AutoStartStatusDialog::command(int id)
+void AutoStartStatusLogic::command(int id)
 {
     if (id == statusKey::cancelAutoStart) {
-        openAutoStartQuestion(this);
-        done(id);
+        host_.openChild(kAutoStartTemplate.id);
+        finish(id);
     } else if (id == statusKey::minimize) {
-        done(id);
+        finish(id);
     }
 }
 
@@ -407,48 +443,18 @@ void AutoStartStatusDialog::command(int id)
 // 614
 
 SwitchRequirementsDialog::SwitchRequirementsDialog(QWidget* parent)
-    : TemplateDialog(parent, 614, "Auto-Start Control Panel Switch Requirements", 348, 196)
+    : Dialog(parent, kSwitchRequirementsTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<SwitchRequirementsLogic>(s, h); })
 {
-    struct Line {
-        int id;
-        const char* text;
-        int y;
-    };
-    const Line lines[] = {
-        {1357, "Before auto-start, set the switches on the control panel:", 8},
-        {1508, "Fan/heaters that dry: FAN and HEATER in AUTO.", 34},
-        {1356, "Cooling fans: FAN in AUTO, HEATER switch OFF.", 56},
-        {1363, "All cooling fans below any active heater.", 78},
-        {1358, "LOAD switch in AUTO.", 100},
-        {1359, "UNLOAD switch in AUTO.", 122},
-        {1364, "All other switches in AUTO.", 144},
-        {1360, "", 176},
-        {1361, "", 198},
-        {1362, "", 220},
-        {1365, "", 250},
-    };
-    for (const Line& l : lines) {
-        QLabel* label = addLabel(l.id, l.text, QRect(14, l.y, 600, 20));
-        label->setFont(screen::fontFor(screen::defaultFace(14, l.id == 1357 ? 700 : 400)));
-    }
-    addButton(1491, "OK", QRect(252, 286, 120, 44));
+    for (const screen::ControlDef& l : kSwitchControls)
+        if (l.kind == K::label)
+            control(l.id)->setFont(screen::fontFor(screen::defaultFace(14, l.id == 1357 ? 700 : 400)));
 }
 
-void SwitchRequirementsDialog::paintEvent(QPaintEvent* e)
-{
-    setCaption(491, "Auto-Start Control Panel Switch Requirements");
-    const std::pair<int, int> texts[] = {{1357, 492}, {1508, 493}, {1356, 494}, {1363, 495}, {1358, 496},
-                                         {1359, 497}, {1364, 498}, {1360, 499}, {1361, 500}, {1362, 501},
-                                         {1365, 502}, {1491, 145}};
-    for (const auto& [id, number] : texts)
-        setControlText(id, number);
-    TemplateDialog::paintEvent(e);
-}
-
-void SwitchRequirementsDialog::command(int id)
+void SwitchRequirementsLogic::command(int id)
 {
     if (id == 1491)
-        done(id);
+        finish(id);
 }
 
 // ---------------------------------------------------------------------------------

@@ -3,14 +3,18 @@
 // question that starts or cancels the sequence (617), the status dialog with the
 // timeline (612), the switch requirements page (614) and the finished check.
 #include "AutoStartTimeline.h"
-#include "DialogParts.h"
+
+#include "Dialog.h"
+#include "MessageBox.h"
 
 #include "PictureButton.h"
 #include "Pictures.h"
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <array>
 
@@ -81,26 +85,33 @@ private:
     void updatePageButtons();
 };
 
-// "Auto-Start" (617): closes with the id of the button pressed.
-class AutoStartDialog : public TemplateDialog {
+extern const screen::DialogTemplate kAutoStartTemplate, kAutoStartStatusTemplate, kSwitchRequirementsTemplate;
+
+// "Auto-Start" (617): the one question dialog; closes with the id of the button pressed.
+class AutoStartQuestionLogic : public screen::QuestionLogic {
+public:
+    AutoStartQuestionLogic(dryer::DryerState& s, screen::DialogHost& host);
+    void command(int id) override;
+};
+
+class AutoStartDialog : public screen::Dialog {
 public:
     explicit AutoStartDialog(QWidget* parent);
-    void command(int id) override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    void showQuestion();
 };
 
 // "Auto-Start Status" (612). A change of the remaining time alone repaints only where
 // the cursor was and where it goes.
-class AutoStartStatusDialog : public TemplateDialog {
+class AutoStartStatusLogic : public screen::DialogLogic {
+public:
+    using DialogLogic::DialogLogic;
+    void open() override {}
+    void command(int id) override;
+};
+
+class AutoStartStatusDialog : public screen::Dialog {
     Q_OBJECT
 public:
     explicit AutoStartStatusDialog(QWidget* parent);
-    void command(int id) override;
     // Renders what is below the cursor when its inputs changed; true when it did.
     bool renderChart();
     const QImage& chartImage() const { return chart_; }
@@ -109,6 +120,8 @@ public:
     void paintRegion(QPainter& p, const QRegion& region);
     // The cursor as last painted.
     CursorPlace shownCursor() const { return shownCursor_; }
+    // The start question (617) runs over this dialog.
+    int openChild(int dialogId) override;
 
 public Q_SLOTS:
     void refreshArea(int area);
@@ -124,13 +137,16 @@ private:
 };
 
 // "Auto-Start Control Panel Switch Requirements" (614).
-class SwitchRequirementsDialog : public TemplateDialog {
+class SwitchRequirementsLogic : public screen::DialogLogic {
+public:
+    using DialogLogic::DialogLogic;
+    void open() override {}
+    void command(int id) override;
+};
+
+class SwitchRequirementsDialog : public screen::Dialog {
 public:
     explicit SwitchRequirementsDialog(QWidget* parent);
-    void command(int id) override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 };
 
 int showAutoStartStatus(QWidget* owner);

@@ -5,13 +5,11 @@
 #include "Helpers.h"
 #include "MessageBox.h"
 #include "Palette.h"
-#include "TemplateDialog.h"
 
 #include "PanelDialog.h"
 #include "Text.h"
 
-#include <QPainter>
-#include <QPaintEvent>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -34,6 +32,10 @@ void registerRepeat(RepeatGroup group, QWidget* dialog)
         hooks().registerRepeatDialog(group, dialog);
 }
 
+// The help files of these dialogs are read up to 1998 bytes: a byte-order mark and
+// 998 characters.
+constexpr int kHelpCharacters = 998;
+
 int digitOf(int id)
 {
     for (int d = 0; d < 10; ++d)
@@ -52,91 +54,200 @@ QString signedTenths(int value)
 } // namespace
 
 // ---------------------------------------------------------------------------------
+// Templates (client pixels)
+
+namespace {
+
+using K = screen::ControlKind;
+
+constexpr screen::ControlDef kSetpointControls[] = {
+    {setpointKey::field, K::field, "", 0, 124, 15, 94, 36},
+    {setpointKey::modify, K::button, "MODIFY SETPOINT", 144, 8, 70, 210, 44},
+    {setpointKey::exit, K::button, "EXIT", 145, 8, 130, 210, 44},
+};
+
+// ACCEPT is as wide as its longest translation ("ÜBERNEHMEN") needs.
+constexpr screen::ControlDef kKeypadControls[] = {
+    {1157, K::button, "7", 0, 10, 15, 62, 55},   {1158, K::button, "8", 0, 78, 15, 62, 55},
+    {1159, K::button, "9", 0, 146, 15, 62, 55},  {1160, K::button, "4", 0, 10, 78, 62, 55},
+    {1161, K::button, "5", 0, 78, 78, 62, 55},   {1162, K::button, "6", 0, 146, 78, 62, 55},
+    {1163, K::button, "1", 0, 10, 141, 62, 55},  {1164, K::button, "2", 0, 78, 141, 62, 55},
+    {1165, K::button, "3", 0, 146, 141, 62, 55}, {1166, K::button, "0", 0, 10, 204, 62, 55},
+    {keypadKey::del, K::button, "DELETE", 141, 78, 204, 130, 55},
+    {keypadKey::accept, K::button, "ACCEPT", 4, 216, 15, 100, 244},
+};
+
+// Per offset (kOffsets): its label, "<<<", its field and ">>>".
+constexpr screen::ControlDef kCalibrationControls[] = {
+    {1371, K::label, "WET MOIST OFFSET", 40, 270, 4, 230, 18},
+    {1150, K::button, "<<<", 0, 270, 24, 60, 38},
+    {1146, K::field, "", 0, 336, 24, 100, 38},
+    {1149, K::button, ">>>", 0, 442, 24, 60, 38},
+    {1372, K::label, "DRY MOIST OFFSET", 41, 270, 68, 230, 18},
+    {1046, K::button, "<<<", 0, 270, 88, 60, 38},
+    {1148, K::field, "", 0, 336, 88, 100, 38},
+    {1045, K::button, ">>>", 0, 442, 88, 60, 38},
+    {1373, K::label, "WET TEMP OFFSET", 42, 270, 132, 230, 18},
+    {1155, K::button, "<<<", 0, 270, 152, 60, 38},
+    {1156, K::field, "", 0, 336, 152, 100, 38},
+    {1154, K::button, ">>>", 0, 442, 152, 60, 38},
+    {1374, K::label, "DRY TEMP OFFSET", 43, 270, 196, 230, 18},
+    {1048, K::button, "<<<", 0, 270, 216, 60, 38},
+    {1153, K::field, "", 0, 336, 216, 100, 38},
+    {1047, K::button, ">>>", 0, 442, 216, 60, 38},
+    {calibrationKey::help, K::button, "HELP", 3, 20, 262, 110, 44},
+    {calibrationKey::accept, K::button, "ACCEPT", 4, 380, 262, 110, 44},
+};
+
+constexpr screen::ControlDef kBushelsControls[] = {
+    {1377, K::label, "Bushels Per Hour Adjust", 98, 12, 6, 310, 18},
+    {bushelKey::multiplier, K::field, "", 0, 12, 28, 120, 40},
+    {bushelKey::increase, K::button, "INCREASE", 8, 142, 28, 88, 40},
+    {bushelKey::decrease, K::button, "DECREASE", 9, 236, 28, 88, 40},
+    {1378, K::label, "Total Bushel Counter", 100, 12, 92, 310, 18},
+    {bushelKey::total, K::field, "", 0, 12, 114, 160, 40},
+    {bushelKey::clear, K::button, "CLEAR", 99, 184, 114, 140, 40},
+    {bushelKey::help, K::button, "HELP", 3, 12, 204, 120, 44},
+    {bushelKey::accept, K::button, "ACCEPT", 4, 204, 204, 120, 44},
+    // The operator sees why ACCEPT sends a value that was not touched.
+    {bushelKey::rangeNote, K::note, "", 0, 12, 158, 312, 40},
+};
+
+// Rows of the two columns (client pixels); the marks of a pair run along its rows.
+constexpr int kRowHeight = 25;
+constexpr int kRows[5] = {30, 55, 85, 115, 140}; // + outer, + inner, middle, - inner, - outer
+
+// The column heads run over the gap where the marks are drawn, and the base speed
+// label wraps beside the narrow step fields: the 18 characters the texts may have.
+constexpr screen::ControlDef kBracketControls[] = {
+    {bracketKey::typeLabel, K::label, "MOISTURE", 0, 10, 4, 200, 18},
+    {1444, K::label, "MC LIMITS", 396, 220, 8, 190, 18},
+    {1445, K::label, "+ OUTER", 397, 110, kRows[0] + 3, 105, 18},
+    {bracketKey::plusOuter, K::field, "", 0, 220, kRows[0], 100, kRowHeight},
+    {bracketKey::stepPlusOuter, K::field, "", 0, 415, kRows[0], 56, kRowHeight},
+    {1446, K::label, "+ INNER", 398, 110, kRows[1] + 3, 105, 18},
+    {bracketKey::plusInner, K::field, "", 0, 220, kRows[1], 100, kRowHeight},
+    {bracketKey::stepPlusInner, K::field, "", 0, 415, kRows[1], 56, kRowHeight},
+    {1447, K::label, "SETPOINT", 399, 110, kRows[2] + 3, 105, 18},
+    {bracketKey::setpoint, K::field, "", 0, 220, kRows[2], 100, kRowHeight},
+    {bracketKey::base, K::field, "", 0, 415, kRows[2], 56, kRowHeight},
+    {1448, K::label, "- INNER", 400, 110, kRows[3] + 3, 105, 18},
+    {bracketKey::minusInner, K::field, "", 0, 220, kRows[3], 100, kRowHeight},
+    {bracketKey::stepMinusInner, K::field, "", 0, 415, kRows[3], 56, kRowHeight},
+    {1449, K::label, "- OUTER", 401, 110, kRows[4] + 3, 105, 18},
+    {bracketKey::minusOuter, K::field, "", 0, 220, kRows[4], 100, kRowHeight},
+    {bracketKey::stepMinusOuter, K::field, "", 0, 415, kRows[4], 56, kRowHeight},
+    {1450, K::label, "SPEED STEPS", 402, 415, 8, 168, 18},
+    {1451, K::label, "BASE SPEED", 403, 475, kRows[1], 108, kRows[3] + kRowHeight - kRows[1]},
+    {bracketKey::limitInc, K::button, "INCREASE", 8, 220, 185, 100, 40},
+    {bracketKey::limitDec, K::button, "DECREASE", 9, 220, 232, 100, 40},
+    {bracketKey::select, K::button, "SELECT", 404, 327, 185, 82, 87},
+    {bracketKey::stepInc, K::button, "INCREASE", 8, 415, 185, 100, 40},
+    {bracketKey::stepDec, K::button, "DECREASE", 9, 415, 232, 100, 40},
+    {bracketKey::defaults, K::button, "DEFAULTS", 405, 20, 300, 140, 44},
+    {bracketKey::accept, K::button, "ACCEPT", 4, 425, 300, 140, 44},
+    {bracketKey::rangeNote, K::note, "", 0, 10, 185, 200, 100},
+};
+
+constexpr screen::DialogFace kFace = screen::DialogFace::moisture;
+
+} // namespace
+
+const screen::DialogTemplate kSetpointTemplate{225, "MOISTURE SETPOINT - 26", 143, 125, 113, kSetpointControls, 0, 0,
+                                               kFace, true};
+const screen::DialogTemplate kKeypadTemplate{224, "MODIFY M/C SETPOINT", 144, 181, 156, kKeypadControls, 0, 0, kFace,
+                                             true};
+const screen::DialogTemplate kCalibrationTemplate{223, "MOISTURE SENSOR CALIBRATION - 13", 35, 280, 183,
+                                                  kCalibrationControls, 0, 0, kFace, true};
+const screen::DialogTemplate kBushelsTemplate{226, "UNLOAD BUSHELS SETUP SCREEN - 17", 97, 186, 159, kBushelsControls, 0,
+                                              0, kFace, true};
+const screen::DialogTemplate kBracketTemplate{435, "BRACKETED 5 SPEED MOISTURE CONTROL SETUP - 23", 395, 325, 214,
+                                              kBracketControls, 0, 0, kFace, true};
+
+// ---------------------------------------------------------------------------------
 // 225
 
-MoistureSetpointDialog::MoistureSetpointDialog(QWidget* parent, int entryMode)
-    : TemplateDialog(parent, 225, "MOISTURE SETPOINT - 26", 125, 113),
-      mode_(validEntryMode(entryMode) ? entryMode : mode::moistureSetpoint)
+SetpointLogic::SetpointLogic(DryerState& s, screen::DialogHost& host, int entryMode)
+    : DialogLogic(s, host), mode_(validEntryMode(entryMode) ? entryMode : mode::moistureSetpoint)
 {
-    // The keypad opens at the panel's top-left corner: the value it types into sits
-    // right of it.
-    addField(setpointKey::field, QRect(124, 15, 94, 36));
-    addButton(setpointKey::modify, "MODIFY SETPOINT", QRect(8, 70, 210, 44));
-    addButton(setpointKey::exit, "EXIT", QRect(8, 130, 210, 44));
-    // 200 pixels right of the centre of its owner.
-    placeWith([this] { return platform::dialogPositionOver(parentWidget(), size()) + QPoint(200, 0); });
-    // A keypad closed without ACCEPT must not send a value nobody chose: the pending
-    // value starts as the dryer's own, unless a change is still on its way to it.
-    if (!dryerState().flag(itemOf(mode_)))
-        storePending(dryerState(), mode_, receivedValue(dryerState(), mode_));
-    field(setpointKey::field)->setText(fieldText());
 }
 
-QString MoistureSetpointDialog::fieldText() const
+void SetpointLogic::open()
 {
-    return typing_ ? keypadText(typed_) : setpointText(receivedValue(dryerState(), mode_));
+    // A keypad closed without ACCEPT must not send a value nobody chose: the pending
+    // value starts as the dryer's own, unless a change is still on its way to it.
+    if (!s_.flag(itemOf(mode_)))
+        storePending(s_, mode_, receivedValue(s_, mode_));
+}
+
+QString SetpointLogic::fieldText() const
+{
+    return typing_ ? keypadText(typed_) : setpointText(receivedValue(s_, mode_));
+}
+
+void SetpointLogic::showTyped(uint16_t value)
+{
+    typing_ = true;
+    typed_ = value;
+}
+
+void SetpointLogic::refresh() { label(setpointKey::field, fieldText()); }
+
+void SetpointLogic::command(int id)
+{
+    if (id == setpointKey::modify) {
+        typing_ = true;
+        typed_ = 0;
+        host_.openChild(224);
+        typing_ = false;
+        // Whatever the keypad left in the pending value goes to the dryer.
+        s_.raise(itemOf(mode_));
+    } else if (id == setpointKey::exit) {
+        finish(id);
+    }
+}
+
+MoistureSetpointDialog::MoistureSetpointDialog(QWidget* parent, int entryMode)
+    : Dialog(parent, kSetpointTemplate, [entryMode](DryerState& s, screen::DialogHost& h) {
+          return std::make_unique<SetpointLogic>(s, h, entryMode);
+      })
+{
+    // The keypad opens at the panel's top-left corner: the value it types into sits
+    // right of it. This dialog goes 200 pixels right of the centre of its owner.
+    placeWith([this] { return platform::dialogPositionOver(parentWidget(), size()) + QPoint(200, 0); });
 }
 
 void MoistureSetpointDialog::showTyped(uint16_t value)
 {
-    typing_ = true;
-    typed_ = value;
-    field(setpointKey::field)->setText(fieldText());
+    static_cast<SetpointLogic&>(Dialog::logic()).showTyped(value);
+    Dialog::logic().refresh();
+    sync();
 }
 
-void MoistureSetpointDialog::command(int id)
+int MoistureSetpointDialog::openChild(int dialogId)
 {
-    if (id == setpointKey::modify) {
-        MoistureKeypad keypad(this, mode_);
-        keypad_ = &keypad;
-        typing_ = true;
-        typed_ = 0;
-        keypad.exec();
-        keypad_ = nullptr;
-        typing_ = false;
-        // Whatever the keypad left in the pending value goes to the dryer.
-        dryerState().raise(itemOf(mode_));
-        update();
-    } else if (id == setpointKey::exit) {
-        done(id);
-    }
-}
-
-void MoistureSetpointDialog::paintEvent(QPaintEvent* e)
-{
-    setCaption(143, "MOISTURE SETPOINT - 26");
-    setControlText(setpointKey::modify, 144);
-    setControlText(setpointKey::exit, 145);
-    if (QLabel* f = field(setpointKey::field); f->text() != fieldText())
-        f->setText(fieldText());
-    TemplateDialog::paintEvent(e);
+    if (dialogId != 224)
+        return Dialog::openChild(dialogId);
+    MoistureKeypad keypad(this, entryMode());
+    keypad_ = &keypad;
+    const int result = keypad.exec();
+    keypad_ = nullptr;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------
 // 224
 
-MoistureKeypad::MoistureKeypad(MoistureSetpointDialog* owner, int entryMode)
-    : TemplateDialog(owner, 224, "MODIFY M/C SETPOINT", 181, 156), owner_(owner), mode_(entryMode)
+KeypadLogic::KeypadLogic(DryerState& s, screen::DialogHost& host, int entryMode, std::function<void(uint16_t)> typed)
+    : DialogLogic(s, host), mode_(entryMode), typed_(std::move(typed))
 {
-    struct Key {
-        int id;
-        const char* label;
-        QRect rect;
-    };
-    // ACCEPT is as wide as its longest translation ("ÜBERNEHMEN") needs.
-    const Key keys[] = {
-        {1157, "7", QRect(10, 15, 62, 55)},   {1158, "8", QRect(78, 15, 62, 55)},
-        {1159, "9", QRect(146, 15, 62, 55)},  {1160, "4", QRect(10, 78, 62, 55)},
-        {1161, "5", QRect(78, 78, 62, 55)},   {1162, "6", QRect(146, 78, 62, 55)},
-        {1163, "1", QRect(10, 141, 62, 55)},  {1164, "2", QRect(78, 141, 62, 55)},
-        {1165, "3", QRect(146, 141, 62, 55)}, {1166, "0", QRect(10, 204, 62, 55)},
-        {1167, "DELETE", QRect(78, 204, 130, 55)}, {1168, "ACCEPT", QRect(216, 15, 100, 244)},
-    };
-    for (const Key& k : keys)
-        addButton(k.id, k.label, k.rect);
-    setCaption(144, "MODIFY M/C SETPOINT");
-    setControlText(keypadKey::del, 141);
-    setControlText(keypadKey::accept, 4);
+}
+
+MoistureKeypad::MoistureKeypad(MoistureSetpointDialog* owner, int entryMode)
+    : Dialog(owner, kKeypadTemplate, [owner, entryMode](DryerState& s, screen::DialogHost& h) {
+          return std::make_unique<KeypadLogic>(s, h, entryMode, [owner](uint16_t v) { owner->showTyped(v); });
+      })
+{
     // The panel's top-left corner, so that the setpoint dialog stays in view beside it.
     placeWith([this] {
         QWidget* root = parentWidget();
@@ -146,65 +257,57 @@ MoistureKeypad::MoistureKeypad(MoistureSetpointDialog* owner, int entryMode)
     });
 }
 
-void MoistureKeypad::command(int id)
+void KeypadLogic::command(int id)
 {
     if (const int d = digitOf(id); d >= 0) {
         entry_.digit(d);
     } else if (id == keypadKey::del) {
         entry_.erase();
     } else if (id == keypadKey::accept) {
-        storePending(dryerState(), mode_, entry_.value);
-        done(id);
+        storePending(s_, mode_, entry_.value);
+        finish(id);
         return;
     } else {
         return;
     }
-    owner_->showTyped(entry_.value);
+    typed_(entry_.value);
 }
 
 // ---------------------------------------------------------------------------------
 // 223
 
 CalibrationDialog::CalibrationDialog(QWidget* parent)
-    : TemplateDialog(parent, 223, "MOISTURE SENSOR CALIBRATION - 13", 280, 183)
+    : Dialog(parent, kCalibrationTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<CalibrationLogic>(s, h); })
 {
-    const char* const labels[kOffsetCount] = {"WET MOIST OFFSET", "DRY MOIST OFFSET", "WET TEMP OFFSET",
-                                              "DRY TEMP OFFSET"};
-    auto& s = dryerState();
+    registerRepeat(RepeatGroup::calibration, this);
+}
+
+void CalibrationLogic::open()
+{
+    auto& s = s_;
     for (int i = 0; i < kOffsetCount; ++i) {
         const OffsetDef& o = kOffsets[i];
-        const int y = 4 + 64 * i;
-        addLabel(o.label, labels[i], QRect(270, y, 230, 18));
-        addButton(o.down, "<<<", QRect(270, y + 20, 60, 38));
-        addField(o.field, QRect(336, y + 20, 100, 38));
-        addButton(o.up, ">>>", QRect(442, y + 20, 60, 38));
         const int16_t v = receivedOffset(s, o.offset);
         storePendingOffset(s, o.offset, v);
         working_[i] = v;
     }
-    addButton(calibrationKey::help, "HELP", QRect(20, 262, 110, 44));
-    addButton(calibrationKey::accept, "ACCEPT", QRect(380, 262, 110, 44));
-    for (int i = 0; i < kOffsetCount; ++i)
-        setControlText(kOffsets[i].label, kOffsets[i].labelString);
-    showOffsets();
-    registerRepeat(RepeatGroup::calibration, this);
 }
 
-void CalibrationDialog::showOffsets()
+void CalibrationLogic::refresh()
 {
     for (int i = 0; i < kOffsetCount; ++i)
-        field(kOffsets[i].field)->setText(offsetText(working_[i]));
+        label(kOffsets[i].field, offsetText(working_[i]));
 }
 
-void CalibrationDialog::command(int id)
+void CalibrationLogic::command(int id)
 {
-    auto& s = dryerState();
+    auto& s = s_;
     for (int i = 0; i < kOffsetCount; ++i) {
         const OffsetDef& o = kOffsets[i];
         if (id == o.down || id == o.up) {
             working_[i] = stepOffset(working_[i], id == o.up);
             storePendingOffset(s, o.offset, working_[i]);
-            showOffsets();
             return;
         }
     }
@@ -214,11 +317,13 @@ void CalibrationDialog::command(int id)
             if (v != receivedOffset(s, o.offset) && v >= -kOffsetLimit && v <= kOffsetLimit)
                 s.raise(o.item);
         }
-        done(id);
+        finish(id);
     } else if (id == calibrationKey::help) {
-        screen::showHelpFile(this, "MoistSensorCalibHelp.txt", 362);
+        host_.showHelp("MoistSensorCalibHelp.txt", kHelpCharacters, 362);
     }
 }
+
+screen::DrawList CalibrationLogic::drawing() const { return CalibrationDialog::readings(s_); }
 
 screen::DrawList CalibrationDialog::readings(const DryerState& s)
 {
@@ -239,98 +344,64 @@ screen::DrawList CalibrationDialog::readings(const DryerState& s)
     return d;
 }
 
-void CalibrationDialog::paintEvent(QPaintEvent*)
-{
-    setCaption(35, "MOISTURE SENSOR CALIBRATION - 13");
-    setControlText(calibrationKey::help, 3);
-    setControlText(calibrationKey::accept, 4);
-    QPainter p(this);
-    p.fillRect(rect(), screen::colour::silver);
-    screen::paint(p, readings(dryerState()), platform::clientRect(this));
-}
-
 // ---------------------------------------------------------------------------------
 // 226
 
-BushelsDialog::BushelsDialog(QWidget* parent) : TemplateDialog(parent, 226, "UNLOAD BUSHELS SETUP SCREEN - 17", 186, 159)
+BushelsDialog::BushelsDialog(QWidget* parent)
+    : Dialog(parent, kBushelsTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<BushelsLogic>(s, h); })
 {
-    addLabel(1377, "Bushels Per Hour Adjust", QRect(12, 6, 310, 18));
-    addField(bushelKey::multiplier, QRect(12, 28, 120, 40));
-    addButton(bushelKey::increase, "INCREASE", QRect(142, 28, 88, 40));
-    addButton(bushelKey::decrease, "DECREASE", QRect(236, 28, 88, 40));
-    addLabel(1378, "Total Bushel Counter", QRect(12, 92, 310, 18));
-    addField(bushelKey::total, QRect(12, 114, 160, 40));
-    addButton(bushelKey::clear, "CLEAR", QRect(184, 114, 140, 40));
-    addButton(bushelKey::help, "HELP", QRect(12, 204, 120, 44));
-    addButton(bushelKey::accept, "ACCEPT", QRect(204, 204, 120, 44));
-    auto& s = dryerState();
-    const uint8_t received = s.u8(off::bushelSetup163);
-    s.setPending(off::bushelSetup163, multiplierIntoRange(received));
-    // The operator sees why ACCEPT sends a value that was not touched.
-    addNote(bushelKey::rangeNote, kBroughtIntoRangeNote, QRect(12, 158, 312, 40), multiplierIntoRange(received) != received);
-    field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
-    field(bushelKey::total)->setText(totalBushelsText(s.le32(off::totalBushelCounter)));
     registerRepeat(RepeatGroup::setpointStep, this);
 }
 
-void BushelsDialog::command(int id)
+void BushelsLogic::open()
 {
-    auto& s = dryerState();
+    auto& s = s_;
+    const uint8_t received = s.u8(off::bushelSetup163);
+    s.setPending(off::bushelSetup163, multiplierIntoRange(received));
+    label(bushelKey::rangeNote, QString::fromLatin1(kBroughtIntoRangeNote));
+    show({bushelKey::rangeNote}, multiplierIntoRange(received) != received);
+}
+
+void BushelsLogic::command(int id)
+{
+    auto& s = s_;
     switch (id) {
     case bushelKey::increase:
     case bushelKey::decrease:
         s.setPending(off::bushelSetup163, stepMultiplier(s.pendingU8(off::bushelSetup163), id == bushelKey::increase));
-        field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
         break;
     case bushelKey::accept: {
         if (s.pendingU8(off::bushelSetup163) != s.u8(off::bushelSetup163))
             s.raise(itemBushelSetup163);
-        done(id);
+        finish(id);
         break;
     }
     case bushelKey::clear:
-        if (screen::messageBox(this, QStringLiteral("Do you wish to ZERO total bushels?"),
-                       QStringLiteral(" TOTAL BUSHEL COUNTER"),
-                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                       QMessageBox::Question) == QMessageBox::Yes) {
+        if (host_.ask({QStringLiteral(" TOTAL BUSHEL COUNTER"), QStringLiteral("Do you wish to ZERO total bushels?"),
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question,
+                       QStringLiteral("MessageBox")}) == QMessageBox::Yes) {
             s.setPending(off::counterControl, static_cast<uint8_t>(s.pendingU8(off::counterControl) | bits::counterControl::zeroBushelCounter));
             s.raise(itemCounterControl);
         }
         break;
     case bushelKey::help:
-        screen::showHelpFile(this, "BphCalibHelp.txt", 363);
+        host_.showHelp("BphCalibHelp.txt", kHelpCharacters, 363);
         break;
     default:
         break;
     }
 }
 
-void BushelsDialog::paintEvent(QPaintEvent* e)
+void BushelsLogic::refresh()
 {
-    setCaption(97, "UNLOAD BUSHELS SETUP SCREEN - 17");
-    setControlText(1377, 98);
-    setControlText(bushelKey::clear, 99);
-    setControlText(1378, 100);
-    setControlText(bushelKey::increase, 8);
-    setControlText(bushelKey::decrease, 9);
-    setControlText(bushelKey::accept, 4);
-    setControlText(bushelKey::help, 3);
-    const auto& s = dryerState();
-    field(bushelKey::multiplier)->setText(multiplierText(s.pendingU8(off::bushelSetup163)));
-    field(bushelKey::total)->setText(totalBushelsText(s.le32(off::totalBushelCounter)));
-    TemplateDialog::paintEvent(e);
+    const auto& s = s_;
+    label(bushelKey::multiplier, multiplierText(s.pendingU8(off::bushelSetup163)));
+    label(bushelKey::total, totalBushelsText(s.le32(off::totalBushelCounter)));
 }
 
 // ---------------------------------------------------------------------------------
 // 435
-
-namespace {
-
-// Rows of the two columns (client pixels); the marks of a pair run along its rows.
-constexpr int kRowHeight = 25;
-constexpr int kRows[5] = {30, 55, 85, 115, 140}; // + outer, + inner, middle, - inner, - outer
-
-} // namespace
 
 Pair& BracketDialog::selectedPair()
 {
@@ -339,46 +410,12 @@ Pair& BracketDialog::selectedPair()
 }
 
 BracketDialog::BracketDialog(QWidget* parent)
-    : TemplateDialog(parent, 435, "BRACKETED 5 SPEED MOISTURE CONTROL SETUP - 23", 325, 214)
+    : Dialog(parent, kBracketTemplate,
+             [](DryerState& s, screen::DialogHost& h) { return std::make_unique<BracketLogic>(s, h); })
 {
-    auto& s = dryerState();
-    // A change of the mode on its way (the continuous flow setup queues it at once) is
-    // what the brackets are for.
-    if (!s.flag(itemMoistureControlMode))
-        s.setPending(off::moistureControlMode, s.u8(off::moistureControlMode));
-    const Bracket received = receivedBracket(s);
-    const Bracket inRange = bracketIntoRange(received, moistureMode());
-    storePendingBracket(s, inRange);
-
-    addLabel(bracketKey::typeLabel, "MOISTURE", QRect(10, 4, 200, 18));
-    // The column heads run over the gap where the marks are drawn, and the base speed
-    // label wraps beside the narrow step fields: the 18 characters the texts may have.
-    addLabel(1444, "MC LIMITS", QRect(220, 8, 190, 18));
-    const int labels[5] = {1445, 1446, 1447, 1448, 1449};
-    const char* const labelTexts[5] = {"+ OUTER", "+ INNER", "SETPOINT", "- INNER", "- OUTER"};
-    const int limits[5] = {bracketKey::plusOuter, bracketKey::plusInner, bracketKey::setpoint, bracketKey::minusInner,
-                           bracketKey::minusOuter};
-    const int steps[5] = {bracketKey::stepPlusOuter, bracketKey::stepPlusInner, bracketKey::base,
-                          bracketKey::stepMinusInner, bracketKey::stepMinusOuter};
-    for (int r = 0; r < 5; ++r) {
-        addLabel(labels[r], labelTexts[r], QRect(110, kRows[r] + 3, 105, 18));
-        addField(limits[r], QRect(220, kRows[r], 100, kRowHeight));
-        addField(steps[r], QRect(415, kRows[r], 56, kRowHeight));
-    }
-    addLabel(1450, "SPEED STEPS", QRect(415, 8, 168, 18));
-    QLabel* base = addLabel(1451, "BASE SPEED", QRect(475, kRows[1], 108, kRows[3] + kRowHeight - kRows[1]));
+    auto* base = findChild<QLabel*>(screen::controlName(1451), Qt::FindDirectChildrenOnly);
     base->setWordWrap(true);
     base->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    addButton(bracketKey::limitInc, "INCREASE", QRect(220, 185, 100, 40));
-    addButton(bracketKey::limitDec, "DECREASE", QRect(220, 232, 100, 40));
-    addButton(bracketKey::select, "SELECT", QRect(327, 185, 82, 87));
-    addButton(bracketKey::stepInc, "INCREASE", QRect(415, 185, 100, 40));
-    addButton(bracketKey::stepDec, "DECREASE", QRect(415, 232, 100, 40));
-    addButton(bracketKey::defaults, "DEFAULTS", QRect(20, 300, 140, 44));
-    addButton(bracketKey::accept, "ACCEPT", QRect(425, 300, 140, 44));
-    addNote(bracketKey::rangeNote, kBroughtIntoRangeNote, QRect(10, 185, 200, 100), !(inRange == received));
-    setControlText(bracketKey::typeLabel, temperatureFiveSpeeds(s.pendingU8(off::moistureControlMode)) ? 39 : 38);
-    showTexts();
     // Centred, 20 pixels higher when there is room.
     placeWith([this] {
         QPoint at = platform::dialogPositionOver(parentWidget(), size());
@@ -387,16 +424,32 @@ BracketDialog::BracketDialog(QWidget* parent)
     });
 }
 
-bool BracketDialog::moistureMode() const
+void BracketLogic::open()
 {
-    return moistureBrackets(dryerState().pendingU8(off::moistureControlMode));
+    auto& s = s_;
+    // A change of the mode on its way (the continuous flow setup queues it at once) is
+    // what the brackets are for.
+    if (!s.flag(itemMoistureControlMode))
+        s.setPending(off::moistureControlMode, s.u8(off::moistureControlMode));
+    const Bracket received = receivedBracket(s);
+    const Bracket inRange = bracketIntoRange(received, moistureMode());
+    storePendingBracket(s, inRange);
+    label(bracketKey::rangeNote, QString::fromLatin1(kBroughtIntoRangeNote));
+    show({bracketKey::rangeNote}, !(inRange == received));
+    label(bracketKey::typeLabel,
+          screen::textOr(temperatureFiveSpeeds(s.pendingU8(off::moistureControlMode)) ? 39 : 38, "MOISTURE"));
 }
 
-void BracketDialog::command(int id)
+bool BracketLogic::moistureMode() const
 {
-    auto& s = dryerState();
+    return moistureBrackets(s_.pendingU8(off::moistureControlMode));
+}
+
+void BracketLogic::command(int id)
+{
+    auto& s = s_;
     const bool moisture = moistureMode();
-    Pair& pair = selectedPair();
+    Pair& pair = BracketDialog::selectedPair();
     const Bracket before = pendingBracket(s);
     Bracket b = before;
     switch (id) {
@@ -407,7 +460,6 @@ void BracketDialog::command(int id)
     case bracketKey::defaults: b = bracketDefaults(b, moisture); break;
     case bracketKey::select:
         pair = pair == Pair::outer ? Pair::inner : Pair::outer;
-        update();
         return;
     case bracketKey::accept: {
         const Bracket got = receivedBracket(s);
@@ -417,7 +469,7 @@ void BracketDialog::command(int id)
         for (int i = 0; i < 4; ++i)
             if (want[i] != have[i])
                 s.raise(items[i]);
-        done(id);
+        finish(id);
         return;
     }
     default:
@@ -427,43 +479,20 @@ void BracketDialog::command(int id)
         storePendingBracket(s, b);
         changed_ = true;
     }
-    showTexts();
-    update();
 }
 
-screen::DrawList BracketDialog::marks() const
+screen::DrawList BracketLogic::drawing() const
 {
     screen::DrawList d;
-    const bool outer = selectedPair() == Pair::outer;
+    const bool outer = BracketDialog::selectedPair() == Pair::outer;
     for (int y : outer ? std::array<int, 2>{42, 152} : std::array<int, 2>{67, 127})
         d.line({325, y}, {412, y}, 3, screen::colour::markRed);
     return d;
 }
 
-void BracketDialog::paintEvent(QPaintEvent*)
+void BracketLogic::showTexts()
 {
-    setCaption(395, "BRACKETED 5 SPEED MOISTURE CONTROL SETUP - 23");
-    const int labels[] = {1444, 1445, 1446, 1447, 1448, 1449, 1450};
-    for (int i = 0; i < 7; ++i)
-        setControlText(labels[i], 396 + i);
-    setControlText(1451, 403);
-    setControlText(bracketKey::limitInc, 8);
-    setControlText(bracketKey::stepInc, 8);
-    setControlText(bracketKey::limitDec, 9);
-    setControlText(bracketKey::stepDec, 9);
-    setControlText(bracketKey::select, 404);
-    setControlText(bracketKey::defaults, 405);
-    setControlText(bracketKey::accept, 4);
-
-    showTexts();
-    QPainter p(this);
-    p.fillRect(rect(), screen::colour::silver);
-    screen::paint(p, marks(), platform::clientRect(this));
-}
-
-void BracketDialog::showTexts()
-{
-    const auto& s = dryerState();
+    const auto& s = s_;
     const BracketTexts t = bracketTexts(s, pendingBracket(s), moistureMode(), changed_);
     const std::pair<int, const QString*> texts[] = {
         {bracketKey::setpoint, &t.setpoint},         {bracketKey::plusOuter, &t.plusOuter},
@@ -473,8 +502,7 @@ void BracketDialog::showTexts()
         {bracketKey::stepMinusInner, &t.stepMinusInner}, {bracketKey::stepMinusOuter, &t.stepMinusOuter},
     };
     for (const auto& [id, text] : texts)
-        if (field(id)->text() != *text)
-            field(id)->setText(*text);
+        label(id, *text);
 }
 
 // ---------------------------------------------------------------------------------

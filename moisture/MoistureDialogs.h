@@ -2,14 +2,17 @@
 // The moisture-control dialogs: the moisture setpoint (225) with its keypad (224),
 // the sensor calibration (223), the unload bushels setup (226) and the bracketed
 // five-speed control (435). Each edits pending values and queues command items.
-#include "DialogParts.h"
 #include "MoistureRules.h"
 
+#include "Dialog.h"
 #include "Draw.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <array>
+#include <functional>
 
 namespace moisture {
 
@@ -39,83 +42,120 @@ constexpr int rangeNote = 1247; // ours: says that the dryer's values were broug
 
 class MoistureKeypad;
 
+extern const screen::DialogTemplate kSetpointTemplate, kKeypadTemplate, kCalibrationTemplate, kBushelsTemplate,
+    kBracketTemplate;
+
 // "MOISTURE SETPOINT - 26". Edits the field of the value-entry mode at opening.
-class MoistureSetpointDialog : public TemplateDialog {
+class SetpointLogic : public screen::DialogLogic {
 public:
-    MoistureSetpointDialog(QWidget* parent, int entryMode);
+    SetpointLogic(dryer::DryerState& s, screen::DialogHost& host, int entryMode);
+    void open() override;
     void command(int id) override;
+    void refresh() override;
     int entryMode() const { return mode_; }
     // Field 1146: the received value, or what the keypad is typing while it is open.
     QString fieldText() const;
     void showTyped(uint16_t value);
-    MoistureKeypad* keypad() const { return keypad_; }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     int mode_;
     bool typing_ = false;
     uint16_t typed_ = 0;
+};
+
+class MoistureSetpointDialog : public screen::Dialog {
+public:
+    MoistureSetpointDialog(QWidget* parent, int entryMode);
+    int entryMode() const { return logic().entryMode(); }
+    QString fieldText() const { return logic().fieldText(); }
+    void showTyped(uint16_t value);
+    MoistureKeypad* keypad() const { return keypad_; }
+    // The keypad (224) types into this dialog's field.
+    int openChild(int dialogId) override;
+
+private:
+    const SetpointLogic& logic() const { return static_cast<const SetpointLogic&>(Dialog::logic()); }
     QPointer<MoistureKeypad> keypad_;
 };
 
 // "MODIFY M/C SETPOINT": digits, DELETE and ACCEPT; shows in the setpoint dialog.
-class MoistureKeypad : public TemplateDialog {
+class KeypadLogic : public screen::DialogLogic {
 public:
-    MoistureKeypad(MoistureSetpointDialog* owner, int entryMode);
+    KeypadLogic(dryer::DryerState& s, screen::DialogHost& host, int entryMode, std::function<void(uint16_t)> typed);
+    void open() override {}
     void command(int id) override;
     uint16_t value() const { return entry_.value; }
 
 private:
-    MoistureSetpointDialog* owner_;
     int mode_;
     KeypadEntry entry_;
+    std::function<void(uint16_t)> typed_;
+};
+
+class MoistureKeypad : public screen::Dialog {
+public:
+    MoistureKeypad(MoistureSetpointDialog* owner, int entryMode);
+    uint16_t value() const { return static_cast<const KeypadLogic&>(logic()).value(); }
 };
 
 // "MOISTURE SENSOR CALIBRATION - 13".
-class CalibrationDialog : public TemplateDialog {
+class CalibrationLogic : public screen::DialogLogic {
 public:
-    explicit CalibrationDialog(QWidget* parent);
+    using DialogLogic::DialogLogic;
+    void open() override;
     void command(int id) override;
+    void refresh() override;
+    screen::DrawList drawing() const override;
     int16_t working(Offset which) const { return working_[static_cast<int>(which)]; }
-    // The live readings: headings and the two sensors' moisture and temperature.
-    static screen::DrawList readings(const dryer::DryerState& s);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 
 private:
-    void showOffsets();
     std::array<int16_t, kOffsetCount> working_{};
 };
 
+class CalibrationDialog : public screen::Dialog {
+public:
+    explicit CalibrationDialog(QWidget* parent);
+    int16_t working(Offset which) const { return static_cast<const CalibrationLogic&>(logic()).working(which); }
+    // The live readings: headings and the two sensors' moisture and temperature.
+    static screen::DrawList readings(const dryer::DryerState& s);
+};
+
 // "UNLOAD BUSHELS SETUP SCREEN - 17".
-class BushelsDialog : public TemplateDialog {
+class BushelsLogic : public screen::DialogLogic {
+public:
+    using DialogLogic::DialogLogic;
+    void open() override;
+    void command(int id) override;
+    void refresh() override;
+};
+
+class BushelsDialog : public screen::Dialog {
 public:
     explicit BushelsDialog(QWidget* parent);
-    void command(int id) override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 };
 
 // "BRACKETED 5 SPEED MOISTURE CONTROL SETUP - 23".
-class BracketDialog : public TemplateDialog {
+class BracketLogic : public screen::DialogLogic {
 public:
-    explicit BracketDialog(QWidget* parent);
+    using DialogLogic::DialogLogic;
+    void open() override;
     void command(int id) override;
-    static Pair& selectedPair();
-    bool moistureMode() const;
+    void refresh() override { showTexts(); }
     // What the dialog draws besides its controls: the marks of the selected pair.
-    screen::DrawList marks() const;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
+    screen::DrawList drawing() const override;
+    bool moistureMode() const;
 
 private:
     void showTexts();
     bool changed_ = false;
+};
+
+class BracketDialog : public screen::Dialog {
+public:
+    explicit BracketDialog(QWidget* parent);
+    static Pair& selectedPair();
+    bool moistureMode() const { return static_cast<const BracketLogic&>(logic()).moistureMode(); }
+    screen::DrawList marks() const { return logic().drawing(); }
 };
 
 // Run modally; return how the dialog closed.

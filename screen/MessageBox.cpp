@@ -19,14 +19,44 @@ QString standardButtonText(int standardButton)
     return {};
 }
 
-QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
-                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+QMessageBox::StandardButton ask(QWidget* parent, const Question& q)
 {
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
+    QMessageBox box(q.icon, q.caption, q.text, q.buttons, parent);
+    box.setObjectName(q.name.isEmpty() ? q.caption.trimmed() : q.name);
     box.setWindowModality(Qt::ApplicationModal);
     platform::makePanelDialog(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
+                                       QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    return ask(parent, {caption, text, buttons, icon, QStringLiteral("MessageBox")});
+}
+
+QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec)
+    : DialogLogic(s, host), spec_(std::move(spec))
+{
+}
+
+void QuestionLogic::refresh()
+{
+    setCaption(spec_.caption());
+    label(spec_.question, spec_.text());
+    label(spec_.yes, textOr(134, "Yes"));
+    label(spec_.no, textOr(135, "No"));
+    label(spec_.cancel, textOr(10, "CANCEL"));
+}
+
+void QuestionLogic::command(int id)
+{
+    if (id == spec_.yes) {
+        if (spec_.onYes && !spec_.onYes())
+            return;
+    } else if (id != spec_.no && id != spec_.cancel) {
+        return;
+    }
+    finish(id);
 }
 
 } // namespace screen

@@ -1,10 +1,20 @@
 #pragma once
-// Message boxes with the program's fixed captions. They are modal and run a nested
+// The program's one question dialog and message box. They are modal and run a nested
 // event loop, in which the timers keep firing, as on the panel.
+#include "Dialog.h"
+#include "Question.h"
+
 #include <QMessageBox>
+#include <QString>
+
+#include <functional>
 
 namespace screen {
 
+// Every box of the program goes through here; returns the button pressed.
+QMessageBox::StandardButton ask(QWidget* parent, const Question& q);
+
+// A box named "MessageBox" (the boxes of the program's fixed captions).
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, const QString& caption,
                                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
 
@@ -12,5 +22,26 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
 // RETRY 524); empty for the others (OK) and where the card has none. The shell hands
 // it to platform::setStandardButtonTexts.
 QString standardButtonText(int standardButton);
+
+// The one question dialog of a template: a question above Yes, No and CANCEL (the
+// card's texts 134, 135 and 10). Yes does the change; No and CANCEL leave.
+struct QuestionSpec {
+    int yes, no, cancel, question; // control ids
+    std::function<QString()> caption;
+    std::function<QString()> text;
+    // Returns false to keep the dialog open.
+    std::function<bool()> onYes;
+};
+
+class QuestionLogic : public DialogLogic {
+public:
+    QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec);
+    void open() override {}
+    void command(int id) override;
+    void refresh() override;
+
+private:
+    QuestionSpec spec_;
+};
 
 } // namespace screen

@@ -4,7 +4,6 @@
 #include "PanelDialog.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 
 namespace setup {
 
@@ -14,9 +13,9 @@ using namespace hardware;
 namespace {
 
 // A two-word box text that is too wide for its button goes on two lines.
-QString fitted(const QString& text, const QWidget* button)
+QString fitted(const QString& text, const QFont& font, int width)
 {
-    if (text.contains(QLatin1Char('\n')) || QFontMetrics(button->font()).horizontalAdvance(text) <= button->width() - 8)
+    if (text.contains(QLatin1Char('\n')) || QFontMetrics(font).horizontalAdvance(text) <= width - 8)
         return text;
     const int middle = static_cast<int>(text.size()) / 2;
     int best = -1;
@@ -30,20 +29,25 @@ QString fitted(const QString& text, const QWidget* button)
     return two;
 }
 
-// The template's buttons, with the labels they carry before the first paint.
-struct ButtonDef {
-    int id;
-    const char* label;
-    bool box;
-};
-constexpr ButtonDef kButtons[] = {
-    {id::modulesSelect, "SELECT", false},    {id::loadSelect, "SELECT", false},
-    {id::fuelSelect, "SELECT", false},       {id::fanHeaterSelect, "SELECT", false},
-    {id::lengthSelect, "SELECT", false},     {id::grainInverter, "Grain Inverter \nPresent", true},
-    {id::cycledSampler, "Cycled Sampler\nEnabled", true}, {id::acceptExit, "ACCEPT/EXIT", false},
+using K = screen::ControlKind;
+
+// The template's buttons, with the labels they carry before the first paint (the
+// groups and radios are drawn); the places are hardware::controlRect's.
+constexpr screen::ControlDef kControls[] = {
+    {id::modulesSelect, K::button, "SELECT", 0, 12, 76, 66, 17},
+    {id::loadSelect, K::button, "SELECT", 0, 98, 76, 66, 17},
+    {id::fuelSelect, K::button, "SELECT", 0, 184, 76, 66, 17},
+    {id::fanHeaterSelect, K::button, "SELECT", 0, 12, 178, 66, 17},
+    {id::lengthSelect, K::button, "SELECT", 0, 98, 178, 66, 17},
+    {id::grainInverter, K::toggle, "Grain Inverter \nPresent", 0, 262, 50, 84, 22},
+    {id::cycledSampler, K::toggle, "Cycled Sampler\nEnabled", 0, 262, 75, 84, 22},
+    {id::acceptExit, K::button, "ACCEPT/EXIT", 0, 135, 203, 80, 18},
 };
 
 } // namespace
+
+const screen::DialogTemplate kHardwareSetup{screen::dialogId::hardwareSetup, "DRYER HARDWARE SETUP - 05 ", 0, 350, 225,
+                                            kControls};
 
 std::function<void()>& hardwareSetupChangedHook()
 {
@@ -51,39 +55,32 @@ std::function<void()>& hardwareSetupChangedHook()
     return hook;
 }
 
-HardwareSetupDialog::HardwareSetupDialog(QWidget* parent)
-    : SetupDialog(parent, screen::dialogId::hardwareSetup, "DRYER HARDWARE SETUP - 05 ", QSize(350, 225), 0),
-      family_(familyOf(dryer::dryerState().u8(off::dryerType225)))
+HardwareSetupLogic::HardwareSetupLogic(dryer::DryerState& s, screen::DialogHost& host)
+    : DialogLogic(s, host), family_(familyOf(s.u8(off::dryerType225)))
 {
-    hardware::open(dryer::dryerState());
-    for (const ButtonDef& b : kButtons) {
-        QAbstractButton* w = b.box ? static_cast<QAbstractButton*>(addBox(b.id, b.label, QRect()))
-                                   : addButton(b.id, b.label, QRect());
-        w->setGeometry(platform::belowCaption(controlRect(b.id)));
-    }
-    refreshTexts();
 }
 
-void HardwareSetupDialog::refreshTexts()
+void HardwareSetupLogic::open() { hardware::open(s_); }
+
+void HardwareSetupLogic::refresh()
 {
-    view_ = view(dryer::dryerState(), family_);
-    setWindowTitle(view_.caption);
+    view_ = hardware::view(s_, family_);
+    setCaption(view_.caption);
+    const QFont font = screen::fontFor(screen::tahoma(13, 700));
     for (const Control& c : view_.controls) {
         if (c.kind != Kind::button)
             continue;
-        auto* b = button(c.id);
-        if (!b)
-            continue;
-        b->setText(b->isCheckable() ? fitted(c.text, b) : c.text);
-        if (b->isCheckable())
-            b->setChecked(c.checked);
-        b->setVisible(c.visible);
+        const bool box = c.id == id::grainInverter || c.id == id::cycledSampler;
+        label(c.id, box ? fitted(c.text, font, controlRect(c.id).width()) : c.text);
+        if (box)
+            check(c.id, c.checked);
+        show({c.id}, c.visible);
     }
 }
 
-void HardwareSetupDialog::command(int controlId)
+void HardwareSetupLogic::command(int controlId)
 {
-    auto& s = dryer::dryerState();
+    auto& s = s_;
     switch (controlId) {
     case id::modulesSelect:
         select(s, Select::modules);
@@ -105,26 +102,29 @@ void HardwareSetupDialog::command(int controlId)
         break;
     case id::cycledSampler:
         if (cycledSamplerPressed(s))
-            screen::openDialog(screen::dialogId::cycledSampler, this);
+            host_.openChild(screen::dialogId::cycledSampler);
         break;
     case id::acceptExit:
         if (hardwareSetupChangedHook())
             hardwareSetupChangedHook()();
         hardware::accept(s);
-        done(id::acceptExit);
+        finish(id::acceptExit);
         return;
     default:
         return;
     }
-    refreshTexts();
-    update();
 }
 
-void HardwareSetupDialog::paintEvent(QPaintEvent* e)
+HardwareSetupDialog::HardwareSetupDialog(QWidget* parent)
+    : Dialog(parent, kHardwareSetup, [](dryer::DryerState& s, screen::DialogHost& h) {
+          return std::make_unique<HardwareSetupLogic>(s, h);
+      })
 {
-    SetupDialog::paintEvent(e);
-    QPainter p(this);
-    screen::paint(p, drawing(view_), platform::clientRect(this));
+}
+
+const HardwareSetupLogic& HardwareSetupDialog::logic() const
+{
+    return static_cast<const HardwareSetupLogic&>(Dialog::logic());
 }
 
 int openHardwareSetup(QWidget* owner)

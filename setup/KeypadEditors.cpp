@@ -1,5 +1,7 @@
 #include "KeypadEditors.h"
 
+#include "MessageBox.h"
+
 #include "Helpers.h"
 #include "Palette.h"
 #include "PanelDialog.h"
@@ -106,11 +108,8 @@ void KeypadDialog::createKeys(const KeyDef* defs, int count)
 
 void KeypadDialog::warnOutOfRange()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WARNING!"), QStringLiteral("The value entered is out of range."),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("WARNING!"));
-    platform::makePanelDialog(&box);
-    box.exec();
+    screen::ask(this, {QStringLiteral("WARNING!"), QStringLiteral("The value entered is out of range."), QMessageBox::Ok,
+                       QMessageBox::NoIcon, QStringLiteral("WARNING!")});
 }
 
 void KeypadDialog::valueChanged()

@@ -2,6 +2,7 @@
 // The edit requests through which every screen hands a value to the keypad editors,
 // and the editors' key rules. No widgets here: the dialogs only call these.
 #include "DryerState.h"
+#include "EditRequests.h"
 
 #include <QString>
 
@@ -10,32 +11,8 @@
 
 namespace setup {
 
-// A timer of two fields shown left and right of a colon; the left field is the unit
-// worth 60 right units (minutes and seconds, or hours and minutes).
-struct TimerEditRequest {
-    int rightDigits = 0; // 0..2
-    int leftDigits = 0;  // 0..3
-    uint8_t rightValue = 0;
-    uint8_t leftValue = 0;
-    uint8_t leftMax = 0, leftDefault = 0, leftMin = 0;
-    uint8_t rightMax = 0, rightDefault = 0, rightMin = 0;
-    int rightTarget = -1; // pending-image offsets that receive the accepted fields
-    int leftTarget = -1;
-    dryer::Item pendingFlag = dryer::kItemCount; // raised after a successful ACCEPT
-    uint8_t firstKeyFlag = 0; // one flag for both fields
-};
-
-// One temperature, in degrees F in the request.
-struct TemperatureEditRequest {
-    int digits = 0; // 0..2
-    // Signed, as the dryer's temperatures are: a setpoint below 32 F is below 0 C.
-    int16_t value = 0;
-    uint16_t max = 0, min = 0;
-    uint16_t defaultValue = 0;
-    uint8_t firstKeyFlag = 0;
-    int target = -1; // pending-image offset of the low byte of the accepted value
-    dryer::Item pendingFlag = dryer::kItemCount;
-};
+using screen::TemperatureEditRequest;
+using screen::TimerEditRequest;
 
 // --- Timer editor keys -------------------------------------------------------------
 enum class TimerField : uint8_t { left, right };

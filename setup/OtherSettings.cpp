@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Helpers.h"
+#include "MessageBox.h"
 #include "Text.h"
 
 #include <QApplication>
@@ -58,114 +59,114 @@ void repaintEveryScreen()
 
 // ---- the two questions --------------------------------------------------------------
 
-QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, const char* caption, int width, Ids ids)
-    : SetupDialog(parent, dialogId, caption, QSize(width, 90), ids.cancel), ids_(ids)
-{
-    addText(ids.question, "", QRect(7, 7, width - 14, 42));
-    const int step = (width - 70) / 3;
-    addButton(ids.yes, "Yes", QRect(20, 60, 70, 22));
-    addButton(ids.no, "No", QRect(20 + step, 60, 70, 22));
-    addButton(ids.cancel, "CANCEL", QRect(20 + 2 * step, 60, 70, 22));
-}
+using K = screen::ControlKind;
 
-void QuestionDialog::refreshTexts()
-{
-    setWindowTitle(caption());
-    setLabel(ids_.question, question());
-    setLabel(ids_.yes, textOr(134, "Yes"));
-    setLabel(ids_.no, textOr(135, "No"));
-    setLabel(ids_.cancel, textOr(10, "CANCEL"));
-}
+namespace {
 
-void QuestionDialog::command(int id)
-{
-    if (id == ids_.yes)
-        yes();
-    else if (id != ids_.no && id != ids_.cancel)
-        return;
-    done(id);
-}
+constexpr screen::ControlDef kUnitsControls[] = {
+    {unitsId::question, K::text, "", 0, 7, 7, 294, 42},
+    {unitsId::yes, K::button, "Yes", 0, 20, 60, 70, 22},
+    {unitsId::no, K::button, "No", 0, 99, 60, 70, 22},
+    {unitsId::cancel, K::button, "CANCEL", 0, 178, 60, 70, 22},
+};
+
+constexpr screen::ControlDef kReverseControls[] = {
+    {reverseId::question, K::text, "", 0, 7, 7, 291, 42},
+    {reverseId::yes, K::button, "Yes", 0, 20, 60, 70, 22},
+    {reverseId::no, K::button, "No", 0, 98, 60, 70, 22},
+    {reverseId::cancel, K::button, "CANCEL", 0, 176, 60, 70, 22},
+};
+
+constexpr screen::ControlDef kUserSettingsControls[] = {
+    {userSettingsId::line1, K::text, "", 0, 7, 6, 331, 18},
+    {userSettingsId::line2, K::text, "", 0, 7, 26, 331, 18},
+    {userSettingsId::save, K::button, "SAVE SETTINGS", 0, 10, 54, 110, 24},
+    {userSettingsId::restore, K::button, "RESTORE SETTINGS", 0, 126, 54, 110, 24},
+    {userSettingsId::cancel, K::button, "CANCEL", 0, 255, 54, 80, 24},
+};
+
+} // namespace
+
+const screen::DialogTemplate kUnitsQuestion{screen::dialogId::units, "Switch to SI units of Measure", 0, 308, 90,
+                                            kUnitsControls, 0, unitsId::cancel};
+const screen::DialogTemplate kMeteringRollReverseQuestion{screen::dialogId::meteringRollReverse,
+                                                          "METERING ROLL REVERSE OPTION", 0, 305, 90, kReverseControls,
+                                                          0, reverseId::cancel};
+const screen::DialogTemplate kUserSettings{screen::dialogId::userSettings, "USER SETTINGS - 20", 0, 345, 86,
+                                           kUserSettingsControls, 0, userSettingsId::cancel};
 
 // ---- units, 597 ------------------------------------------------------------------
 
-UnitsDialog::UnitsDialog(QWidget* parent)
-    : QuestionDialog(parent, screen::dialogId::units, "Switch to SI units of Measure", 308,
-                     {unitsId::yes, unitsId::no, unitsId::cancel, unitsId::question})
+std::unique_ptr<screen::DialogLogic> unitsLogic(dryer::DryerState& s, screen::DialogHost& host)
 {
-    refreshTexts();
+    screen::QuestionSpec spec{unitsId::yes, unitsId::no, unitsId::cancel, unitsId::question, {}, {}, {}};
+    spec.caption = [] {
+        return siShown() ? textOr(136, "Switch to US units of Measure") : textOr(132, "Switch to SI units of Measure");
+    };
+    spec.text = [] { return siShown() ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?"); };
+    spec.onYes = [&s] {
+        switchUnits(s, dryer::decoderState());
+        // Temperatures show in the new units at once, before the dryer confirms.
+        repaintEveryScreen();
+        return true;
+    };
+    return std::make_unique<screen::QuestionLogic>(s, host, std::move(spec));
 }
 
-QString UnitsDialog::caption() const
-{
-    return siShown() ? textOr(136, "Switch to US units of Measure") : textOr(132, "Switch to SI units of Measure");
-}
-
-QString UnitsDialog::question() const
-{
-    return siShown() ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?");
-}
-
-void UnitsDialog::yes()
-{
-    switchUnits(dryer::dryerState(), dryer::decoderState());
-    // Temperatures show in the new units at once, before the dryer confirms.
-    repaintEveryScreen();
-}
+UnitsDialog::UnitsDialog(QWidget* parent) : Dialog(parent, kUnitsQuestion, unitsLogic) {}
 
 // ---- metering roll reverse, 598 ---------------------------------------------------
 
+std::unique_ptr<screen::DialogLogic> meteringRollReverseLogic(dryer::DryerState& s, screen::DialogHost& host)
+{
+    screen::QuestionSpec spec{reverseId::yes, reverseId::no, reverseId::cancel, reverseId::question, {}, {}, {}};
+    spec.caption = [] { return textOr(138, "METERING ROLL REVERSE OPTION"); };
+    spec.text = [&s] {
+        // The question follows what the dryer reports, not a change on its way.
+        const bool on = (s.u8(off::optionBits49) & kReverseBit) != 0;
+        return on ? textOr(140, "Turn the metering roll reverse option OFF?")
+                  : textOr(139, "Turn the metering roll reverse option ON?");
+    };
+    spec.onYes = [&s] {
+        switchMeteringRollReverse(s);
+        return true;
+    };
+    return std::make_unique<screen::QuestionLogic>(s, host, std::move(spec));
+}
+
 MeteringRollReverseDialog::MeteringRollReverseDialog(QWidget* parent)
-    : QuestionDialog(parent, screen::dialogId::meteringRollReverse, "METERING ROLL REVERSE OPTION", 305,
-                     {reverseId::yes, reverseId::no, reverseId::cancel, reverseId::question})
+    : Dialog(parent, kMeteringRollReverseQuestion, meteringRollReverseLogic)
 {
-    refreshTexts();
 }
-
-QString MeteringRollReverseDialog::caption() const { return textOr(138, "METERING ROLL REVERSE OPTION"); }
-
-QString MeteringRollReverseDialog::question() const
-{
-    // The question follows what the dryer reports, not a change on its way.
-    const bool on = (dryer::dryerState().u8(off::optionBits49) & kReverseBit) != 0;
-    return on ? textOr(140, "Turn the metering roll reverse option OFF?")
-              : textOr(139, "Turn the metering roll reverse option ON?");
-}
-
-void MeteringRollReverseDialog::yes() { switchMeteringRollReverse(dryer::dryerState()); }
 
 // ---- user settings, 479 -----------------------------------------------------------
 
 UserSettingsDialog::UserSettingsDialog(QWidget* parent)
-    : SetupDialog(parent, screen::dialogId::userSettings, "USER SETTINGS - 20", QSize(345, 86), userSettingsId::cancel)
+    : Dialog(parent, kUserSettings,
+             [](dryer::DryerState& s, screen::DialogHost& h) { return std::make_unique<UserSettingsLogic>(s, h); })
 {
-    addText(userSettingsId::line1, "", QRect(7, 6, 331, 18));
-    addText(userSettingsId::line2, "", QRect(7, 26, 331, 18));
-    addButton(userSettingsId::save, "SAVE SETTINGS", QRect(10, 54, 110, 24));
-    addButton(userSettingsId::restore, "RESTORE SETTINGS", QRect(126, 54, 110, 24));
-    addButton(userSettingsId::cancel, "CANCEL", QRect(255, 54, 80, 24));
-    refreshTexts();
 }
 
-void UserSettingsDialog::refreshTexts()
+void UserSettingsLogic::refresh()
 {
-    setWindowTitle(textOr(215, "USER SETTINGS - 20"));
-    setLabel(userSettingsId::line1, text::fetchText(216));
-    setLabel(userSettingsId::line2, text::fetchText(217));
-    setLabel(userSettingsId::save, textOr(218, "SAVE SETTINGS"));
-    setLabel(userSettingsId::restore, textOr(219, "RESTORE SETTINGS"));
-    setLabel(userSettingsId::cancel, textOr(10, "CANCEL"));
+    setCaption(textOr(215, "USER SETTINGS - 20"));
+    label(userSettingsId::line1, text::fetchText(216));
+    label(userSettingsId::line2, text::fetchText(217));
+    label(userSettingsId::save, textOr(218, "SAVE SETTINGS"));
+    label(userSettingsId::restore, textOr(219, "RESTORE SETTINGS"));
+    label(userSettingsId::cancel, textOr(10, "CANCEL"));
 }
 
-void UserSettingsDialog::command(int id)
+void UserSettingsLogic::command(int id)
 {
     // The dryer does the saving or restoring; the terminal only asks for it.
     if (id == userSettingsId::save)
-        requestUserSettings(dryer::dryerState(), UserSettingsRequest::save);
+        requestUserSettings(s_, UserSettingsRequest::save);
     else if (id == userSettingsId::restore)
-        requestUserSettings(dryer::dryerState(), UserSettingsRequest::restore);
+        requestUserSettings(s_, UserSettingsRequest::restore);
     else if (id != userSettingsId::cancel)
         return;
-    done(id);
+    finish(id);
 }
 
 int openUnitsDialog(QWidget* owner)

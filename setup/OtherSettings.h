@@ -2,9 +2,10 @@
 // Three small confirmations of the extended setup menu: the units of measure (dialog
 // 597), the metering roll reverse option (598) and the saving or restoring of the
 // dryer's own settings (479). Each changes one bit and queues its item.
-#include "SetupDialog.h"
-
+#include "Dialog.h"
 #include "DryerState.h"
+
+#include <memory>
 
 namespace setup {
 
@@ -40,56 +41,39 @@ namespace userSettingsId {
 constexpr int save = 2, restore = 3, cancel = 1287, line1 = 1390, line2 = 1391;
 }
 
-// A question with Yes, No and CANCEL; Yes does the dialog's change.
-class QuestionDialog : public SetupDialog {
-public:
-    struct Ids {
-        int yes, no, cancel, question;
-    };
-    void command(int id) override;
-
-protected:
-    QuestionDialog(QWidget* parent, int dialogId, const char* caption, int width, Ids ids);
-    virtual void yes() = 0;
-    virtual QString caption() const = 0;
-    virtual QString question() const = 0;
-    void refreshTexts() override;
-
-private:
-    Ids ids_;
-};
+// Yes/No/CANCEL questions on the one question dialog (screen::QuestionLogic); Yes
+// does the dialog's change.
 
 // "Switch to SI units of Measure" (597).
-class UnitsDialog : public QuestionDialog {
+class UnitsDialog : public screen::Dialog {
 public:
     explicit UnitsDialog(QWidget* parent);
-
-protected:
-    void yes() override;
-    QString caption() const override;
-    QString question() const override;
 };
 
 // "METERING ROLL REVERSE OPTION" (598).
-class MeteringRollReverseDialog : public QuestionDialog {
+class MeteringRollReverseDialog : public screen::Dialog {
 public:
     explicit MeteringRollReverseDialog(QWidget* parent);
-
-protected:
-    void yes() override;
-    QString caption() const override;
-    QString question() const override;
 };
 
 // "USER SETTINGS - 20" (479).
-class UserSettingsDialog : public SetupDialog {
+class UserSettingsLogic : public screen::DialogLogic {
+public:
+    using DialogLogic::DialogLogic;
+    void open() override {}
+    void command(int id) override;
+    void refresh() override;
+};
+
+class UserSettingsDialog : public screen::Dialog {
 public:
     explicit UserSettingsDialog(QWidget* parent);
-    void command(int id) override;
-
-protected:
-    void refreshTexts() override;
 };
+
+extern const screen::DialogTemplate kUnitsQuestion, kMeteringRollReverseQuestion, kUserSettings;
+// The two questions' logics, as their dialogs run them.
+std::unique_ptr<screen::DialogLogic> unitsLogic(dryer::DryerState& s, screen::DialogHost& host);
+std::unique_ptr<screen::DialogLogic> meteringRollReverseLogic(dryer::DryerState& s, screen::DialogHost& host);
 
 // Modal; each returns the id of the button that closed the dialog.
 int openUnitsDialog(QWidget* owner);

@@ -7,7 +7,7 @@
 #include "DryerState.h"
 #include "LogFiles.h"
 #include "LogPreferences.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 #include "LogSteps.h"
 #include "VolumeRoot.h"
 

@@ -6,7 +6,7 @@
 #include "Bridge.h"
 #include "LogDialogs.h"
 #include "Publisher.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <QApplication>
 #include <QDialog>

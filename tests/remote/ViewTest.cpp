@@ -3,7 +3,7 @@
 #include "View.h"
 
 #include "LogDialogs.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include "DryerState.h"
 #include "HttpClient.h"

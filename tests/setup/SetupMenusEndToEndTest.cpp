@@ -200,6 +200,6 @@ TEST_F(SetupEndToEnd, MeteringRollReverseFollowsTheDryer)
         auto* q = w->findChild<QLabel*>(QString::number(setup::reverseId::question));
         ASSERT_NE(q, nullptr);
         EXPECT_TRUE(q->text().endsWith(QStringLiteral("OFF?"))) << q->text().toStdString();
-        touch(dynamic_cast<setup::SetupDialog*>(w)->button(setup::reverseId::no));
+        touch(dynamic_cast<screen::Dialog*>(w)->button(setup::reverseId::no));
     });
 }

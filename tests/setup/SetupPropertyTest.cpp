@@ -137,7 +137,7 @@ TEST_F(Property, SmallDialogsQueueOnlyTheirItem)
     for (int run = 0; run < 150; ++run) {
         randomState(rng);
         const int kind = run % 3;
-        std::unique_ptr<SetupDialog> d;
+        std::unique_ptr<screen::Dialog> d;
         int ids[3];
         dryer::Item item;
         if (kind == 0) {

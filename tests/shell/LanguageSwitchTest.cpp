@@ -14,7 +14,7 @@
 #include "TextServicesInternal.h"
 #include "WarningWindow.h"
 #include "MessageBox.h"
-#include "TemplateDialog.h"
+#include "Dialog.h"
 
 #include <QAbstractButton>
 #include <QLabel>
