@@ -1,8 +1,8 @@
-#include "BootSession.h"
+#include "bootloader/BootSession.h"
 
-#include "NodeMessages.h"
-#include "ProgramFiles.h"
-#include "SerialPort.h"
+#include "bootloader/NodeMessages.h"
+#include "bootloader/ProgramFiles.h"
+#include "platform/SerialPort.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // The boot loader's work on the 50 ms tick: the network scan and the firmware upload,
 // one request at a time, with their time-outs, retries and messages. No widgets: the
 // lists it writes and the message boxes it raises are handed in.
-#include "HexImage.h"
-#include "Protocol.h"
-#include "ScanTable.h"
+#include "bootloader/HexImage.h"
+#include "bootloader/Protocol.h"
+#include "bootloader/ScanTable.h"
 
 #include <functional>
 #include <string>

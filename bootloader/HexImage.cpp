@@ -1,4 +1,4 @@
-#include "HexImage.h"
+#include "bootloader/HexImage.h"
 
 #include <algorithm>
 #include <array>

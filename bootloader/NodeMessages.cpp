@@ -1,4 +1,4 @@
-#include "NodeMessages.h"
+#include "bootloader/NodeMessages.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "ProgramFiles.h"
+#include "bootloader/ProgramFiles.h"
 
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "Protocol.h"
+#include "bootloader/Protocol.h"
 
-#include "Crc16.h"
-#include "SerialPort.h"
+#include "link/Crc16.h"
+#include "platform/SerialPort.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Bootloader: scans the dryer's node network, uploads firmware to its nodes and hands
 // over to the terminal program.
-#include "BootWindow.h"
-#include "ScanTable.h"
-#include "VolumeRoot.h"
+#include "bootloader/ui/BootWindow.h"
+#include "bootloader/ScanTable.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QFontDatabase>

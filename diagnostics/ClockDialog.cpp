@@ -1,8 +1,8 @@
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "Helpers.h"
-#include "Link.h"
-#include "PanelDialog.h"
+#include "screen/Helpers.h"
+#include "link/Link.h"
+#include "platform/PanelDialog.h"
 
 #include <QMessageBox>
 

@@ -6,8 +6,8 @@
 //
 // Each runs modally over its owner and returns the id of the button that ended it.
 // installDiagnostics() registers the ones other folders open by template id.
-#include "DiagnosticsRules.h"
-#include "Dialog.h"
+#include "diagnostics/DiagnosticsRules.h"
+#include "screen/Dialog.h"
 
 #include <atomic>
 #include <cstdint>

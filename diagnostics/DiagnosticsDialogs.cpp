@@ -1,7 +1,7 @@
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "Dialogs.h"
-#include "Helpers.h"
+#include "screen/Dialogs.h"
+#include "screen/Helpers.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
-#include "DiagnosticsRules.h"
+#include "diagnostics/DiagnosticsRules.h"
 
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
 namespace diagnostics {
 

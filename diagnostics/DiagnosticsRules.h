@@ -3,8 +3,8 @@
 // what its buttons change, the light outputs and switch inputs by bit, the output
 // voltage steps, the clock entry and the small questions. The dialogs call these and
 // only draw what they return.
-#include "Clock.h"
-#include "DryerState.h"
+#include "platform/Clock.h"
+#include "link/DryerState.h"
 
 #include <QString>
 

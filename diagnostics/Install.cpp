@@ -1,6 +1,6 @@
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 namespace diagnostics {
 

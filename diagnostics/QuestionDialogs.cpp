@@ -1,7 +1,7 @@
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "DryerState.h"
-#include "Helpers.h"
+#include "link/DryerState.h"
+#include "screen/Helpers.h"
 
 #include <memory>
 

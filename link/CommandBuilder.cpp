@@ -1,6 +1,6 @@
-#include "CommandBuilder.h"
+#include "link/CommandBuilder.h"
 
-#include "Crc16.h"
+#include "link/Crc16.h"
 
 #include <algorithm>
 

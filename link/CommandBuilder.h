@@ -1,7 +1,7 @@
 #pragma once
 // The command builder: packs every raised command item into the reply frame, in the
 // order of the item table, up to the size limit. And the two fixed frames.
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Decoder.h"
+#include "link/Decoder.h"
 
-#include "CommandBuilder.h"
+#include "link/CommandBuilder.h"
 
 #include <array>
 

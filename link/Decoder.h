@@ -3,8 +3,8 @@
 // check, copies what changed into the status image, confirms pending writes the
 // frame echoes, derives the terminal's own values and returns what the
 // user-interface thread has to do about it.
-#include "DryerState.h"
-#include "Effects.h"
+#include "link/DryerState.h"
+#include "link/Effects.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <chrono>
 

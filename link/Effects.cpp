@@ -1,4 +1,4 @@
-#include "Effects.h"
+#include "link/Effects.h"
 
 namespace dryer {
 

@@ -1,7 +1,7 @@
-#include "FrameText.h"
+#include "link/FrameText.h"
 
-#include "Crc16.h"
-#include "DryerState.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
 
 #include <cstdio>
 #include <ctime>

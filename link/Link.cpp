@@ -1,9 +1,9 @@
-#include "Link.h"
+#include "link/Link.h"
 
-#include "AutoResetEvent.h"
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "LinkMonitor.h"
+#include "platform/AutoResetEvent.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "link/LinkMonitor.h"
 
 #include <atomic>
 #include <mutex>

@@ -2,12 +2,12 @@
 // The dryer link: the link thread that owns the serial port and runs one cycle per
 // wake-up (read, accept, decode, build, purge, write), and the operations the
 // user-interface ticks call.
-#include "Decoder.h"
-#include "DryerState.h"
-#include "Effects.h"
+#include "link/Decoder.h"
+#include "link/DryerState.h"
+#include "link/Effects.h"
 
-#include "Clock.h"
-#include "SerialPort.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
 
 #include <cstddef>
 #include <cstdint>

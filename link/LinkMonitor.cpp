@@ -1,6 +1,6 @@
-#include "LinkMonitor.h"
+#include "link/LinkMonitor.h"
 
-#include "FrameText.h"
+#include "link/FrameText.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Units.h"
+#include "link/Units.h"
 
 namespace dryer {
 

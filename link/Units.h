@@ -1,7 +1,7 @@
 #pragma once
 // Temperatures as the screens show them: kept and sent in whole degrees F, shown in
 // degrees C while siUnits is set.
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <cstdint>
 #include <string>

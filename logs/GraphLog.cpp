@@ -1,11 +1,11 @@
-#include "GraphLog.h"
+#include "logs/GraphLog.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LogOpen.h"
+#include "logs/LogOpen.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // The graph log: a ring of two files of 18-byte records in "\Hard Disk\GraphDataLog",
 // one record every 10 s while the dryer runs, and what the graph screen makes of it:
 // a window of 1, 2, 4 or 8 hours, averaged into 360 points per trace and scaled.
-#include "LogFiles.h"
+#include "logs/LogFiles.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "LogCopy.h"
+#include "logs/LogCopy.h"
 
-#include "LogFiles.h"
-#include "LogOpen.h"
-#include "LongTermLog.h"
-#include "UsbStick.h"
+#include "logs/LogFiles.h"
+#include "logs/LogOpen.h"
+#include "logs/LongTermLog.h"
+#include "logs/UsbStick.h"
 
 #include <cerrno>
 #include <cstdio>

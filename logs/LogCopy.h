@@ -2,8 +2,8 @@
 // The long-term log's copy on the USB stick, under a dated name. The copy is written
 // under a temporary name, flushed, read back and compared, and only then given its
 // name, so a stick pulled halfway or a full one never shows a copy that looks whole.
-#include "Clock.h"
-#include "UsbStick.h"
+#include "platform/Clock.h"
+#include "logs/UsbStick.h"
 
 #include <string>
 

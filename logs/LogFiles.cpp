@@ -1,9 +1,9 @@
-#include "LogFiles.h"
+#include "logs/LogFiles.h"
 
-#include "DurableFile.h"
-#include "LogOpen.h"
-#include "LogSync.h"
-#include "SafeFile.h"
+#include "platform/DurableFile.h"
+#include "logs/LogOpen.h"
+#include "logs/LogSync.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 // the file system's time stands in only for a name that does not read as a date. A
 // reader counts whole records from the start of a file, so a record torn by a power
 // cut never shifts the others, and the writer cuts such a tail off before it appends.
-#include "Clock.h"
-#include "LogRecord.h"
+#include "platform/Clock.h"
+#include "logs/LogRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "LogOpen.h"
+#include "logs/LogOpen.h"
 
-#include "SafeFile.h"
-#include "VolumeRoot.h"
+#include "platform/SafeFile.h"
+#include "platform/VolumeRoot.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // append to, cut or copy a file anywhere the terminal may write or read. Whatever
 // else sits where a log belongs is left alone, not deleted, and said once on the
 // standard error.
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "LogRecord.h"
+#include "logs/LogRecord.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 namespace logs {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The 18-byte record of the short-term and graph logs, and the values of a long-term
 // log line, taken from DryerState and the terminal's local clock.
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <array>
 #include <cstddef>

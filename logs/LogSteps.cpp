@@ -1,13 +1,13 @@
-#include "LogSteps.h"
+#include "logs/LogSteps.h"
 
-#include "GraphLog.h"
-#include "LogFiles.h"
-#include "LogSync.h"
-#include "StorageTrouble.h"
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
+#include "logs/GraphLog.h"
+#include "logs/LogFiles.h"
+#include "logs/LogSync.h"
+#include "platform/StorageTrouble.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <cerrno>
 

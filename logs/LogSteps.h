@@ -2,8 +2,8 @@
 // The logging steps of the one-second tick and the state they keep: the long-term
 // log every 12 ticks, `loggingActive`, the short-term log every sample time and the
 // graph log every 10 s of operation, and the status chart's `chartScrolled`.
-#include "Clock.h"
-#include "LogRecord.h"
+#include "platform/Clock.h"
+#include "logs/LogRecord.h"
 
 #include <cstdint>
 

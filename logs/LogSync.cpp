@@ -1,9 +1,9 @@
-#include "LogSync.h"
+#include "logs/LogSync.h"
 
-#include "DurableFile.h"
-#include "GraphLog.h"
-#include "LongTermLog.h"
-#include "StorageTrouble.h"
+#include "platform/DurableFile.h"
+#include "logs/GraphLog.h"
+#include "logs/LongTermLog.h"
+#include "platform/StorageTrouble.h"
 
 #include <cerrno>
 

@@ -1,11 +1,11 @@
-#include "LongTermLog.h"
+#include "logs/LongTermLog.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
-#include "LogFiles.h"
-#include "LogOpen.h"
-#include "LogSync.h"
-#include "StorageTrouble.h"
+#include "logs/LogFiles.h"
+#include "logs/LogOpen.h"
+#include "logs/LogSync.h"
+#include "platform/StorageTrouble.h"
 
 #include <cerrno>
 #include <cmath>

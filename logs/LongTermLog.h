@@ -1,7 +1,7 @@
 #pragma once
 // The long-term log: "\Hard Disk\DataLog\LongTermDataLog.dat", one comma-separated line
 // every 12 s while the dryer runs and the logger is on, up to 5,242,880 bytes.
-#include "LogRecord.h"
+#include "logs/LogRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "ShortTermLog.h"
+#include "logs/ShortTermLog.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
-#include "LogOpen.h"
+#include "logs/LogOpen.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // The short-term 24-hour log: 18-byte records in at most two files of 144 records in
 // "ShortTermDataLog" under the storage root, one record per sample time while the
 // dryer runs. The status chart pages through it.
-#include "LogFiles.h"
+#include "logs/LogFiles.h"
 
 #include <cstdint>
 #include <string>

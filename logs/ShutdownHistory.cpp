@@ -1,9 +1,9 @@
-#include "ShutdownHistory.h"
+#include "logs/ShutdownHistory.h"
 
-#include "ShutdownWriter.h"
-#include "Text.h"
-#include "UsbStick.h"
-#include "VolumeRoot.h"
+#include "logs/ShutdownWriter.h"
+#include "text/Text.h"
+#include "logs/UsbStick.h"
+#include "platform/VolumeRoot.h"
 
 #include <sqlite3.h>
 

@@ -6,9 +6,9 @@
 // which commits records in the order they came; they never wait for the disk. The
 // other calls work on the store directly, serialised with the writer by the store's
 // lock. No widget here: the dialogs put the rows on the screen.
-#include "Clock.h"
-#include "ShutdownStore.h"
-#include "UsbStick.h"
+#include "platform/Clock.h"
+#include "logs/ShutdownStore.h"
+#include "logs/UsbStick.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ShutdownStore.h"
+#include "logs/ShutdownStore.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <sqlite3.h>
 

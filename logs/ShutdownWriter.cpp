@@ -1,6 +1,6 @@
-#include "ShutdownWriter.h"
+#include "logs/ShutdownWriter.h"
 
-#include "StorageTrouble.h"
+#include "platform/StorageTrouble.h"
 
 #include <algorithm>
 #include <vector>

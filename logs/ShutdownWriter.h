@@ -5,7 +5,7 @@
 // arrive while a commit runs go into the next transaction together. A commit that
 // fails (full or read-only card) is retried with the same records later; none is
 // dropped while the program runs.
-#include "ShutdownStore.h"
+#include "logs/ShutdownStore.h"
 
 #include <atomic>
 #include <chrono>

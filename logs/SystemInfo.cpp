@@ -1,4 +1,4 @@
-#include "SystemInfo.h"
+#include "logs/SystemInfo.h"
 
 #include <cctype>
 #include <fstream>

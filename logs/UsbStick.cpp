@@ -1,6 +1,6 @@
-#include "UsbStick.h"
+#include "logs/UsbStick.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <cerrno>
 

@@ -1,14 +1,14 @@
-#include "GraphScreen.h"
+#include "logscreens/GraphScreen.h"
 
-#include "LogDialogs.h"
-#include "LogPreferences.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/LogPreferences.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "PictureButton.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "screen/PictureButton.h"
 
-#include "ButtonFaces.h"
-#include "Text.h"
+#include "text/ButtonFaces.h"
+#include "text/Text.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 // The graph screen: GRAPH_WINDOW with its six trace buttons, the history scroll bar
 // and the setup button, and its drawing child DRAW_GRAPH_WINDOW.
-#include "Draw.h"
-#include "GraphLog.h"
+#include "screen/Draw.h"
+#include "logs/GraphLog.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,28 +1,28 @@
-#include "LogDialogs.h"
+#include "logscreens/LogDialogs.h"
 
-#include "GraphScreen.h"
-#include "LogPreferences.h"
-#include "StatusChart.h"
+#include "logscreens/GraphScreen.h"
+#include "logscreens/LogPreferences.h"
+#include "logscreens/StatusChart.h"
 
-#include "Dialogs.h"
-#include "Draw.h"
-#include "Helpers.h"
-#include "MessageBox.h"
-#include "PanelDialog.h"
-#include "Palette.h"
-#include "WindowMetrics.h"
+#include "screen/Dialogs.h"
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "screen/MessageBox.h"
+#include "platform/PanelDialog.h"
+#include "screen/Palette.h"
+#include "platform/WindowMetrics.h"
 
-#include "DryerState.h"
-#include "LogCopy.h"
-#include "LogSteps.h"
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
-#include "SystemInfo.h"
-#include "UsbStick.h"
+#include "link/DryerState.h"
+#include "logs/LogCopy.h"
+#include "logs/LogSteps.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
+#include "logs/SystemInfo.h"
+#include "logs/UsbStick.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

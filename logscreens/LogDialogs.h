@@ -2,9 +2,9 @@
 // The log dialogs: data logger (258), sample time (245) with its clear question (604),
 // graph setup (196) and system information (440). Each is modal and opened by id
 // through screen::openDialog as well.
-#include "Dialogs.h"
-#include "Draw.h"
-#include "Dialog.h"
+#include "screen/Dialogs.h"
+#include "screen/Draw.h"
+#include "screen/Dialog.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "UsbStick.h"
+#include "logs/UsbStick.h"
 
 namespace dryer {
 class DryerState;

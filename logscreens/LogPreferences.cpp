@@ -1,6 +1,6 @@
-#include "LogPreferences.h"
+#include "logscreens/LogPreferences.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace logscreens {
 

@@ -1,18 +1,18 @@
-#include "LogScreens.h"
+#include "logscreens/LogScreens.h"
 
-#include "GraphScreen.h"
-#include "LogDialogs.h"
-#include "LogPreferences.h"
-#include "StatusChart.h"
+#include "logscreens/GraphScreen.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/LogPreferences.h"
+#include "logscreens/StatusChart.h"
 
-#include "Dialogs.h"
-#include "MessageBox.h"
+#include "screen/Dialogs.h"
+#include "screen/MessageBox.h"
 
-#include "DryerState.h"
-#include "LogFiles.h"
-#include "LogSteps.h"
+#include "link/DryerState.h"
+#include "logs/LogFiles.h"
+#include "logs/LogSteps.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 

@@ -1,15 +1,15 @@
-#include "StatusChart.h"
+#include "logscreens/StatusChart.h"
 
-#include "Dialogs.h"
-#include "Helpers.h"
-#include "LogDialogs.h"
-#include "LogPreferences.h"
-#include "Palette.h"
-#include "WindowMetrics.h"
+#include "screen/Dialogs.h"
+#include "screen/Helpers.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/LogPreferences.h"
+#include "screen/Palette.h"
+#include "platform/WindowMetrics.h"
 
-#include "DryerState.h"
-#include "LogSteps.h"
-#include "ShortTermLog.h"
+#include "link/DryerState.h"
+#include "logs/LogSteps.h"
+#include "logs/ShortTermLog.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 // The status chart (AVERAGE_VALUES_WINDOW): the newest samples of the short-term log,
 // eight rows at a time, with its sample-time button and the logging field.
-#include "Draw.h"
-#include "DrawnWindow.h"
-#include "LogRecord.h"
+#include "screen/Draw.h"
+#include "screen/DrawnWindow.h"
+#include "logs/LogRecord.h"
 
 #include <QImage>
 #include <QPushButton>

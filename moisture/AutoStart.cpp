@@ -1,22 +1,22 @@
-#include "AutoStart.h"
+#include "moisture/AutoStart.h"
 
-#include "HelpBox.h"
+#include "screen/HelpBox.h"
 
-#include "MoistureDialogs.h"
-#include "MoistureHooks.h"
+#include "moisture/MoistureDialogs.h"
+#include "moisture/MoistureHooks.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
-#include "ButtonFaces.h"
-#include "MessageBox.h"
-#include "ShutdownHistory.h"
-#include "PanelDialog.h"
-#include "Pictures.h"
-#include "ScreenHub.h"
-#include "SetpointScreens.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "text/ButtonFaces.h"
+#include "screen/MessageBox.h"
+#include "logs/ShutdownHistory.h"
+#include "platform/PanelDialog.h"
+#include "pictures/Pictures.h"
+#include "screen/ScreenHub.h"
+#include "setup/SetpointScreens.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
 #include <QLabel>
 #include <QPainter>

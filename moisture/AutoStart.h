@@ -2,13 +2,13 @@
 // Auto-start: the wizard window that picks the grain and the moisture values, the
 // question that starts or cancels the sequence (617), the status dialog with the
 // timeline (612), the switch requirements page (614) and the finished check.
-#include "AutoStartTimeline.h"
+#include "moisture/AutoStartTimeline.h"
 
-#include "Dialog.h"
-#include "MessageBox.h"
+#include "screen/Dialog.h"
+#include "screen/MessageBox.h"
 
-#include "PictureButton.h"
-#include "Pictures.h"
+#include "screen/PictureButton.h"
+#include "pictures/Pictures.h"
 
 #include <QAbstractButton>
 #include <QImage>

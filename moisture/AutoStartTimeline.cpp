@@ -1,7 +1,7 @@
-#include "AutoStartTimeline.h"
+#include "moisture/AutoStartTimeline.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // The auto-start timeline of the Auto-Start Status dialog (612): a bar per fan/heater
 // and one for the unload over the whole sequence, a time axis, and the cursor at the
 // elapsed time. Coordinates are the dialog's client area.
-#include "Draw.h"
+#include "screen/Draw.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QRect>
 #include <QRegion>

@@ -1,13 +1,13 @@
-#include "MoistureDialogs.h"
+#include "moisture/MoistureDialogs.h"
 
-#include "MoistureHooks.h"
+#include "moisture/MoistureHooks.h"
 
-#include "Helpers.h"
-#include "MessageBox.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/MessageBox.h"
+#include "screen/Palette.h"
 
-#include "PanelDialog.h"
-#include "Text.h"
+#include "platform/PanelDialog.h"
+#include "text/Text.h"
 
 #include <QLabel>
 

@@ -2,10 +2,10 @@
 // The moisture-control dialogs: the moisture setpoint (225) with its keypad (224),
 // the sensor calibration (223), the unload bushels setup (226) and the bracketed
 // five-speed control (435). Each edits pending values and queues command items.
-#include "MoistureRules.h"
+#include "moisture/MoistureRules.h"
 
-#include "Dialog.h"
-#include "Draw.h"
+#include "screen/Dialog.h"
+#include "screen/Draw.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "MoistureRules.h"
+#include "moisture/MoistureRules.h"
 
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The rules of the moisture-control dialogs, free of widgets: which value a caller
 // code edits, the keypad's entry, the steps and limits of the calibration offsets, the
 // bushel multiplier and the bracketed five-speed control, and what each field shows.
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "MoistureScreens.h"
+#include "moisture/MoistureScreens.h"
 
-#include "AutoStart.h"
-#include "MoistureDialogs.h"
+#include "moisture/AutoStart.h"
+#include "moisture/MoistureDialogs.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 namespace moisture {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the shell installs from this folder: the dialogs by template id and the wizard
 // window (the one-second tick calls autoStartFinishedCheck of AutoStart.h itself).
-#include "MoistureHooks.h"
+#include "moisture/MoistureHooks.h"
 
 #include <functional>
 

@@ -1,13 +1,13 @@
-#include "Bridge.h"
+#include "mqtt/Bridge.h"
 
-#include "Library.h"
+#include "mqtt/Library.h"
 
-#include "LogDialogs.h"
-#include "State.h"
+#include "logscreens/LogDialogs.h"
+#include "remote/State.h"
 
-#include "DryerState.h"
-#include "Link.h"
-#include "WarningView.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "status/WarningView.h"
 
 #include <QDateTime>
 #include <QJsonArray>

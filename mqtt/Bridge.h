@@ -3,8 +3,8 @@
 // the state message from its copy of the status image (as the remote view does), every
 // 100 ms it looks for events, and it hands both to the publisher's thread. It puts the
 // publisher's state into the system information dialog while it runs.
-#include "Messages.h"
-#include "Publisher.h"
+#include "mqtt/Messages.h"
+#include "mqtt/Publisher.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Config.h"
+#include "mqtt/Config.h"
 
-#include "Library.h"
+#include "mqtt/Library.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Library.h"
+#include "mqtt/Library.h"
 
 #include <mutex>
 

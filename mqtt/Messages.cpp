@@ -1,11 +1,11 @@
-#include "Messages.h"
+#include "mqtt/Messages.h"
 
-#include "State.h"
+#include "remote/State.h"
 
-#include "DryerState.h"
-#include "ShutdownHistory.h"
-#include "Text.h"
-#include "WarningView.h"
+#include "link/DryerState.h"
+#include "logs/ShutdownHistory.h"
+#include "text/Text.h"
+#include "status/WarningView.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
-#include "Publisher.h"
+#include "mqtt/Publisher.h"
 
-#include "Spool.h"
+#include "mqtt/Spool.h"
 
-#include "Library.h"
+#include "mqtt/Library.h"
 
 #include <algorithm>
 #include <atomic>

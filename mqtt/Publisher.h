@@ -4,8 +4,8 @@
 // it; a broker that is away, slow, refusing or talking nonsense costs that thread a
 // reconnect later, nothing else. It only publishes: it subscribes to nothing, so
 // nothing from the network reaches the dryer.
-#include "Config.h"
-#include "Messages.h"
+#include "mqtt/Config.h"
+#include "mqtt/Messages.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Spool.h"
+#include "mqtt/Spool.h"
 
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

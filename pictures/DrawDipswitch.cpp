@@ -1,8 +1,8 @@
 // The picture of the DEFAULTS dipswitch dialog: the switch block on the back of the
 // Control Switch Input/Output Board, every slider to the left (off), the RESET DEFAULTS
 // slider marked, and the red light beside it dark.
-#include "Drawing.h"
-#include "Fonts.h"
+#include "pictures/Drawing.h"
+#include "pictures/Fonts.h"
 
 #include <QPainterPath>
 

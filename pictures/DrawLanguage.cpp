@@ -1,7 +1,7 @@
 // Pictures of the setup dialogs and menus: the language button of the extended setup
 // menu (a globe with its meridians on a raised face, readable whatever language the
 // panel is set to) and the radio marks of the dialogs that draw their choices.
-#include "Drawing.h"
+#include "pictures/Drawing.h"
 
 #include <QPainterPath>
 

@@ -1,6 +1,6 @@
 // Fan/heater icons, wheels, meter rolls, badges, the telephone symbol, lamps, arrows.
-#include "Drawing.h"
-#include "Fonts.h"
+#include "pictures/Drawing.h"
+#include "pictures/Fonts.h"
 
 #include <QPainterPath>
 #include <QRadialGradient>

@@ -1,7 +1,7 @@
 // The round bin dryer: a corrugated bin under its cone roof against the sky, filled by
 // a spout at the peak, with the fan/heater unit in front of its base and the wet
 // hopper and unload auger in the pit below ground.
-#include "Drawing.h"
+#include "pictures/Drawing.h"
 
 #include <QPainterPath>
 #include <QRadialGradient>

@@ -1,7 +1,7 @@
 // The tower dryers: one, two and three modules of perforated columns round a plenum
 // face that carries the fan/heaters, a garner with the fill auger on top, a hopper
 // with the meter rolls and the unload auger below, on legs.
-#include "Drawing.h"
+#include "pictures/Drawing.h"
 
 #include <QPainterPath>
 

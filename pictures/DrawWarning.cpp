@@ -1,7 +1,7 @@
 // Pictures of the warning window (the terminal, a dryer, the warning triangle) and the
 // QS button face.
-#include "Drawing.h"
-#include "Fonts.h"
+#include "pictures/Drawing.h"
+#include "pictures/Fonts.h"
 
 #include <QPainterPath>
 

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "pictures/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
-#include "Pictures.h"
+#include "pictures/Pictures.h"
 
-#include "Drawing.h"
+#include "pictures/Drawing.h"
 
 #include <functional>
 #include <unordered_map>

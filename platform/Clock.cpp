@@ -1,7 +1,7 @@
-#include "Clock.h"
+#include "platform/Clock.h"
 
-#include "SafeFile.h"
-#include "VolumeRoot.h"
+#include "platform/SafeFile.h"
+#include "platform/VolumeRoot.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "PanelDialog.h"
+#include "platform/PanelDialog.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // (linuxfb, eglfs), so a top-level dialog would show no title bar at all: every dialog
 // is frameless and draws its caption (its window title) in a bar of
 // kCaptionBarHeight across its top, on the panel and on a desktop alike.
-#include "WindowMetrics.h"
+#include "platform/WindowMetrics.h"
 
 #include <QRect>
 #include <QSize>

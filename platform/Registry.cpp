@@ -1,6 +1,6 @@
-#include "Registry.h"
-#include "SafeFile.h"
-#include "VolumeRoot.h"
+#include "platform/Registry.h"
+#include "platform/SafeFile.h"
+#include "platform/VolumeRoot.h"
 
 #include <string_view>
 #include <vector>

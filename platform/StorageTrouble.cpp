@@ -1,4 +1,4 @@
-#include "StorageTrouble.h"
+#include "platform/StorageTrouble.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <QDir>
 #include <QStandardPaths>

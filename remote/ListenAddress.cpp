@@ -1,4 +1,4 @@
-#include "ListenAddress.h"
+#include "remote/ListenAddress.h"
 
 #include <arpa/inet.h>
 

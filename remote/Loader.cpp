@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "remote/Module.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The entry of the remote view's module (libtervel-remote.so); everything else the
 // view needs of the terminal it finds in the program that loads it.
-#include "Module.h"
-#include "Server.h"
-#include "View.h"
+#include "remote/Module.h"
+#include "remote/Server.h"
+#include "remote/View.h"
 
 #include <type_traits>
 

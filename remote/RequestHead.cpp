@@ -1,4 +1,4 @@
-#include "RequestHead.h"
+#include "remote/RequestHead.h"
 
 #include <cstring>
 #include <string_view>

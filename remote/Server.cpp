@@ -1,6 +1,6 @@
-#include "Server.h"
-#include "ListenAddress.h"
-#include "RequestHead.h"
+#include "remote/Server.h"
+#include "remote/ListenAddress.h"
+#include "remote/RequestHead.h"
 
 #include <QDateTime>
 #include <QHttpServerRequest>

@@ -2,7 +2,7 @@
 // The remote view's HTTP server: Qt's HTTP server module on a listener of our own that
 // bounds the open connections and drops idle or endless ones, handing every request
 // to the Service on the user-interface thread.
-#include "Service.h"
+#include "remote/Service.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
-#include "Service.h"
+#include "remote/Service.h"
 
-#include "Token.h"
+#include "remote/Token.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 // throttle on failed attempts. Read-only: every answer is made by a source function
 // that only reads. No widget and no socket here, so tests and the fuzz target feed it
 // requests directly.
-#include "Throttle.h"
+#include "remote/Throttle.h"
 
 #include <QByteArray>
 

@@ -1,13 +1,13 @@
-#include "State.h"
+#include "remote/State.h"
 
-#include "Helpers.h"
-#include "ShutdownHistory.h"
+#include "screen/Helpers.h"
+#include "logs/ShutdownHistory.h"
 
-#include "DryerState.h"
-#include "PlenumView.h"
-#include "StatusBarView.h"
-#include "Text.h"
-#include "WarningView.h"
+#include "link/DryerState.h"
+#include "status/PlenumView.h"
+#include "status/StatusBarView.h"
+#include "text/Text.h"
+#include "status/WarningView.h"
 
 #include <QDateTime>
 #include <QJsonArray>

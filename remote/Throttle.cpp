@@ -1,4 +1,4 @@
-#include "Throttle.h"
+#include "remote/Throttle.h"
 
 #include <algorithm>
 

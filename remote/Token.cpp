@@ -1,6 +1,6 @@
-#include "Token.h"
+#include "remote/Token.h"
 
-#include "DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,23 +1,23 @@
-#include "View.h"
+#include "remote/View.h"
 
-#include "Token.h"
+#include "remote/Token.h"
 
-#include "LogOpen.h"
-#include "SafeFile.h"
+#include "logs/LogOpen.h"
+#include "platform/SafeFile.h"
 
-#include "Helpers.h"
-#include "LogDialogs.h"
-#include "StatusChart.h"
+#include "screen/Helpers.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/StatusChart.h"
 
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
-#include "ShutdownHistory.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
+#include "logs/ShutdownHistory.h"
 
-#include "DryerState.h"
-#include "PlenumView.h"
-#include "StatusBarView.h"
-#include "Text.h"
-#include "WarningView.h"
+#include "link/DryerState.h"
+#include "status/PlenumView.h"
+#include "status/StatusBarView.h"
+#include "text/Text.h"
+#include "status/WarningView.h"
 
 #include <QApplication>
 #include <QDateTime>

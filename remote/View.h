@@ -3,9 +3,9 @@
 // the terminal runs with --remote. Everything here runs on the user-interface thread:
 // the answers are built from the status image the screens read and from the panel's
 // own rendering, and nothing ever queues a command item.
-#include "Server.h"
-#include "Service.h"
-#include "State.h"
+#include "remote/Server.h"
+#include "remote/Service.h"
+#include "remote/State.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,14 +1,14 @@
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
-#include "HelpBox.h"
-#include "MessageBox.h"
+#include "screen/HelpBox.h"
+#include "screen/MessageBox.h"
 
-#include "Dialogs.h"
-#include "Helpers.h"
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "PictureButton.h"
-#include "Text.h"
+#include "screen/Dialogs.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "screen/PictureButton.h"
+#include "text/Text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

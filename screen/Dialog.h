@@ -6,10 +6,10 @@
 // press to the logic by control id and draws what the logic draws. The logic asks the
 // world (questions, help texts, other dialogs, the keypad editors) through DialogHost,
 // so tests drive every dialog's rules without widgets.
-#include "Draw.h"
-#include "DryerState.h"
-#include "EditRequests.h"
-#include "Question.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
+#include "screen/EditRequests.h"
+#include "screen/Question.h"
 
 #include <QDialog>
 #include <QSize>

@@ -1,10 +1,10 @@
-#include "Draw.h"
+#include "screen/Draw.h"
 
-#include "Fonts.h"
-#include "Palette.h"
-#include "Pictures.h"
-#include "TextTiles.h"
-#include "WindowMetrics.h"
+#include "pictures/Fonts.h"
+#include "screen/Palette.h"
+#include "pictures/Pictures.h"
+#include "screen/TextTiles.h"
+#include "platform/WindowMetrics.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "DrawnWindow.h"
+#include "screen/DrawnWindow.h"
 
-#include "WindowMetrics.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QPaintEvent>

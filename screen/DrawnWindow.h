@@ -3,8 +3,8 @@
 // repaints only where the list changed: the refresh asks for the changed region, and
 // the paint draws what it was asked for plus every change, through a scratch image,
 // so that a partial paint gives the pixels of a whole one.
-#include "Draw.h"
-#include "ShownDrawing.h"
+#include "screen/Draw.h"
+#include "screen/ShownDrawing.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // What a screen asks a keypad editor to edit (the editors themselves are the setup
 // folder's: dialog 165 for a timer, 101 for a temperature).
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "HelpBox.h"
+#include "screen/HelpBox.h"
 
-#include "PanelDialog.h"
+#include "platform/PanelDialog.h"
 
 #include <QBoxLayout>
 #include <QEvent>

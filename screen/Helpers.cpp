@@ -1,7 +1,7 @@
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
-#include "Text.h"
-#include "DryerState.h"
+#include "text/Text.h"
+#include "link/DryerState.h"
 
 namespace screen {
 

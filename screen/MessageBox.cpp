@@ -1,7 +1,7 @@
-#include "MessageBox.h"
+#include "screen/MessageBox.h"
 
-#include "Helpers.h"
-#include "PanelDialog.h"
+#include "screen/Helpers.h"
+#include "platform/PanelDialog.h"
 
 namespace screen {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The program's one question dialog and message box. They are modal and run a nested
 // event loop, in which the timers keep firing, as on the panel.
-#include "Dialog.h"
-#include "Question.h"
+#include "screen/Dialog.h"
+#include "screen/Question.h"
 
 #include <QMessageBox>
 #include <QString>

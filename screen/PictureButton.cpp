@@ -1,9 +1,9 @@
-#include "PictureButton.h"
+#include "screen/PictureButton.h"
 
-#include "ButtonFaces.h"
-#include "Helpers.h"
-#include "Palette.h"
-#include "Text.h"
+#include "text/ButtonFaces.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "text/Text.h"
 
 #include <QPainter>
 #include <QTimer>

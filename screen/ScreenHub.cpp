@@ -1,4 +1,4 @@
-#include "ScreenHub.h"
+#include "screen/ScreenHub.h"
 
 namespace screens {
 

@@ -1,4 +1,4 @@
-#include "ShownDrawing.h"
+#include "screen/ShownDrawing.h"
 
 #include <QPainter>
 

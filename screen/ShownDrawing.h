@@ -6,7 +6,7 @@
 // shown one; a paint draws the region it was asked for plus whatever else differs, so
 // that the kept pixels always match one drawing, and asks again for the part outside
 // its own region.
-#include "Draw.h"
+#include "screen/Draw.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TextTiles.h"
+#include "screen/TextTiles.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -11,7 +11,7 @@
 // from Qt's glyph cache, which blends with other rounding: those are drawn themselves.
 // Qt's path of a large face shifts by what the face's glyph loader did last (a shade
 // at the edges); a kept tile shows one drawing of it, whatever is drawn between.
-#include "Draw.h"
+#include "screen/Draw.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "BurnerSettings.h"
+#include "setup/BurnerSettings.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
 namespace setup {
 

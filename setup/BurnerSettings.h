@@ -1,7 +1,7 @@
 #pragma once
 // Burner mode per fan/heater (dialog 177), burner differential per plenum (170) and the
 // plenum temperature manager (514).
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
 #include <array>
 

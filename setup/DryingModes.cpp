@@ -1,9 +1,9 @@
-#include "DryingModes.h"
+#include "setup/DryingModes.h"
 
-#include "Dialogs.h"
-#include "Helpers.h"
-#include "OtherSettings.h"
-#include "Units.h"
+#include "screen/Dialogs.h"
+#include "screen/Helpers.h"
+#include "setup/OtherSettings.h"
+#include "link/Units.h"
 
 namespace setup {
 

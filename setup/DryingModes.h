@@ -1,7 +1,7 @@
 #pragma once
 // The drying mode selection (dialog 512), the continuous flow setup (515) and the
 // staged batch setup (516).
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
 namespace setup {
 

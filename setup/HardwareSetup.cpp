@@ -1,7 +1,7 @@
-#include "HardwareSetup.h"
+#include "setup/HardwareSetup.h"
 
-#include "Dialogs.h"
-#include "PanelDialog.h"
+#include "screen/Dialogs.h"
+#include "platform/PanelDialog.h"
 
 #include <QFontMetrics>
 

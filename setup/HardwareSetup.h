@@ -3,9 +3,9 @@
 // load system, dryer length or model, the meter-roll size the dryer reports, and two
 // options. The radios only show the pending values; each group's SELECT steps its
 // code. ACCEPT/EXIT is the only way out and sends what differs from the dryer's.
-#include "HardwareSetupRules.h"
+#include "setup/HardwareSetupRules.h"
 
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "HardwareSetupRules.h"
+#include "setup/HardwareSetupRules.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "Pictures.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "pictures/Pictures.h"
+#include "platform/WindowMetrics.h"
 
 #include <QFontMetrics>
 

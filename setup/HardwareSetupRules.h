@@ -3,8 +3,8 @@
 // labels, the SELECT stepping of every group, the fan/heater codes each module count
 // allows, and what ACCEPT/EXIT queues. Everything works on the pending image of a
 // DryerState, which the dialog fills from the dryer's values when it opens.
-#include "Draw.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
 
 #include <QString>
 

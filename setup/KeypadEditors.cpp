@@ -1,12 +1,12 @@
-#include "KeypadEditors.h"
+#include "setup/KeypadEditors.h"
 
-#include "MessageBox.h"
+#include "screen/MessageBox.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QMessageBox>

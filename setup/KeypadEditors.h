@@ -3,8 +3,8 @@
 // editor (dialog 101). The caller fills a fresh request for every opening; the editor
 // writes the accepted value into the pending image and raises the item's flag, and
 // never talks to the dryer itself.
-#include "Draw.h"
-#include "KeypadRules.h"
+#include "screen/Draw.h"
+#include "setup/KeypadRules.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "KeypadRules.h"
+#include "setup/KeypadRules.h"
 
 namespace setup {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The edit requests through which every screen hands a value to the keypad editors,
 // and the editors' key rules. No widgets here: the dialogs only call these.
-#include "DryerState.h"
-#include "EditRequests.h"
+#include "link/DryerState.h"
+#include "screen/EditRequests.h"
 
 #include <QString>
 

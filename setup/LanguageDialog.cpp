@@ -1,9 +1,9 @@
-#include "LanguageDialog.h"
+#include "setup/LanguageDialog.h"
 
-#include "PanelDialog.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "WindowMetrics.h"
+#include "platform/PanelDialog.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPushButton>
 #include <QShowEvent>

@@ -1,6 +1,6 @@
-#include "MeterRoll.h"
+#include "setup/MeterRoll.h"
 
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // The meter-roll speed setpoints (dialog 166), shown as gauges while the operator turns
 // the knob on the control panel, or set from the screen while the diagnostics hand the
 // setpoints to the terminal.
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
-#include "MeterRollGauges.h"
+#include "status/MeterRollGauges.h"
 
 #include <optional>
 

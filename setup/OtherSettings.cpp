@@ -1,9 +1,9 @@
-#include "OtherSettings.h"
+#include "setup/OtherSettings.h"
 
-#include "Dialogs.h"
-#include "Helpers.h"
-#include "MessageBox.h"
-#include "Text.h"
+#include "screen/Dialogs.h"
+#include "screen/Helpers.h"
+#include "screen/MessageBox.h"
+#include "text/Text.h"
 
 #include <QApplication>
 

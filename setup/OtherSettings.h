@@ -2,8 +2,8 @@
 // Three small confirmations of the extended setup menu: the units of measure (dialog
 // 597), the metering roll reverse option (598) and the saving or restoring of the
 // dryer's own settings (479). Each changes one bit and queues its item.
-#include "Dialog.h"
-#include "DryerState.h"
+#include "screen/Dialog.h"
+#include "link/DryerState.h"
 
 #include <memory>
 

@@ -3,11 +3,11 @@
 // (TIMER_SELECT_WINDOW) and the temperature setpoint screen (TEMP_SELECT_WINDOW), the
 // picture buttons and captioned panels they are built from, and the entry points the
 // main window uses for the moisture-control button and the batch drying window.
-#include "BatchWindow.h"
-#include "KeypadEditors.h"
-#include "PlenumView.h"
+#include "status/BatchWindow.h"
+#include "setup/KeypadEditors.h"
+#include "status/PlenumView.h"
 
-#include "PictureButton.h"
+#include "screen/PictureButton.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -1,13 +1,13 @@
 // The captioned panels of the setpoint screens, and the factories
 // through which the main window creates the screens.
-#include "SetpointScreens.h"
+#include "setup/SetpointScreens.h"
 
-#include "ButtonFaces.h"
-#include "Helpers.h"
-#include "Palette.h"
-#include "ScreenHub.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "text/ButtonFaces.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "screen/ScreenHub.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QPaintEvent>

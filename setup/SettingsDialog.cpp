@@ -1,10 +1,10 @@
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
-#include "SettingsDialogs.h"
+#include "setup/SettingsDialogs.h"
 
-#include "KeypadEditors.h"
+#include "setup/KeypadEditors.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 namespace setup {
 

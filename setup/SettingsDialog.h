@@ -2,9 +2,9 @@
 // The settings dialogs of the setup menus (drying modes, burners, plenum management,
 // unloading, meter-roll speed) run on the one dialog base of screen/Dialog.h. The
 // names below are that base's, kept so that the dialogs' rule code reads as before.
-#include "KeypadRules.h"
+#include "setup/KeypadRules.h"
 
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "SettingsDialogs.h"
+#include "setup/SettingsDialogs.h"
 
-#include "BurnerSettings.h"
-#include "DryingModes.h"
-#include "MeterRoll.h"
-#include "UnloadSettings.h"
+#include "setup/BurnerSettings.h"
+#include "setup/DryingModes.h"
+#include "setup/MeterRoll.h"
+#include "setup/UnloadSettings.h"
 
 namespace setup {
 

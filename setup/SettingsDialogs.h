@@ -1,6 +1,6 @@
 #pragma once
 // Every settings dialog of the setup menus, by template id.
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
 #include <span>
 

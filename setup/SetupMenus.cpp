@@ -1,20 +1,20 @@
 // The setup menu and the extended setup menu.
-#include "SetupMenus.h"
+#include "setup/SetupMenus.h"
 
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
-#include "SetpointScreens.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
+#include "setup/SetpointScreens.h"
 
-#include "ButtonFaces.h"
-#include "Dialogs.h"
-#include "Draw.h"
-#include "Helpers.h"
-#include "LanguageDialog.h"
-#include "MessageBox.h"
-#include "Palette.h"
-#include "Pictures.h"
-#include "ScreenHub.h"
-#include "WindowMetrics.h"
+#include "text/ButtonFaces.h"
+#include "screen/Dialogs.h"
+#include "screen/Draw.h"
+#include "screen/Helpers.h"
+#include "setup/LanguageDialog.h"
+#include "screen/MessageBox.h"
+#include "screen/Palette.h"
+#include "pictures/Pictures.h"
+#include "screen/ScreenHub.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // and the extended setup menu (EXTENDED_SETUP_SELECTION_WINDOW_NEW). Each is a grid of
 // picture buttons, each opening one setup dialog; dialogs of other folders are opened
 // by template id, and a dialog this build does not have opens nothing.
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QAbstractButton>
 #include <QImage>

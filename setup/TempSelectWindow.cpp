@@ -1,11 +1,11 @@
 // TEMP_SELECT_WINDOW: the plenum and grain temperature setpoints.
-#include "SetpointScreens.h"
+#include "setup/SetpointScreens.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "ScreenHub.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "screen/ScreenHub.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QPaintEvent>

@@ -1,10 +1,10 @@
 // TIMER_SELECT_WINDOW: the load, out-of-grain, fan and unload timers.
-#include "SetpointScreens.h"
+#include "setup/SetpointScreens.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "ScreenHub.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "screen/ScreenHub.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QPaintEvent>

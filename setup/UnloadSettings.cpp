@@ -1,6 +1,6 @@
-#include "UnloadSettings.h"
+#include "setup/UnloadSettings.h"
 
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The maximum and minimum unload rates (dialog 513) with their bushels-per-hour figures.
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
 namespace setup {
 

@@ -1,9 +1,9 @@
-#include "ChildWindows.h"
+#include "shell/ChildWindows.h"
 
-#include "Palette.h"
-#include "PlainScreen.h"
-#include "SelectionScreens.h"
-#include "ViewSelection.h"
+#include "screen/Palette.h"
+#include "shell/PlainScreen.h"
+#include "shell/SelectionScreens.h"
+#include "shell/ViewSelection.h"
 
 #include <QHash>
 

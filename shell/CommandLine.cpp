@@ -1,7 +1,7 @@
-#include "CommandLine.h"
-#include "VolumeRoot.h"
+#include "shell/CommandLine.h"
+#include "platform/VolumeRoot.h"
 
-#include "ListenAddress.h"
+#include "remote/ListenAddress.h"
 
 #include <QCommandLineParser>
 #include <QDir>

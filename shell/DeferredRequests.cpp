@@ -1,6 +1,6 @@
-#include "DeferredRequests.h"
+#include "shell/DeferredRequests.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

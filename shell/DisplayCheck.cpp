@@ -1,4 +1,4 @@
-#include "DisplayCheck.h"
+#include "shell/DisplayCheck.h"
 
 #include <cstring>
 

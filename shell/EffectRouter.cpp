@@ -1,12 +1,12 @@
-#include "EffectRouter.h"
+#include "shell/EffectRouter.h"
 
-#include "DeferredRequests.h"
-#include "PictureButton.h"
-#include "Hooks.h"
-#include "MainWindow.h"
+#include "shell/DeferredRequests.h"
+#include "screen/PictureButton.h"
+#include "shell/Hooks.h"
+#include "shell/MainWindow.h"
 
-#include "BatchWindow.h"
-#include "Effects.h"
+#include "status/BatchWindow.h"
+#include "link/Effects.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "EffectsMailbox.h"
+#include "shell/EffectsMailbox.h"
 
-#include "Link.h"
+#include "link/Link.h"
 
 #include <QSocketNotifier>
 

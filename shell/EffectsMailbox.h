@@ -8,7 +8,7 @@
 // collect within a while, the link thread only queues, and saves the loop a wake-up
 // per frame; once a promise has lapsed (the ticks stopped or are held up), a post
 // wakes the loop as before.
-#include "Effects.h"
+#include "link/Effects.h"
 
 #include <QObject>
 

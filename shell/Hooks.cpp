@@ -1,4 +1,4 @@
-#include "Hooks.h"
+#include "shell/Hooks.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 // the shutdown history's record routine and its hold-down second: bound to the store
 // when it opens at start-up (the record routine on the link thread), and not run
 // while there is none.
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <functional>
 

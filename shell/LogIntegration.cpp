@@ -1,12 +1,12 @@
-#include "LogIntegration.h"
+#include "shell/LogIntegration.h"
 
-#include "ChildWindows.h"
-#include "Preferences.h"
+#include "shell/ChildWindows.h"
+#include "shell/Preferences.h"
 
-#include "GraphScreen.h"
-#include "LogDialogs.h"
-#include "LogPreferences.h"
-#include "LogScreens.h"
+#include "logscreens/GraphScreen.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/LogPreferences.h"
+#include "logscreens/LogScreens.h"
 
 namespace shell {
 

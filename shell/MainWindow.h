@@ -2,8 +2,8 @@
 // The terminal's main window: 640 x 480, black, the fixed set of child windows that
 // make up the screens, the main button row, and the commands that the buttons, the
 // screens and the deferred link requests send it.
-#include "ChildWindows.h"
-#include "ScreenRules.h"
+#include "shell/ChildWindows.h"
+#include "shell/ScreenRules.h"
 
 #include <QHash>
 #include <QList>

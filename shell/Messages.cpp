@@ -1,6 +1,6 @@
-#include "Messages.h"
+#include "shell/Messages.h"
 
-#include "MessageBox.h"
+#include "screen/MessageBox.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "PaintCounter.h"
+#include "shell/PaintCounter.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>

@@ -1,7 +1,7 @@
-#include "PanelNotice.h"
+#include "shell/PanelNotice.h"
 
-#include "Draw.h"
-#include "Palette.h"
+#include "screen/Draw.h"
+#include "screen/Palette.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // is mended: the dryer line's device not there (or not to be opened), and the panel's
 // storage (the volume root) read-only or full. Each change is also told on standard
 // error (the journal under systemd) and in the service status.
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 #include <QString>
 #include <QWidget>

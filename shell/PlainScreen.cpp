@@ -1,6 +1,6 @@
-#include "PlainScreen.h"
+#include "shell/PlainScreen.h"
 
-#include "Draw.h"
+#include "screen/Draw.h"
 
 #include <QEvent>
 #include <QFont>

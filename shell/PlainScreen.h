@@ -2,9 +2,9 @@
 // A child window of the main window drawn by the shell itself: its background and,
 // for a captioned window, the caption bar with its window title. Screens whose own
 // painter has not arrived yet are plain screens of their class.
-#include "ChildWindows.h"
+#include "shell/ChildWindows.h"
 
-#include "WindowMetrics.h"
+#include "platform/WindowMetrics.h"
 
 #include <QWidget>
 

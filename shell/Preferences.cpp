@@ -1,7 +1,7 @@
-#include "Preferences.h"
+#include "shell/Preferences.h"
 
-#include "Registry.h"
-#include "StorageTrouble.h"
+#include "platform/Registry.h"
+#include "platform/StorageTrouble.h"
 
 #include <cerrno>
 #include <map>

@@ -1,12 +1,12 @@
-#include "SelectionScreens.h"
+#include "shell/SelectionScreens.h"
 
-#include "Controls.h"
-#include "PictureButton.h"
-#include "PlainScreen.h"
-#include "MainWindow.h"
+#include "shell/Controls.h"
+#include "screen/PictureButton.h"
+#include "shell/PlainScreen.h"
+#include "shell/MainWindow.h"
 
-#include "DryerState.h"
-#include "Text.h"
+#include "link/DryerState.h"
+#include "text/Text.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen selection screens until their own screens arrive: empty, with the
 // exit button that each one has, leading back where that screen leads.
-#include "ChildWindows.h"
+#include "shell/ChildWindows.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "ServiceNotify.h"
+#include "shell/ServiceNotify.h"
 
 #include <QTimer>
 

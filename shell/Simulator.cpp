@@ -1,4 +1,4 @@
-#include "Simulator.h"
+#include "shell/Simulator.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "shell/SingleInstance.h"
 
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

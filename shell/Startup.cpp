@@ -1,17 +1,17 @@
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "DeferredRequests.h"
-#include "EffectRouter.h"
-#include "EffectsMailbox.h"
-#include "Hooks.h"
-#include "MainWindow.h"
-#include "Preferences.h"
-#include "Ticks.h"
+#include "shell/DeferredRequests.h"
+#include "shell/EffectRouter.h"
+#include "shell/EffectsMailbox.h"
+#include "shell/Hooks.h"
+#include "shell/MainWindow.h"
+#include "shell/Preferences.h"
+#include "shell/Ticks.h"
 
-#include "DryerState.h"
-#include "Link.h"
-#include "SerialPort.h"
-#include "Text.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "platform/SerialPort.h"
+#include "text/Text.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // requests; then the caller runs the event loop.
 #include <memory>
 
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 namespace shell {
 

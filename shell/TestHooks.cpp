@@ -1,17 +1,17 @@
-#include "TestHooks.h"
+#include "shell/TestHooks.h"
 
-#include "Preferences.h"
-#include "Ticks.h"
+#include "shell/Preferences.h"
+#include "shell/Ticks.h"
 
-#include "DryerState.h"
-#include "FrameText.h"
-#include "Link.h"
-#include "LinkMonitor.h"
-#include "LogCopy.h"
-#include "ShutdownHistory.h"
-#include "Text.h"
+#include "link/DryerState.h"
+#include "link/FrameText.h"
+#include "link/Link.h"
+#include "link/LinkMonitor.h"
+#include "logs/LogCopy.h"
+#include "logs/ShutdownHistory.h"
+#include "text/Text.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // (warning window, animation, auto-repeat of held buttons) and 1 s (clock, watchdog,
 // logs, batch stage prompts). Each step runs in its order; steps of other screens
 // are reached through the hooks.
-#include "BatchWindow.h"
+#include "status/BatchWindow.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,17 +1,17 @@
-#include "ViewSelection.h"
+#include "shell/ViewSelection.h"
 
-#include "Controls.h"
-#include "PictureButton.h"
-#include "Hooks.h"
-#include "MainWindow.h"
-#include "Messages.h"
-#include "Preferences.h"
+#include "shell/Controls.h"
+#include "screen/PictureButton.h"
+#include "shell/Hooks.h"
+#include "shell/MainWindow.h"
+#include "shell/Messages.h"
+#include "shell/Preferences.h"
 
-#include "Draw.h"
-#include "Palette.h"
-#include "DryerState.h"
-#include "Text.h"
-#include "VolumeRoot.h"
+#include "screen/Draw.h"
+#include "screen/Palette.h"
+#include "link/DryerState.h"
+#include "text/Text.h"
+#include "platform/VolumeRoot.h"
 
 #include <QDir>
 #include <QPainter>

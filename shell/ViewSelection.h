@@ -1,7 +1,7 @@
 #pragma once
 // The view selection window: status chart or graph for the right-hand panel, the
 // manuals, the shutdown history and the system information.
-#include "PlainScreen.h"
+#include "shell/PlainScreen.h"
 
 #include <QString>
 

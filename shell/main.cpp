@@ -1,5 +1,5 @@
 // TervelDryer: the grain dryer's operator terminal.
-#include "Terminal.h"
+#include "shell/Terminal.h"
 
 int main(int argc, char** argv)
 {

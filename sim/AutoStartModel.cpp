@@ -1,6 +1,6 @@
-#include "AutoStartModel.h"
+#include "sim/AutoStartModel.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <algorithm>
 #include <cmath>

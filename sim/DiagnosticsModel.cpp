@@ -1,6 +1,6 @@
-#include "DryerModel.h"
+#include "sim/DryerModel.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "DryerModel.h"
+#include "sim/DryerModel.h"
 
-#include "Crc16.h"
-#include "DryerState.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
 
 #include <algorithm>
 #include <cmath>

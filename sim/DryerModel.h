@@ -6,8 +6,8 @@
 // writes only the values a dryer measures or counts (temperatures, moisture, timers
 // that run, counters, status bits) and reads the settings from the image, so a
 // setting the terminal writes acts on the model at once.
-#include "AutoStartModel.h"
-#include "DiagnosticsModel.h"
+#include "sim/AutoStartModel.h"
+#include "sim/DiagnosticsModel.h"
 
 #include <array>
 #include <cstddef>

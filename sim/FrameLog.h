@@ -14,7 +14,7 @@
 //   malformed len=L reason=WHY
 // All hex is upper case without separators. Lines starting with "#" are the
 // simulator's own notes (start, control commands, faults); readers skip them.
-#include "TerminalFrame.h"
+#include "sim/TerminalFrame.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // dryer-sim --link: the Display I/O on a pseudo-terminal.
-#include "DryerModel.h"
-#include "FrameLog.h"
-#include "Replayer.h"
-#include "ReplayLog.h"
-#include "SerialPort.h"
-#include "Simulator.h"
-#include "TerminalFrame.h"
+#include "sim/DryerModel.h"
+#include "sim/FrameLog.h"
+#include "sim/Replayer.h"
+#include "sim/ReplayLog.h"
+#include "platform/SerialPort.h"
+#include "sim/Simulator.h"
+#include "sim/TerminalFrame.h"
 
 #include <algorithm>
 #include <cerrno>

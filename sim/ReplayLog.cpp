@@ -1,8 +1,8 @@
-#include "ReplayLog.h"
+#include "sim/ReplayLog.h"
 
-#include "Crc16.h"
-#include "DryerState.h"
-#include "FrameText.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
+#include "link/FrameText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Replayer.h"
+#include "sim/Replayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,9 +13,9 @@
 // Every frame of the terminal after an answer is compared with the frame the recorded
 // terminal wrote after that read (items as a list; the clock item is left out, its
 // value is this terminal's own time); report() says how many differ and where.
-#include "FrameLog.h"
-#include "ReplayLog.h"
-#include "Simulator.h"
+#include "sim/FrameLog.h"
+#include "sim/ReplayLog.h"
+#include "sim/Simulator.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // The dryer's side of the operator's settings: what the Display I/O does with the
 // settings items beyond storing and echoing them, the knob on the control panel, and a
 // report of the settings for tests and service technicians.
-#include "DryerModel.h"
+#include "sim/DryerModel.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <algorithm>
 #include <cstdio>

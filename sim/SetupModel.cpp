@@ -1,6 +1,6 @@
-#include "SetupModel.h"
+#include "sim/SetupModel.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 namespace sim {
 

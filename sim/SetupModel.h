@@ -4,8 +4,8 @@
 // the operator's settings. The items themselves are stored by the dryer model as they
 // arrive (and so echo); this part notes what changed, carries out the save and
 // restore requests, and reports the setup on the "setup" control command.
-#include "DryerModel.h"
-#include "TerminalFrame.h"
+#include "sim/DryerModel.h"
+#include "sim/TerminalFrame.h"
 
 #include <array>
 #include <string>

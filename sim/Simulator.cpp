@@ -1,6 +1,6 @@
-#include "Simulator.h"
+#include "sim/Simulator.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <algorithm>
 #include <cerrno>

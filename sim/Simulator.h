@@ -40,10 +40,10 @@
 //   help                    lists the commands
 //   quit                    stops the simulator
 // Numbers are decimal or 0x-hexadecimal.
-#include "DryerModel.h"
-#include "FrameLog.h"
-#include "SetupModel.h"
-#include "TerminalFrame.h"
+#include "sim/DryerModel.h"
+#include "sim/FrameLog.h"
+#include "sim/SetupModel.h"
+#include "sim/TerminalFrame.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "TerminalFrame.h"
+#include "sim/TerminalFrame.h"
 
-#include "Crc16.h"
+#include "link/Crc16.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 // The frames the terminal sends to the Display I/O, as the dryer side reads them
 // (parsed by the link library's FrameText, shared with the terminal's link monitor),
 // and the splitter that cuts the byte stream into them.
-#include "FrameText.h"
+#include "link/FrameText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The batch drying view: the stage timers, their setpoints and the stage buttons.
-#include "BatchWindow.h"
+#include "status/BatchWindow.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
 #include <QMessageBox>
 #include <QPainter>

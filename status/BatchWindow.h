@@ -1,9 +1,9 @@
 #pragma once
 // The batch drying view (BATCH_DRYING_WINDOW) of the main screen's right-hand panel:
 // the stage timers, their setpoints and the stage buttons.
-#include "Draw.h"
-#include "DrawnWindow.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "screen/DrawnWindow.h"
+#include "link/DryerState.h"
 
 #include <QPointer>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "DryerPicWindow.h"
+#include "status/DryerPicWindow.h"
 
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "StatusScreens.h"
-#include "Text.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "status/StatusScreens.h"
+#include "text/Text.h"
 
 #include <QMessageBox>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #pragma once
 // DRYER_PIC_WINDOW: the animated dryer picture with its values, the left column of
 // the main screen (0, 0, 240 x 420, no caption).
-#include "DrawnWindow.h"
-#include "KeptView.h"
-#include "PictureOverlay.h"
+#include "screen/DrawnWindow.h"
+#include "status/KeptView.h"
+#include "status/PictureOverlay.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,6 +1,6 @@
-#include "KeptView.h"
+#include "status/KeptView.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 namespace status {
 

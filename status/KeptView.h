@@ -3,8 +3,8 @@
 // units, the texts of the language and a window's own extras. The windows ask for
 // their drawing several times a second and the values change with a frame; a view
 // built from equal inputs is the same view, so it is built again only on a change.
-#include "Draw.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
 
 #include <array>
 #include <cstdint>

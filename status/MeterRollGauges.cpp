@@ -1,7 +1,7 @@
-#include "MeterRollGauges.h"
+#include "status/MeterRollGauges.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 // The meter-roll speed gauges of dialog 166: vertical bars of the setpoints being
 // edited (the pending image's bytes 159 to 162), in the dialog's client pixels.
-#include "Draw.h"
+#include "screen/Draw.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 namespace status {
 

@@ -1,6 +1,6 @@
-#include "PictureLines.h"
+#include "status/PictureLines.h"
 
-#include "Palette.h"
+#include "screen/Palette.h"
 
 namespace status {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The lines that the dryer picture's value overlays share. Language texts come by
 // number from the string table; the number formats are screen/Helpers.h's.
-#include "PictureView.h"
+#include "status/PictureView.h"
 
-#include "Helpers.h"
+#include "screen/Helpers.h"
 
 #include <QColor>
 #include <QString>

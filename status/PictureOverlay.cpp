@@ -1,6 +1,6 @@
-#include "PictureOverlay.h"
+#include "status/PictureOverlay.h"
 
-#include "Palette.h"
+#include "screen/Palette.h"
 
 #include <QFontMetrics>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The values drawn over the dryer picture, per variant.
-#include "PictureLines.h"
+#include "status/PictureLines.h"
 
 namespace status {
 

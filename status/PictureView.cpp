@@ -1,7 +1,7 @@
-#include "PictureView.h"
+#include "status/PictureView.h"
 
-#include "Helpers.h"
-#include "Pictures.h"
+#include "screen/Helpers.h"
+#include "pictures/Pictures.h"
 
 namespace status {
 

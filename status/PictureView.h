@@ -2,8 +2,8 @@
 // The dryer picture: which drawing, which fan/heater icons and frames, the animation
 // counters the 100 ms tick advances and the one-hour average of the discharge
 // moisture. Pure functions of DryerState and the picture state.
-#include "Draw.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
 
 #include <array>
 #include <vector>

@@ -1,9 +1,9 @@
 // The plenum view: per fan/heater the plenum temperature, its setpoint and a state line.
-#include "PlenumView.h"
+#include "status/PlenumView.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "WindowMetrics.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "platform/WindowMetrics.h"
 
 #include <QPainter>
 #include <QPaintEvent>

@@ -1,10 +1,10 @@
 #pragma once
 // The plenum view (CUSTOM_VIEW_WINDOW) of the main screen's right-hand panel: per
 // fan/heater the plenum temperature, its setpoint and a state line.
-#include "Draw.h"
-#include "DrawnWindow.h"
-#include "DryerState.h"
-#include "KeptView.h"
+#include "screen/Draw.h"
+#include "screen/DrawnWindow.h"
+#include "link/DryerState.h"
+#include "status/KeptView.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "RightStatusBar.h"
+#include "status/RightStatusBar.h"
 
-#include "StatusScreens.h"
+#include "status/StatusScreens.h"
 
 #include <QPainter>
 #include <QPaintEvent>

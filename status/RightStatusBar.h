@@ -1,9 +1,9 @@
 #pragma once
 // DRYER_RIGHT_STATUS_BAR_WINDOW: the status bar across the top of the right half
 // (240, 0, 400 x 40, no caption).
-#include "DrawnWindow.h"
-#include "KeptView.h"
-#include "StatusBarView.h"
+#include "screen/DrawnWindow.h"
+#include "status/KeptView.h"
+#include "status/StatusBarView.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,13 +1,13 @@
-#include "ShutdownHistoryDialog.h"
+#include "status/ShutdownHistoryDialog.h"
 
-#include "StatusScreens.h"
+#include "status/StatusScreens.h"
 
-#include "Dialogs.h"
-#include "DryerState.h"
-#include "Helpers.h"
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "UsbStick.h"
+#include "screen/Dialogs.h"
+#include "link/DryerState.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "logs/UsbStick.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

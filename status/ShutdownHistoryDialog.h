@@ -3,8 +3,8 @@
 // the help of a selected record, the copy to the USB stick and, behind the EXIT
 // hold-down, the clear confirmation. Also dialog 179, "Please turn off DEFAULTS
 // dipswitch! - 33", which the link asks for once per run.
-#include "ShutdownHistory.h"
-#include "ShutdownHistoryView.h"
+#include "logs/ShutdownHistory.h"
+#include "status/ShutdownHistoryView.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "ShutdownHistoryView.h"
+#include "status/ShutdownHistoryView.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "Pictures.h"
-#include "TextFiles.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "pictures/Pictures.h"
+#include "text/TextFiles.h"
 
 namespace status {
 

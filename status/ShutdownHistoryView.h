@@ -2,7 +2,7 @@
 // What the shutdown history dialog (197), its three questions (609, 610, 611) and the
 // DEFAULTS dipswitch dialog (179) show: control ids, the language texts each paint
 // puts on the controls, the sort buttons' table, and the dipswitch dialog's drawing.
-#include "Draw.h"
+#include "screen/Draw.h"
 
 #include <QRect>
 #include <QString>

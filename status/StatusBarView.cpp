@@ -1,7 +1,7 @@
-#include "StatusBarView.h"
+#include "status/StatusBarView.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
 namespace status {
 

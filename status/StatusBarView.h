@@ -1,7 +1,7 @@
 #pragma once
 // The right status bar: the one line that tells the dryer's most important state.
-#include "Draw.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
 
 namespace status {
 

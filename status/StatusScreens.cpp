@@ -1,9 +1,9 @@
-#include "StatusScreens.h"
+#include "status/StatusScreens.h"
 
-#include "WindowMetrics.h"
-#include "WarningHelpDialog.h"
-#include "WarningView.h"
-#include "WarningWindow.h"
+#include "platform/WindowMetrics.h"
+#include "status/WarningHelpDialog.h"
+#include "status/WarningView.h"
+#include "status/WarningWindow.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // What the shell needs of the status screens: the steps its ticks call, the blink
 // word, the state these screens keep for the program's life, and the routing of the
 // decoder's window refreshes.
-#include "PictureView.h"
+#include "status/PictureView.h"
 
 #include <QRect>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "WarningHelpDialog.h"
+#include "status/WarningHelpDialog.h"
 
-#include "Draw.h"
-#include "Fonts.h"
-#include "Palette.h"
-#include "PanelDialog.h"
-#include "StatusScreens.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "WarningView.h"
-#include "WindowMetrics.h"
+#include "screen/Draw.h"
+#include "pictures/Fonts.h"
+#include "screen/Palette.h"
+#include "platform/PanelDialog.h"
+#include "status/StatusScreens.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "status/WarningView.h"
+#include "platform/WindowMetrics.h"
 
 #include <QListWidget>
 #include <QMessageBox>

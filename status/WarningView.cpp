@@ -1,9 +1,9 @@
-#include "WarningView.h"
+#include "status/WarningView.h"
 
-#include "Helpers.h"
-#include "Palette.h"
-#include "Pictures.h"
-#include "Text.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
+#include "pictures/Pictures.h"
+#include "text/Text.h"
 
 namespace status {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The warning window: when it shows, and what it draws for a warning from the dryer
 // or for a lost connection.
-#include "Draw.h"
-#include "DryerState.h"
+#include "screen/Draw.h"
+#include "link/DryerState.h"
 
 namespace status {
 

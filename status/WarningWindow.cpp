@@ -1,9 +1,9 @@
-#include "WarningWindow.h"
+#include "status/WarningWindow.h"
 
-#include "Palette.h"
-#include "StatusScreens.h"
-#include "ButtonFaces.h"
-#include "Text.h"
+#include "screen/Palette.h"
+#include "status/StatusScreens.h"
+#include "text/ButtonFaces.h"
+#include "text/Text.h"
 
 #include <QPainter>
 #include <QPaintEvent>

@@ -2,11 +2,11 @@
 // WARNING_WINDOW: pops up over the main screen on a warning from the dryer or a lost
 // connection (10, 20, 600 x 325, captioned, hidden at start). Its help button
 // (WARNING_HELP, command 0x8844) opens the warning help dialog 169.
-#include "DrawnWindow.h"
-#include "PictureButton.h"
-#include "WarningView.h"
+#include "screen/DrawnWindow.h"
+#include "screen/PictureButton.h"
+#include "status/WarningView.h"
 
-#include "WindowMetrics.h"
+#include "platform/WindowMetrics.h"
 
 #include <QImage>
 #include <QPushButton>

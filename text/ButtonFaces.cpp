@@ -1,4 +1,4 @@
-#include "ButtonFaces.h"
+#include "text/ButtonFaces.h"
 
 namespace text {
 

@@ -1,8 +1,8 @@
-#include "CardInstall.h"
+#include "text/CardInstall.h"
 
-#include "DurableFile.h"
-#include "SafeFile.h"
-#include "VolumeRoot.h"
+#include "platform/DurableFile.h"
+#include "platform/SafeFile.h"
+#include "platform/VolumeRoot.h"
 
 #include <filesystem>
 #include <functional>

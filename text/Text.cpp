@@ -1,11 +1,11 @@
-#include "Text.h"
+#include "text/Text.h"
 
-#include "ButtonFaces.h"
-#include "TextFiles.h"
-#include "SafeFile.h"
-#include "StorageTrouble.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "text/ButtonFaces.h"
+#include "text/TextFiles.h"
+#include "platform/SafeFile.h"
+#include "platform/StorageTrouble.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QPainter>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "TextFiles.h"
+#include "text/TextFiles.h"
 
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 // The upload's pace is the protocol's; reading a firmware file and cutting it into
 // blocks must not add to it.
-#include "HexImage.h"
-#include "Protocol.h"
+#include "bootloader/HexImage.h"
+#include "bootloader/Protocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Opening each service and log dialog and its first paint: from the opener's call until
 // the dialog has drawn itself once and is closed again.
-#include "Diagnostics.h"
-#include "LogDialogs.h"
+#include "diagnostics/Diagnostics.h"
+#include "logscreens/LogDialogs.h"
 
-#include "Dialogs.h"
-#include "DryerState.h"
-#include "VolumeRoot.h"
+#include "screen/Dialogs.h"
+#include "link/DryerState.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // One whole paint of each live service dialog (what a repaint from the link costs).
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "DryerState.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "platform/VolumeRoot.h"
 
 #include <QImage>
 #include <QPainter>

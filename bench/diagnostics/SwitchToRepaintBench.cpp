@@ -4,13 +4,13 @@
 // answer to the command (the change is in its image) and from the terminal frame
 // whose answer carried the change (one cycle is the budget), both to the moment the
 // box of that switch painted itself with the new state.
-#include "Diagnostics.h"
+#include "diagnostics/Diagnostics.h"
 
-#include "MainWindow.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "Startup.h"
-#include "VolumeRoot.h"
+#include "shell/MainWindow.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
+#include "platform/VolumeRoot.h"
 
 #include <QCheckBox>
 #include <QEvent>

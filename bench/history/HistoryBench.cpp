@@ -6,14 +6,14 @@
 // - filling the list with 10,000 records, from the store and into the dialog's view.
 // The store lives in a temporary folder (pass --benchmark_* options as usual; set
 // TMPDIR to measure another disk).
-#include "EndToEndSupport.h"
-#include "ShutdownHistory.h"
-#include "ShutdownHistoryDialog.h"
+#include "tests/history/EndToEndSupport.h"
+#include "logs/ShutdownHistory.h"
+#include "status/ShutdownHistoryDialog.h"
 
-#include "EffectsMailbox.h"
-#include "Fonts.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "shell/EffectsMailbox.h"
+#include "pictures/Fonts.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

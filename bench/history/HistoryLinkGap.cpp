@@ -7,20 +7,20 @@
 // view's /api/history: its newest, middle and oldest pages.
 //
 //   history_link_gap [RECORDS]      (QT_QPA_PLATFORM=offscreen by default)
-#include "EndToEndSupport.h"
-#include "HttpClient.h"
-#include "ShutdownHistory.h"
-#include "ShutdownHistoryDialog.h"
-#include "SimHarness.h"
+#include "tests/history/EndToEndSupport.h"
+#include "tests/remote/HttpClient.h"
+#include "logs/ShutdownHistory.h"
+#include "status/ShutdownHistoryDialog.h"
+#include "tests/support/SimHarness.h"
 
-#include "DryerState.h"
-#include "MainWindow.h"
-#include "Fonts.h"
-#include "SerialPort.h"
-#include "Startup.h"
-#include "View.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "shell/MainWindow.h"
+#include "pictures/Fonts.h"
+#include "platform/SerialPort.h"
+#include "shell/Startup.h"
+#include "remote/View.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The link thread's work per cycle: decoding a status frame and building the reply.
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "Decoder.h"
-#include "DryerState.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "link/Decoder.h"
+#include "link/DryerState.h"
 
 #include <benchmark/benchmark.h>
 

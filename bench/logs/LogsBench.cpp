@@ -1,15 +1,15 @@
 // What the logs cost the one-second tick, and what the graph and the status chart cost
 // to load and paint from full files.
-#include "GraphScreen.h"
-#include "LogPreferences.h"
-#include "StatusChart.h"
-#include "TestCard.h"
+#include "logscreens/GraphScreen.h"
+#include "logscreens/LogPreferences.h"
+#include "logscreens/StatusChart.h"
+#include "tests/status/TestCard.h"
 
-#include "DryerState.h"
-#include "GraphLog.h"
-#include "LogSteps.h"
-#include "ShortTermLog.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "logs/GraphLog.h"
+#include "logs/LogSteps.h"
+#include "logs/ShortTermLog.h"
+#include "platform/VolumeRoot.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,11 +3,11 @@
 // cursor move, which covers only where the cursor was and where it goes. The dialog's
 // own paint is measured (paintRegion, what its paint event runs); the widget renders
 // measure the same with Qt's rendering of the dialog and its buttons around it.
-#include "AutoStart.h"
-#include "AutoStartTimeline.h"
+#include "moisture/AutoStart.h"
+#include "moisture/AutoStartTimeline.h"
 
-#include "VolumeRoot.h"
-#include "PanelDialog.h"
+#include "platform/VolumeRoot.h"
+#include "platform/PanelDialog.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // subscriber got it; both CLOCK_MONOTONIC.
 //
 //   mqtt_event_latency [ROUNDS]      (default 20; prints each round, the median and the worst)
-#include "BrokerHarness.h"
+#include "tests/mqtt/BrokerHarness.h"
 
 #include <QByteArray>
 #include <QDir>

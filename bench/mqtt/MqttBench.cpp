@@ -1,15 +1,15 @@
 // What MQTT costs the user-interface thread: the state message built from the status
 // image once a second (the remote view's values, the comparison without the times),
 // and an event described and handed over. Run with QT_QPA_PLATFORM=offscreen.
-#include "Startup.h"
+#include "shell/Startup.h"
 
-#include "Bridge.h"
-#include "Fonts.h"
-#include "Messages.h"
-#include "State.h"
-#include "VolumeRoot.h"
+#include "mqtt/Bridge.h"
+#include "pictures/Fonts.h"
+#include "mqtt/Messages.h"
+#include "remote/State.h"
+#include "platform/VolumeRoot.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QApplication>
 #include <QJsonArray>

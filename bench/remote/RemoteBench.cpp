@@ -1,14 +1,14 @@
 // What the remote view costs on the user-interface thread per request: a JSON answer
 // (/api/state, through the request handling) and one rendered screen (the main window
 // with the live picture, to PNG). Run with QT_QPA_PLATFORM=offscreen.
-#include "MainWindow.h"
-#include "Startup.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 
-#include "Fonts.h"
-#include "View.h"
-#include "VolumeRoot.h"
+#include "pictures/Fonts.h"
+#include "remote/View.h"
+#include "platform/VolumeRoot.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -7,16 +7,16 @@
 //                         time it takes (36 s is the pace itself), and the cycles
 //                         skipped because the terminal fell behind (0 expected)
 //   BM_ReplayHour/0       the same with --speed max: as fast as the terminal asks
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "DryerModel.h"
-#include "DryerState.h"
-#include "FrameText.h"
-#include "Link.h"
-#include "ReplayLog.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "Simulator.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "sim/DryerModel.h"
+#include "link/DryerState.h"
+#include "link/FrameText.h"
+#include "link/Link.h"
+#include "sim/ReplayLog.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "sim/Simulator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,14 +2,14 @@
 // terminal runs here, dryer-sim in its own process on a pseudo-terminal, and the time
 // is the simulator's reception stamp (CLOCK_MONOTONIC, as steady_clock) minus the
 // moment of the press. Each change waits for the dryer's echo before the next.
-#include "KeypadEditors.h"
-#include "SetpointScreens.h"
+#include "setup/KeypadEditors.h"
+#include "setup/SetpointScreens.h"
 
-#include "MainWindow.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "Startup.h"
-#include "VolumeRoot.h"
+#include "shell/MainWindow.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
+#include "platform/VolumeRoot.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Benchmarks of screens need a QApplication; offscreen unless told otherwise.
-#include "Fonts.h"
+#include "pictures/Fonts.h"
 
 #include <QApplication>
 

@@ -1,11 +1,11 @@
 // One full paint of each editor and setpoint screen (with its children) into an
 // off-screen image, from a DryerState that shows every element.
-#include "KeypadEditors.h"
-#include "BatchWindow.h"
-#include "PlenumView.h"
-#include "SetpointScreens.h"
+#include "setup/KeypadEditors.h"
+#include "status/BatchWindow.h"
+#include "status/PlenumView.h"
+#include "setup/SetpointScreens.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The settings dialogs: one full paint (with their controls) into an off-screen image,
 // and an opening by template id up to the first paint and back, as from a menu button.
-#include "SettingsDialogs.h"
+#include "setup/SettingsDialogs.h"
 
-#include "Dialogs.h"
-#include "DryerState.h"
-#include "VolumeRoot.h"
+#include "screen/Dialogs.h"
+#include "link/DryerState.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QImage>

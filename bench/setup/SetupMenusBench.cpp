@@ -1,13 +1,13 @@
 // The setup menus and their dialogs: one full paint of each (with its children) into
 // an off-screen image, and the opening of each from its button (built, shown,
 // painted, closed again), with the card the build lays out.
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
-#include "SetupMenus.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
+#include "setup/SetupMenus.h"
 
-#include "Dialogs.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "screen/Dialogs.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QDialog>

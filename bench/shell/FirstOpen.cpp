@@ -3,13 +3,13 @@
 // terminal is built as at start (card installed on a fresh volume root, the hidden
 // screens made after the first paint), with no dryer. Not a Google benchmark: a first
 // open happens once per process. Run with QT_QPA_PLATFORM=offscreen.
-#include "MainWindow.h"
-#include "Startup.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 
-#include "CardInstall.h"
-#include "Dialogs.h"
-#include "Fonts.h"
-#include "VolumeRoot.h"
+#include "text/CardInstall.h"
+#include "screen/Dialogs.h"
+#include "pictures/Fonts.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // What the three ticks cost on the user-interface thread with the real main screen,
 // and one full repaint of that screen. Run with QT_QPA_PLATFORM=offscreen.
-#include "MainWindow.h"
-#include "Startup.h"
-#include "Ticks.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+#include "shell/Ticks.h"
 
-#include "DryerState.h"
-#include "Fonts.h"
-#include "VolumeRoot.h"
-#include "SerialPort.h"
+#include "link/DryerState.h"
+#include "pictures/Fonts.h"
+#include "platform/VolumeRoot.h"
+#include "platform/SerialPort.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Paint times of the main screen's status windows into their off-screen images.
-#include "DryerPicWindow.h"
-#include "TestCard.h"
-#include "RightStatusBar.h"
-#include "StatusScreens.h"
-#include "WarningWindow.h"
+#include "status/DryerPicWindow.h"
+#include "tests/status/TestCard.h"
+#include "status/RightStatusBar.h"
+#include "status/StatusScreens.h"
+#include "status/WarningWindow.h"
 
 #include <QApplication>
 #include <QPainter>

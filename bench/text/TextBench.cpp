@@ -1,12 +1,12 @@
 // The two text loads the operator waits for: the first use (configuration, string
 // table, nine warning tables) and a language switch, on the card the build lays out.
-#include "CardInstall.h"
-#include "Text.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "text/CardInstall.h"
+#include "text/Text.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
-#include "ButtonFaces.h"
-#include "TextFiles.h"
+#include "text/ButtonFaces.h"
+#include "text/TextFiles.h"
 
 #include <QGuiApplication>
 #include <QImage>

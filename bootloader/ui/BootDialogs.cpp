@@ -1,8 +1,8 @@
-#include "BootDialogs.h"
+#include "bootloader/ui/BootDialogs.h"
 
-#include "NodeMessages.h"
-#include "PanelDialog.h"
-#include "ProgramFiles.h"
+#include "bootloader/NodeMessages.h"
+#include "platform/PanelDialog.h"
+#include "bootloader/ProgramFiles.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The boot loader's dialogs. Object names are the template and control numbers, so a
 // test or a technician's script finds "1004" in "105" as the panel's tools would.
-#include "BootSession.h"
+#include "bootloader/BootSession.h"
 
 #include <QDialog>
 #include <QListWidget>

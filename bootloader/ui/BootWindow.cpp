@@ -1,8 +1,8 @@
-#include "BootWindow.h"
+#include "bootloader/ui/BootWindow.h"
 
-#include "BootDialogs.h"
-#include "ProgramFiles.h"
-#include "SerialPort.h"
+#include "bootloader/ui/BootDialogs.h"
+#include "bootloader/ProgramFiles.h"
+#include "platform/SerialPort.h"
 
 #include <QPainter>
 #include <cstdio>

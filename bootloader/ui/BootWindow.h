@@ -1,7 +1,7 @@
 #pragma once
 // The boot loader's 640 x 480 window: four actions, each on its coloured band, and the
 // 50 ms timer (0x8805) that drives the protocol and closes the splash.
-#include "BootSession.h"
+#include "bootloader/BootSession.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -18,25 +18,25 @@
 //
 // Prints one line per finding (language, string number or warning, screen, what) and
 // exits with 1 when there is any.
-#include "CardInventory.h"
+#include "card/tool/CardInventory.h"
 
-#include "CardInstall.h"
-#include "ChildWindows.h"
-#include "Dialogs.h"
-#include "DryerState.h"
-#include "Draw.h"
-#include "Startup.h"
-#include "LogPreferences.h"
-#include "MainWindow.h"
-#include "PanelDialog.h"
-#include "ShutdownHistory.h"
-#include "StatusChart.h"
-#include "StatusScreens.h"
-#include "WarningHelpDialog.h"
-#include "LanguageDialog.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "VolumeRoot.h"
+#include "text/CardInstall.h"
+#include "shell/ChildWindows.h"
+#include "screen/Dialogs.h"
+#include "link/DryerState.h"
+#include "screen/Draw.h"
+#include "shell/Startup.h"
+#include "logscreens/LogPreferences.h"
+#include "shell/MainWindow.h"
+#include "platform/PanelDialog.h"
+#include "logs/ShutdownHistory.h"
+#include "logscreens/StatusChart.h"
+#include "status/StatusScreens.h"
+#include "status/WarningHelpDialog.h"
+#include "setup/LanguageDialog.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

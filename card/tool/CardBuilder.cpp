@@ -1,10 +1,10 @@
-#include "CardBuilder.h"
+#include "card/tool/CardBuilder.h"
 
-#include "CardFaces.h"
-#include "CardFormats.h"
-#include "CardInventory.h"
-#include "CardSources.h"
-#include "TextFiles.h"
+#include "card/tool/CardFaces.h"
+#include "card/tool/CardFormats.h"
+#include "card/tool/CardInventory.h"
+#include "card/tool/CardSources.h"
+#include "text/TextFiles.h"
 
 #include <QDir>
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "CardFaces.h"
+#include "card/tool/CardFaces.h"
 
 #include <QFile>
 #include <QFontDatabase>

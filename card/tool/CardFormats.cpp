@@ -1,4 +1,4 @@
-#include "CardFormats.h"
+#include "card/tool/CardFormats.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "CardInventory.h"
+#include "card/tool/CardInventory.h"
 
-#include "CardFaces.h"
-#include "Fonts.h"
+#include "card/tool/CardFaces.h"
+#include "pictures/Fonts.h"
 
 #include <QFile>
 #include <QFontMetrics>

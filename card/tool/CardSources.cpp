@@ -1,4 +1,4 @@
-#include "CardSources.h"
+#include "card/tool/CardSources.h"
 
 #include <QDir>
 #include <QFile>

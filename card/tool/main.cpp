@@ -1,6 +1,6 @@
 // card-tool: writes the storage card from the sources in card/.
 //   card-tool --sources <card dir> --out <output dir> [--check]
-#include "CardBuilder.h"
+#include "card/tool/CardBuilder.h"
 
 #include <QCommandLineParser>
 #include <QDir>

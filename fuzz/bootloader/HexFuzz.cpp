@@ -1,6 +1,6 @@
 // Arbitrary firmware files: the image stays within its ceiling and a refusal leaves
 // nothing behind.
-#include "HexImage.h"
+#include "bootloader/HexImage.h"
 
 #include <cstddef>
 #include <cstdint>

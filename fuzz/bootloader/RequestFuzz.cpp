@@ -1,5 +1,5 @@
 // Arbitrary bytes from the boot loader's side through the simulated node network.
-#include "BootNetwork.h"
+#include "sim/boot/BootNetwork.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // arbitrary, short, long and corrupted answers, cut into reads as a line would
 // deliver them. The session must neither crash nor run past the longest upload the
 // time-outs allow.
-#include "BootSession.h"
-#include "Crc16.h"
-#include "SerialPort.h"
+#include "bootloader/BootSession.h"
+#include "link/Crc16.h"
+#include "platform/SerialPort.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 //
 // The input is either the file itself (first byte 'R') or edits to a good store of a
 // few records: pairs of a two-byte offset and a byte, with an optional cut-off length.
-#include "FuzzFiles.h"
-#include "ShutdownStore.h"
+#include "fuzz/FuzzFiles.h"
+#include "logs/ShutdownStore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -7,12 +7,12 @@
 // items, ask for a resync, count the watchdog down); the bytes are what the port's
 // read returns in that cycle. A chunk whose bytes are short of 331 may be completed
 // into a frame with a good CRC so the decoder is reached often.
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "Decoder.h"
-#include "DryerState.h"
-#include "Link.h"
-#include "SerialPort.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "link/Decoder.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "platform/SerialPort.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // One volume root for the whole run (in memory where possible); the log folder is
 // emptied per input rather than removed and made again, which cost more than most of
 // the code under test.
-#include "FuzzFiles.h"
-#include "VolumeRoot.h"
+#include "fuzz/FuzzFiles.h"
+#include "platform/VolumeRoot.h"
 
 #include <sys/stat.h>
 

@@ -2,9 +2,9 @@
 // the input (scales -1 and 4 lie outside the valid ones), and then appended to. One
 // scale per input: averaging a window costs the same whatever the bytes, and six of
 // them per input made this the slowest target.
-#include "FuzzSupport.h"
+#include "fuzz/logs/FuzzSupport.h"
 
-#include "GraphLog.h"
+#include "logs/GraphLog.h"
 
 #include <cstdlib>
 

@@ -2,11 +2,11 @@
 // short-term folder. The search, the times from the names, the rotation and a new
 // file's name must hold up: at most two log files after a write, never an old one
 // overwritten.
-#include "FuzzSupport.h"
+#include "fuzz/logs/FuzzSupport.h"
 
-#include "LogFiles.h"
-#include "ShortTermLog.h"
-#include "SystemInfo.h"
+#include "logs/LogFiles.h"
+#include "logs/ShortTermLog.h"
+#include "logs/SystemInfo.h"
 
 #include <cstdlib>
 #include <string>

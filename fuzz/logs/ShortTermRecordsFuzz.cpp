@@ -1,8 +1,8 @@
 // Any bytes as the short-term log's files, read as the status chart reads them and
 // then written to: nothing may crash, read past a buffer or shift a whole record.
-#include "FuzzSupport.h"
+#include "fuzz/logs/FuzzSupport.h"
 
-#include "ShortTermLog.h"
+#include "logs/ShortTermLog.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "AutoStartTimeline.h"
-#include "MoistureRules.h"
+#include "moisture/AutoStartTimeline.h"
+#include "moisture/MoistureRules.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Whatever a browser or anyone on the network sends reaches this handling: the method,
 // the path, the query and every header. Nothing may crash it, let a request in without
 // the token, or answer with anything but the sources' data.
-#include "RequestHead.h"
-#include "Service.h"
+#include "remote/RequestHead.h"
+#include "remote/Service.h"
 
 #include <QByteArray>
 #include <QList>

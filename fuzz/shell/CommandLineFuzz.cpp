@@ -1,6 +1,6 @@
 // The command line: any arguments (the input split at NUL bytes, as argv is). The
 // parser never crashes, and what it accepts is what the terminal can run with.
-#include "CommandLine.h"
+#include "shell/CommandLine.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The registry file (the terminal's four preferences, an INI file under the volume
 // root): whatever a damaged or hand-edited card holds there. Loading never crashes
 // and gives only values within their ranges; a value saved after it reads back.
-#include "Preferences.h"
-#include "Registry.h"
-#include "VolumeRoot.h"
+#include "shell/Preferences.h"
+#include "platform/Registry.h"
+#include "platform/VolumeRoot.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Arbitrary text as a link log for dryer-sim --replay: every line checked, cycles
 // built, --from/--until applied, in both the stop and the skip mode.
-#include "ReplayLog.h"
+#include "sim/ReplayLog.h"
 
 #include <cstddef>
 #include <cstdint>

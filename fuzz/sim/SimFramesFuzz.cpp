@@ -1,9 +1,9 @@
 // The fuzzer's bytes are cut into reads by their first byte and fed to the splitter
 // with time stepping on, as a line would deliver them; every frame goes through the
 // simulator, so item storage and the model see whatever the parser lets through.
-#include "DryerModel.h"
-#include "Simulator.h"
-#include "TerminalFrame.h"
+#include "sim/DryerModel.h"
+#include "sim/Simulator.h"
+#include "sim/TerminalFrame.h"
 
 #include <cstddef>
 #include <cstdint>

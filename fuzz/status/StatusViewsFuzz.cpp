@@ -1,8 +1,8 @@
-#include "PictureOverlay.h"
-#include "Fonts.h"
-#include "Pictures.h"
-#include "StatusBarView.h"
-#include "WarningView.h"
+#include "status/PictureOverlay.h"
+#include "pictures/Fonts.h"
+#include "pictures/Pictures.h"
+#include "status/StatusBarView.h"
+#include "status/WarningView.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // A button face from an edited or damaged card: any bytes as the BMP file. Loading
 // never crashes, and a face that cannot be read still gives a button its plain face.
-#include "Text.h"
-#include "VolumeRoot.h"
+#include "text/Text.h"
+#include "platform/VolumeRoot.h"
 
 #include <QDir>
 #include <QFile>

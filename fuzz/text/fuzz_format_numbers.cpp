@@ -1,5 +1,5 @@
 // A language text used as a prompt pattern: never a format string.
-#include "Text.h"
+#include "text/Text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Screen help files and warning help texts from an edited card.
-#include "TextFiles.h"
+#include "text/TextFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // String and warning files from an edited card: any bytes, any length.
-#include "TextFiles.h"
+#include "text/TextFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "BootNetwork.h"
+#include "sim/boot/BootNetwork.h"
 
-#include "Crc16.h"
-#include "HexImage.h"
+#include "link/Crc16.h"
+#include "bootloader/HexImage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // dryer-sim --boot: the Display I/O's boot-loader side on a pseudo-terminal.
-#include "BootNetwork.h"
+#include "sim/boot/BootNetwork.h"
 
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
 // The boot loader's dialogs and message box as a panel without a window manager shows
 // them: frameless, the caption drawn in the bar, the template's client area below it.
-#include "BootDialogs.h"
-#include "ModalWait.h"
-#include "PanelDialogCheck.h"
+#include "bootloader/ui/BootDialogs.h"
+#include "tests/support/ModalWait.h"
+#include "tests/support/PanelDialogCheck.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // The scan and the upload against the simulator's node network in this process,
 // tick by tick, so time-outs and retries are counted exactly.
-#include "BootSession.h"
-#include "BootTestSupport.h"
-#include "NodeMessages.h"
-#include "ProgramFiles.h"
-#include "VolumeRoot.h"
+#include "bootloader/BootSession.h"
+#include "tests/bootloader/BootTestSupport.h"
+#include "bootloader/NodeMessages.h"
+#include "bootloader/ProgramFiles.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

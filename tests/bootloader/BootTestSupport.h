@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the boot loader's tests: HEX files written from known bytes, and a
 // serial port whose far end is the simulator's node network in this process.
-#include "BootNetwork.h"
-#include "SerialPort.h"
+#include "sim/boot/BootNetwork.h"
+#include "platform/SerialPort.h"
 
 #include <cstdint>
 #include <cstdio>

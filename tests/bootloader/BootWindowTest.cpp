@@ -1,9 +1,9 @@
 // The Bootloader's windows driven as a technician would, against dryer-sim running
 // as its own process on a pseudo-terminal.
-#include "BootTestSupport.h"
-#include "BootWindow.h"
-#include "GuiSupport.h"
-#include "VolumeRoot.h"
+#include "tests/bootloader/BootTestSupport.h"
+#include "bootloader/ui/BootWindow.h"
+#include "tests/bootloader/GuiSupport.h"
+#include "platform/VolumeRoot.h"
 
 #include <QPushButton>
 

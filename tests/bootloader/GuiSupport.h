@@ -1,5 +1,5 @@
 #pragma once
-#include "EventLoopWait.h"
+#include "tests/support/EventLoopWait.h"
 // Driving the boot loader's real windows on the offscreen platform, and dryer-sim as a
 // separate process on a pseudo-terminal.
 #include <QAbstractButton>

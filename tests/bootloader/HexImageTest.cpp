@@ -1,6 +1,6 @@
-#include "BootTestSupport.h"
-#include "HexImage.h"
-#include "Protocol.h"
+#include "tests/bootloader/BootTestSupport.h"
+#include "bootloader/HexImage.h"
+#include "bootloader/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Protocol.h"
-#include "SerialPort.h"
+#include "bootloader/Protocol.h"
+#include "platform/SerialPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ScanTable.h"
+#include "bootloader/ScanTable.h"
 
 #include <gtest/gtest.h>
 

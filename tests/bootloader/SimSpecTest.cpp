@@ -1,5 +1,5 @@
 // The simulator's network and fault settings, as technicians and tests write them.
-#include "BootNetwork.h"
+#include "sim/boot/BootNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // A clean DryerState per test, a temporary volume root (the built card in it when a
 // test asks), the panel clock kept off the machine's clock, and the helpers to drive
 // the dialogs as an operator does.
-#include "CardInstall.h"
-#include "Clock.h"
-#include "DryerState.h"
-#include "ModalWait.h"
-#include "Text.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "text/CardInstall.h"
+#include "platform/Clock.h"
+#include "link/DryerState.h"
+#include "tests/support/ModalWait.h"
+#include "text/Text.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

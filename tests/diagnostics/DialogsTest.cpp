@@ -1,13 +1,13 @@
 // The service dialogs as widgets: their layout on the panel, what they draw for any
 // DryerState, and what their buttons change, pressed as an operator does.
-#include "DiagFixture.h"
-#include "Diagnostics.h"
-#include "Dialogs.h"
-#include "EventLoopWait.h"
-#include "PanelDialog.h"
-#include "SetupFixture.h"
+#include "tests/diagnostics/DiagFixture.h"
+#include "diagnostics/Diagnostics.h"
+#include "screen/Dialogs.h"
+#include "tests/support/EventLoopWait.h"
+#include "platform/PanelDialog.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Link.h"
+#include "link/Link.h"
 
 #include <QCheckBox>
 #include <QDir>

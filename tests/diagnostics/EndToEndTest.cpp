@@ -2,17 +2,17 @@
 // ticks) runs here on the real event loop, the simulator is its own process on a
 // pseudo-terminal. A switch changed in the simulator shows in the switch test within
 // one link cycle; the clock set on the panel goes to the dryer in the next cycle.
-#include "DiagFixture.h"
-#include "Diagnostics.h"
-#include "Dialogs.h"
-#include "EventLoopWait.h"
-#include "SetupFixture.h"
+#include "tests/diagnostics/DiagFixture.h"
+#include "diagnostics/Diagnostics.h"
+#include "screen/Dialogs.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Link.h"
-#include "MainWindow.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "link/Link.h"
+#include "shell/MainWindow.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 // The service dialogs' rules driven without widgets: what opening copies, what each
 // press sends, opens or asks, and when a dialog ends.
-#include "DiagFixture.h"
-#include "Diagnostics.h"
-#include "ScriptedHost.h"
+#include "tests/diagnostics/DiagFixture.h"
+#include "diagnostics/Diagnostics.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <set>
 

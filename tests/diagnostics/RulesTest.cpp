@@ -1,8 +1,8 @@
 // The rules of the service dialogs, as tables: air switch states and texts, the bits
 // of the light outputs and switch inputs, the output voltage steps and limits, the
 // questions, and the clock entry.
-#include "DiagFixture.h"
-#include "Diagnostics.h"
+#include "tests/diagnostics/DiagFixture.h"
+#include "diagnostics/Diagnostics.h"
 
 #include <bitset>
 #include <set>

@@ -1,7 +1,7 @@
 // The dryer link against dryer-sim as its own process on a pseudo-terminal.
-#include "DryerState.h"
-#include "Link.h"
-#include "SimHarness.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "E2eSupport.h"
+#include "tests/e2e-screen/E2eSupport.h"
 
-#include "CardInstall.h"
-#include "VolumeRoot.h"
+#include "text/CardInstall.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "EventLoopWait.h"
+#include "tests/support/EventLoopWait.h"
 // A volume root with a small English card: the language configuration and the Main
 // I/O warning texts, in the card's format (UTF-16 little-endian, CR LF lines).
 #include <QByteArray>
@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "SimHarness.h"
+#include "tests/support/SimHarness.h"
 
 namespace e2e {
 

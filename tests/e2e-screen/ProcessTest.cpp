@@ -1,5 +1,5 @@
 // TervelDryer as its own process, as the README runs it.
-#include "E2eSupport.h"
+#include "tests/e2e-screen/E2eSupport.h"
 
 #include <QFile>
 

@@ -1,17 +1,17 @@
 // The terminal (main window, ticks, link thread) in this process against dryer-sim as
 // its own process on a pseudo-terminal.
-#include "E2eSupport.h"
+#include "tests/e2e-screen/E2eSupport.h"
 
-#include "ChildWindows.h"
-#include "EffectRouter.h"
-#include "MainWindow.h"
-#include "Startup.h"
+#include "shell/ChildWindows.h"
+#include "shell/EffectRouter.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 
-#include "DryerState.h"
-#include "SerialPort.h"
-#include "StatusScreens.h"
-#include "Text.h"
-#include "WarningView.h"
+#include "link/DryerState.h"
+#include "platform/SerialPort.h"
+#include "status/StatusScreens.h"
+#include "text/Text.h"
+#include "status/WarningView.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "E2eSupport.h"
+#include "tests/e2e-screen/E2eSupport.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

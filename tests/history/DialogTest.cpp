@@ -1,24 +1,24 @@
 // The history dialog (197), its questions (609, 610, 611) and the DEFAULTS dipswitch
 // dialog (179) on the real event loop, with real mouse presses and the real ticks.
-#include "HistorySupport.h"
-#include "ShutdownHistoryDialog.h"
-#include "TestCard.h"
+#include "tests/history/HistorySupport.h"
+#include "status/ShutdownHistoryDialog.h"
+#include "tests/status/TestCard.h"
 
-#include "EventLoopWait.h"
-#include "ModalWait.h"
-#include "MainWindow.h"
-#include "Startup.h"
-#include "Ticks.h"
-#include "DeferredRequests.h"
-#include "Dialogs.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+#include "shell/Ticks.h"
+#include "shell/DeferredRequests.h"
+#include "screen/Dialogs.h"
 
-#include "DryerState.h"
-#include "Pictures.h"
-#include "StatusScreens.h"
-#include "UsbStick.h"
-#include "VolumeRoot.h"
-#include "WarningHelpDialog.h"
-#include "WindowMetrics.h"
+#include "link/DryerState.h"
+#include "pictures/Pictures.h"
+#include "status/StatusScreens.h"
+#include "logs/UsbStick.h"
+#include "platform/VolumeRoot.h"
+#include "status/WarningHelpDialog.h"
+#include "platform/WindowMetrics.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // A volume root for the end-to-end tests: the English configuration and warning texts
 // of the Main I/O and of Fan/Heater #3, in the card's format (UTF-16 little-endian,
 // CR LF lines). Each text starts with its code, as the card's texts do.
-#include "SimHarness.h"
+#include "tests/support/SimHarness.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,24 +1,24 @@
 // The terminal in this process against dryer-sim as its own process: a warning the
 // dryer raises is recorded once, shows in the history list and goes to the stick.
-#include "EndToEndSupport.h"
-#include "HistorySupport.h"
-#include "ShutdownHistoryDialog.h"
+#include "tests/history/EndToEndSupport.h"
+#include "tests/history/HistorySupport.h"
+#include "status/ShutdownHistoryDialog.h"
 
-#include "ChildWindows.h"
-#include "Controls.h"
-#include "EffectRouter.h"
-#include "EventLoopWait.h"
-#include "ModalWait.h"
-#include "MainWindow.h"
-#include "Startup.h"
-#include "ViewSelection.h"
+#include "shell/ChildWindows.h"
+#include "shell/Controls.h"
+#include "shell/EffectRouter.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+#include "shell/ViewSelection.h"
 
-#include "DryerState.h"
-#include "Link.h"
-#include "SerialPort.h"
-#include "TextServicesInternal.h"
-#include "UsbStick.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "platform/SerialPort.h"
+#include "text/TextServicesInternal.h"
+#include "logs/UsbStick.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QPushButton>

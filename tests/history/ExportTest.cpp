@@ -1,7 +1,7 @@
 // The export file on the stick: its format, its order, and a stick that cannot take it.
-#include "HistorySupport.h"
-#include "StickFaults.h"
-#include "UsbStick.h"
+#include "tests/history/HistorySupport.h"
+#include "tests/support/StickFaults.h"
+#include "logs/UsbStick.h"
 
 #include <gtest/gtest.h>
 

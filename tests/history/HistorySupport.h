@@ -1,8 +1,8 @@
 #pragma once
 // What the shutdown history tests share: a fresh folder per test, records with a
 // given time, and a look at a store file with plain SQL, from outside the program.
-#include "ShutdownHistory.h"
-#include "ShutdownStore.h"
+#include "logs/ShutdownHistory.h"
+#include "logs/ShutdownStore.h"
 
 #include <QByteArray>
 #include <QDir>

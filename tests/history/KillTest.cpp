@@ -1,8 +1,8 @@
 // A writer killed at any moment (SIGKILL, as near to a power cut as a test gets
 // without pulling the plug): every record it had committed is in the store, in order,
 // and the store opens as a good store.
-#include "HistorySupport.h"
-#include "SimHarness.h"
+#include "tests/history/HistorySupport.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // TervelDryer as its own process, killed with SIGKILL while a burst of warnings from
 // dryer-sim is being recorded: after the restart every record committed before the
 // kill is there, whole and in order, and the store opens and records again.
-#include "EndToEndSupport.h"
-#include "HistorySupport.h"
+#include "tests/history/EndToEndSupport.h"
+#include "tests/history/HistorySupport.h"
 
 #include <gtest/gtest.h>
 

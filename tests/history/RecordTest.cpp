@@ -1,10 +1,10 @@
 // What a record holds: the node name, the warning text of the card, the local date and
 // time, and the code read back from the text for the help files.
-#include "HistorySupport.h"
-#include "ShutdownHistoryView.h"
-#include "TestCard.h"
+#include "tests/history/HistorySupport.h"
+#include "status/ShutdownHistoryView.h"
+#include "tests/status/TestCard.h"
 
-#include "VolumeRoot.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

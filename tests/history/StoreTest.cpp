@@ -1,6 +1,6 @@
 // The store file: sort orders, texts of any kind, clearing, and files that are not a
 // store of ours.
-#include "HistorySupport.h"
+#include "tests/history/HistorySupport.h"
 
 #include <QDir>
 #include <QFileInfo>

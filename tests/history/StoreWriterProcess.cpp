@@ -1,7 +1,7 @@
 // shutdown_store_writer PATH FIRST: appends records "K<FIRST>", "K<FIRST+1>", ... to the
 // store at PATH for ever, one or three to a commit, and after each commit writes the
 // number of the next record to standard output. The kill test ends it with SIGKILL.
-#include "ShutdownStore.h"
+#include "logs/ShutdownStore.h"
 
 #include <unistd.h>
 

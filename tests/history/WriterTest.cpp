@@ -1,7 +1,7 @@
 // The one writer: records handed over from any thread are committed in order, all of
 // them, without the caller ever waiting for the store.
-#include "HistorySupport.h"
-#include "ShutdownWriter.h"
+#include "tests/history/HistorySupport.h"
+#include "logs/ShutdownWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The status frame decoder: the general rule, held fields, partial confirmation, the
 // refresh table and the thirteen special rules.
-#include "Decoder.h"
-#include "DryerState.h"
-#include "Effects.h"
-#include "LinkTestSupport.h"
+#include "link/Decoder.h"
+#include "link/DryerState.h"
+#include "link/Effects.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The checksum, the fixed frames and the command frames, byte for byte.
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "DryerState.h"
-#include "Link.h"
-#include "LinkTestSupport.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
+#include "link/Link.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The link cycle on a real pseudo-terminal: what is accepted, what is answered, the
 // resync and the hold-off after it, and the thread paced by the pulse.
-#include "CommandBuilder.h"
-#include "Link.h"
-#include "LinkTestSupport.h"
+#include "link/CommandBuilder.h"
+#include "link/Link.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

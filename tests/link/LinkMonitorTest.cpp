@@ -1,11 +1,11 @@
 // The link monitor: frames both ways in the log, decoded as the simulator logs them,
 // rotation at the size limit, and a target that cannot be written costing lines, never
 // link cycles.
-#include "CommandBuilder.h"
-#include "Crc16.h"
-#include "Link.h"
-#include "LinkMonitor.h"
-#include "LinkTestSupport.h"
+#include "link/CommandBuilder.h"
+#include "link/Crc16.h"
+#include "link/Link.h"
+#include "link/LinkMonitor.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 

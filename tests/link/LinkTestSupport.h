@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for the link tests: status frames built byte by byte, fresh state, and a
 // real pseudo-terminal pair whose master end plays the Display I/O.
-#include "Crc16.h"
-#include "DryerState.h"
-#include "SerialPort.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
+#include "platform/SerialPort.h"
 
 #include <array>
 #include <chrono>

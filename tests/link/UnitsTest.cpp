@@ -1,7 +1,7 @@
 // Temperature conversion and text.
-#include "DryerState.h"
-#include "LinkTestSupport.h"
-#include "Units.h"
+#include "link/DryerState.h"
+#include "tests/link/LinkTestSupport.h"
+#include "link/Units.h"
 
 #include <gtest/gtest.h>
 

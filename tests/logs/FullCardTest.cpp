@@ -1,12 +1,12 @@
 // A full card under the volume root: every log and the shutdown history stop as they
 // must (no record, no torn tail, nothing already written touched) and take up again
 // once there is room.
-#include "GraphLog.h"
-#include "LogTestSupport.h"
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
-#include "ShutdownStore.h"
-#include "StickFaults.h"
+#include "logs/GraphLog.h"
+#include "tests/logs/LogTestSupport.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
+#include "logs/ShutdownStore.h"
+#include "tests/support/StickFaults.h"
 
 #include <QString>
 

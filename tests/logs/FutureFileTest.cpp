@@ -1,9 +1,9 @@
 // A file named in the future of the panel's clock (a planted name, a clock that was
 // wrong or set back) and torn or overfull files must not break either ring: the newest
 // records are kept, no file grows past its size, and a full newest file starts a new one.
-#include "GraphLog.h"
-#include "LogTestSupport.h"
-#include "ShortTermLog.h"
+#include "logs/GraphLog.h"
+#include "tests/logs/LogTestSupport.h"
+#include "logs/ShortTermLog.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
-#include "GraphLog.h"
-#include "LogTestSupport.h"
+#include "logs/GraphLog.h"
+#include "tests/logs/LogTestSupport.h"
 
 namespace {
 

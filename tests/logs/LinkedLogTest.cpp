@@ -1,11 +1,11 @@
 // Links planted where a log or a log folder belongs, pointing out of the volume root:
 // every writer, reader, delete and the copy to the stick must leave the outside as it
 // was and the link in place, and say so once.
-#include "GraphLog.h"
-#include "LogCopy.h"
-#include "LogTestSupport.h"
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
+#include "logs/GraphLog.h"
+#include "logs/LogCopy.h"
+#include "tests/logs/LogTestSupport.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
 
 #include <map>
 

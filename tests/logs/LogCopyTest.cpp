@@ -1,8 +1,8 @@
-#include "LogCopy.h"
-#include "LongTermLog.h"
-#include "LogTestSupport.h"
-#include "StickFaults.h"
-#include "UsbStick.h"
+#include "logs/LogCopy.h"
+#include "logs/LongTermLog.h"
+#include "tests/logs/LogTestSupport.h"
+#include "tests/support/StickFaults.h"
+#include "logs/UsbStick.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "LogFiles.h"
-#include "LogTestSupport.h"
+#include "logs/LogFiles.h"
+#include "tests/logs/LogTestSupport.h"
 
 #include <csignal>
 

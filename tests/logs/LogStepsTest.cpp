@@ -1,8 +1,8 @@
-#include "LogSteps.h"
-#include "LogTestSupport.h"
-#include "ShortTermLog.h"
+#include "logs/LogSteps.h"
+#include "tests/logs/LogTestSupport.h"
+#include "logs/ShortTermLog.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <unistd.h>
 

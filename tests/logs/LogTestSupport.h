@@ -1,7 +1,7 @@
 #pragma once
 // A fresh volume root with a "Hard Disk" for each test, and small file helpers.
-#include "LogRecord.h"
-#include "VolumeRoot.h"
+#include "logs/LogRecord.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LongTermLog.h"
-#include "LogTestSupport.h"
+#include "logs/LongTermLog.h"
+#include "tests/logs/LogTestSupport.h"
 
 #include <sys/stat.h>
 

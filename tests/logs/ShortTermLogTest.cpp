@@ -1,5 +1,5 @@
-#include "ShortTermLog.h"
-#include "LogTestSupport.h"
+#include "logs/ShortTermLog.h"
+#include "tests/logs/LogTestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ScreenSupport.h"
-#include "StatusChart.h"
+#include "tests/logscreens/ScreenSupport.h"
+#include "logscreens/StatusChart.h"
 
-#include "Palette.h"
-#include "ShortTermLog.h"
-#include "WindowMetrics.h"
+#include "screen/Palette.h"
+#include "logs/ShortTermLog.h"
+#include "platform/WindowMetrics.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>

@@ -1,9 +1,9 @@
-#include "GraphScreen.h"
-#include "ScreenSupport.h"
+#include "logscreens/GraphScreen.h"
+#include "tests/logscreens/ScreenSupport.h"
 
-#include "LogDialogs.h"
-#include "Palette.h"
-#include "Registry.h"
+#include "logscreens/LogDialogs.h"
+#include "screen/Palette.h"
+#include "platform/Registry.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "LogDialogs.h"
-#include "LogScreens.h"
-#include "ScreenSupport.h"
-#include "StatusChart.h"
+#include "logscreens/LogDialogs.h"
+#include "logscreens/LogScreens.h"
+#include "tests/logscreens/ScreenSupport.h"
+#include "logscreens/StatusChart.h"
 
-#include "Dialogs.h"
-#include "LongTermLog.h"
-#include "PanelDialogCheck.h"
-#include "Registry.h"
-#include "ShortTermLog.h"
+#include "screen/Dialogs.h"
+#include "logs/LongTermLog.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "platform/Registry.h"
+#include "logs/ShortTermLog.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include "StickFaults.h"
-#include "Helpers.h"
+#include "tests/support/StickFaults.h"
+#include "screen/Helpers.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The log dialogs' rules driven without widgets: the data logger's switch and file,
 // the sample time and the graph scale as stored, and the questions they ask.
-#include "LogDialogs.h"
-#include "ScreenSupport.h"
-#include "ScriptedHost.h"
+#include "logscreens/LogDialogs.h"
+#include "tests/logscreens/ScreenSupport.h"
+#include "tests/support/ScriptedHost.h"
 
-#include "LongTermLog.h"
-#include "Registry.h"
-#include "ShortTermLog.h"
+#include "logs/LongTermLog.h"
+#include "platform/Registry.h"
+#include "logs/ShortTermLog.h"
 
 namespace {
 

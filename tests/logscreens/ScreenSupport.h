@@ -1,15 +1,15 @@
 #pragma once
 // Log screens on the test card's volume: records written as real files, and modal
 // boxes answered as an operator would.
-#include "ModalWait.h"
-#include "TestCard.h"
+#include "tests/support/ModalWait.h"
+#include "tests/status/TestCard.h"
 
-#include "DryerState.h"
-#include "LogFiles.h"
-#include "LogPreferences.h"
-#include "Dialog.h"
-#include "LogSteps.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "logs/LogFiles.h"
+#include "logscreens/LogPreferences.h"
+#include "screen/Dialog.h"
+#include "logs/LogSteps.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

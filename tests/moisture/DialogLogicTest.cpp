@@ -1,13 +1,13 @@
 // The moisture and auto-start dialogs' rules, driven through their logic objects
 // without widgets: what each press leaves in the pending image and which command
 // items it raises.
-#include "AutoStart.h"
-#include "MoistureDialogs.h"
+#include "moisture/AutoStart.h"
+#include "moisture/MoistureDialogs.h"
 
-#include "SettingsHostFake.h"
+#include "tests/setup/SettingsHostFake.h"
 
-#include "DryerState.h"
-#include "SetpointScreens.h"
+#include "link/DryerState.h"
+#include "setup/SetpointScreens.h"
 
 #include <gtest/gtest.h>
 

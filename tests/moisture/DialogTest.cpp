@@ -1,20 +1,20 @@
 // The moisture and auto-start dialogs driven as an operator drives them: touches on
 // their buttons, the items they queue and the values they leave pending.
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "AutoStart.h"
-#include "MoistureDialogs.h"
-#include "MoistureHooks.h"
-#include "MoistureScreens.h"
+#include "moisture/AutoStart.h"
+#include "moisture/MoistureDialogs.h"
+#include "moisture/MoistureHooks.h"
+#include "moisture/MoistureScreens.h"
 
-#include "ShutdownHistory.h"
+#include "logs/ShutdownHistory.h"
 
-#include "Dialogs.h"
-#include "Effects.h"
-#include "Palette.h"
-#include "WindowMetrics.h"
-#include "ScreenHub.h"
-#include "SetpointScreens.h"
+#include "screen/Dialogs.h"
+#include "link/Effects.h"
+#include "screen/Palette.h"
+#include "platform/WindowMetrics.h"
+#include "screen/ScreenHub.h"
+#include "setup/SetpointScreens.h"
 
 #include <QDir>
 #include <QLabel>

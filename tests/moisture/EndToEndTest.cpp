@@ -2,22 +2,22 @@
 // thread, ticks) runs here on the real event loop and talks over a pseudo-terminal to
 // dryer-sim, a process of its own, which runs the auto-start sequence in accelerated
 // time. The simulator's frame log shows what the terminal sent.
-#include "AutoStart.h"
-#include "MoistureDialogs.h"
-#include "MoistureHooks.h"
+#include "moisture/AutoStart.h"
+#include "moisture/MoistureDialogs.h"
+#include "moisture/MoistureHooks.h"
 
-#include "SetupMenus.h"
-#include "ShutdownHistory.h"
+#include "setup/SetupMenus.h"
+#include "logs/ShutdownHistory.h"
 
-#include "PictureButton.h"
-#include "MainWindow.h"
-#include "ScreenRules.h"
-#include "SerialPort.h"
-#include "SetupFixture.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "screen/PictureButton.h"
+#include "shell/MainWindow.h"
+#include "shell/ScreenRules.h"
+#include "platform/SerialPort.h"
+#include "tests/setup/SetupFixture.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <QDir>
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 // The rules of the moisture dialogs as tables: the keypad's entry and the value modes,
 // the calibration steps and limits, the bushel multiplier and the bracket buttons.
-#include "MoistureRules.h"
+#include "moisture/MoistureRules.h"
 
 #include <gtest/gtest.h>
 

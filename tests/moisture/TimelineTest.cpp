@@ -1,8 +1,8 @@
 // The auto-start timeline: bar spans, bar and cursor positions for every number of
 // fan/heaters, the axis, and any state at all drawing inside the chart.
-#include "AutoStartTimeline.h"
+#include "moisture/AutoStartTimeline.h"
 
-#include "Palette.h"
+#include "screen/Palette.h"
 
 #include <QImage>
 #include <QPainter>

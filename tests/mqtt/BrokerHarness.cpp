@@ -1,4 +1,4 @@
-#include "BrokerHarness.h"
+#include "tests/mqtt/BrokerHarness.h"
 
 #include <mosquitto.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SimHarness.h"
+#include "tests/support/SimHarness.h"
 
 struct mosquitto;
 struct mosquitto_message;

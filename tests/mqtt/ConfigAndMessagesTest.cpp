@@ -1,11 +1,11 @@
 // The MQTT config file, the event watch, the events' spool on disk and the messages,
 // without a broker.
-#include "Config.h"
-#include "Messages.h"
-#include "Publisher.h"
-#include "Spool.h"
+#include "mqtt/Config.h"
+#include "mqtt/Messages.h"
+#include "mqtt/Publisher.h"
+#include "mqtt/Spool.h"
 
-#include "SimHarness.h"
+#include "tests/support/SimHarness.h"
 
 #include <QDir>
 #include <QJsonArray>

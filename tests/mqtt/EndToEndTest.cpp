@@ -2,7 +2,7 @@
 // started by the test: the state matches the simulator's image, a warning arrives
 // within a second, warnings while the broker is away arrive in order once it is back,
 // a killed terminal shows offline, and configs it cannot use leave it running without.
-#include "BrokerHarness.h"
+#include "tests/mqtt/BrokerHarness.h"
 
 #include <QByteArray>
 #include <QDir>

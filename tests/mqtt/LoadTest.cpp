@@ -3,9 +3,9 @@
 // times a second and an event every second, for MQTT_LOAD_SECONDS (15 unless set).
 // Every panel stays connected, every event arrives in order and once, and each
 // panel's retained state is its last one.
-#include "BrokerHarness.h"
+#include "tests/mqtt/BrokerHarness.h"
 
-#include "Publisher.h"
+#include "mqtt/Publisher.h"
 
 #include <QDir>
 #include <QJsonDocument>

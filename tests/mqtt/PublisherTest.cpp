@@ -1,12 +1,12 @@
 // The publisher against a real Mosquitto: refusals (a wrong password, certificates)
 // reported and retried no faster than the backoff, a broker that stops answering; and
 // against fake brokers that accept the connection and then misbehave.
-#include "BrokerHarness.h"
+#include "tests/mqtt/BrokerHarness.h"
 
-#include "Bridge.h"
-#include "LogDialogs.h"
-#include "Publisher.h"
-#include "Dialog.h"
+#include "mqtt/Bridge.h"
+#include "logscreens/LogDialogs.h"
+#include "mqtt/Publisher.h"
+#include "screen/Dialog.h"
 
 #include <QApplication>
 #include <QDialog>

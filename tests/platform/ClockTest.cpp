@@ -1,8 +1,8 @@
 // The panel's clock across restarts: the offset a set time leaves is stored under the
 // volume root and applied at the next start; the file is replaced whole, never
 // followed through a symlink, and a file that is not ours moves no clock.
-#include "Clock.h"
-#include "VolumeRoot.h"
+#include "platform/Clock.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The captioned frameless dialog: a template dialog and message boxes over parents of
 // every kind, the bar on top of whatever the dialog paints, the title kept current,
 // and a message box grown by the bar instead of squeezed.
-#include "PanelDialog.h"
-#include "PanelDialogCheck.h"
+#include "platform/PanelDialog.h"
+#include "tests/support/PanelDialogCheck.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // is expected (a pipe with or without a writer, a link to a file outside, a dangling
 // link, a folder) is refused at once without touching what lies outside, and writes
 // under the root enter no folder through a link.
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 //   pref NAME VALUE|none          the four preferences (platform::registryReadByte)
 //   language missing | language INDEX RAW-HEX   the choice file and what it selects
 //   token missing | token ok TOKEN | token refused WHY
-#include "Registry.h"
-#include "Text.h"
-#include "Token.h"
-#include "VolumeRoot.h"
+#include "platform/Registry.h"
+#include "text/Text.h"
+#include "remote/Token.h"
+#include "platform/VolumeRoot.h"
 
 #include <QCoreApplication>
 

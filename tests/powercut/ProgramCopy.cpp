@@ -1,7 +1,7 @@
 // program_copy: the boot loader's copy of the program files at the end of an upload
 // (boot::copyProgramFile for each of them, in its order), for the power-loss script.
 //   program_copy FROM_FOLDER TO_FOLDER      prints "copied NAME" or "failed NAME"
-#include "ProgramFiles.h"
+#include "bootloader/ProgramFiles.h"
 
 #include <cstdio>
 #include <string>

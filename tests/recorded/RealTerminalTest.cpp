@@ -2,9 +2,9 @@
 // as a technician would: the program's own link log must show it read what the
 // recorded terminal read (the status frames with the warning among them; the noise
 // and the cut frames byte for byte), and the replay must find its frames as recorded.
-#include "Crc16.h"
-#include "ReplayLog.h"
-#include "SimHarness.h"
+#include "link/Crc16.h"
+#include "sim/ReplayLog.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

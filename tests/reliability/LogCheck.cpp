@@ -13,13 +13,13 @@
 // PREFIXES holds lines "KIND NAME COUNT DIGEST" from an earlier run: the first COUNT
 // records (lines) of that file must still be the ones digested then.
 // Exit code 0 when it could read everything, 2 on a wrong command line.
-#include "GraphLog.h"
-#include "LogFiles.h"
-#include "LongTermLog.h"
-#include "ShortTermLog.h"
-#include "ShutdownHistory.h"
-#include "ShutdownStore.h"
-#include "VolumeRoot.h"
+#include "logs/GraphLog.h"
+#include "logs/LogFiles.h"
+#include "logs/LongTermLog.h"
+#include "logs/ShortTermLog.h"
+#include "logs/ShutdownHistory.h"
+#include "logs/ShutdownStore.h"
+#include "platform/VolumeRoot.h"
 
 #include <QCoreApplication>
 

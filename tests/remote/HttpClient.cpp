@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "tests/remote/HttpClient.h"
 
 #include <cstring>
 

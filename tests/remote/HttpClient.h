@@ -1,7 +1,7 @@
 #pragma once
 // A plain HTTP/1.1 client over a blocking loopback socket, run on a thread of its own
 // while the test's thread keeps the Qt event loop (and so the server) going.
-#include "EventLoopWait.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <chrono>
 #include <future>

@@ -2,20 +2,20 @@
 // huge headers, a stream of ordinary requests) while the terminal runs on dryer-sim in
 // this process: nothing crashes, the 175 ms tick keeps its pace and the link keeps
 // exchanging frames.
-#include "HttpClient.h"
-#include "SimHarness.h"
+#include "tests/remote/HttpClient.h"
+#include "tests/support/SimHarness.h"
 
-#include "MainWindow.h"
-#include "Startup.h"
-#include "Ticks.h"
-#include "View.h"
-#include "LongTermLog.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "WarningHelpDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+#include "shell/Ticks.h"
+#include "remote/View.h"
+#include "logs/LongTermLog.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "status/WarningHelpDialog.h"
 
-#include "SerialPort.h"
-#include "VolumeRoot.h"
+#include "platform/SerialPort.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QDir>

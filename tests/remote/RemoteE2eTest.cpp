@@ -1,8 +1,8 @@
 // TervelDryer --remote as its own process against dryer-sim: the interface's answers
 // are checked against the simulator's image, and requests without the token or off
 // the interface get nothing.
-#include "HttpClient.h"
-#include "SimHarness.h"
+#include "tests/remote/HttpClient.h"
+#include "tests/support/SimHarness.h"
 
 #include <QByteArray>
 #include <QDir>

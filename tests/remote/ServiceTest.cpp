@@ -1,10 +1,10 @@
 // The request handling: routing, token, cookie and throttle, first on the Service
 // directly (tables), then through the real server on loopback sockets.
-#include "HttpClient.h"
+#include "tests/remote/HttpClient.h"
 
-#include "Server.h"
-#include "RequestHead.h"
-#include "Service.h"
+#include "remote/Server.h"
+#include "remote/RequestHead.h"
+#include "remote/Service.h"
 
 #include <gtest/gtest.h>
 

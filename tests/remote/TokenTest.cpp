@@ -1,6 +1,6 @@
 // The token file, the constant-time comparison and the throttle on failed attempts.
-#include "Throttle.h"
-#include "Token.h"
+#include "remote/Throttle.h"
+#include "remote/Token.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // What the remote view serves: the values from a status image, the rendered panel and
 // its cache, the QR code, and the system information dialog with the remote view on.
-#include "View.h"
+#include "remote/View.h"
 
-#include "LogDialogs.h"
-#include "Dialog.h"
+#include "logscreens/LogDialogs.h"
+#include "screen/Dialog.h"
 
-#include "DryerState.h"
-#include "HttpClient.h"
-#include "ShutdownHistory.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "tests/remote/HttpClient.h"
+#include "logs/ShutdownHistory.h"
+#include "platform/VolumeRoot.h"
 
 #include <gtest/gtest.h>
 

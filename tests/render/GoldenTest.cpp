@@ -3,9 +3,9 @@
 //   build/bin/screen_renders --golden tests/render/golden
 // The images hold Tahoma as the wine package draws it; without that face they cannot
 // match, and the test says so instead of failing.
-#include "ScreenRenders.h"
+#include "tests/render/ScreenRenders.h"
 
-#include "Fonts.h"
+#include "pictures/Fonts.h"
 
 #include <QApplication>
 #include <QDir>

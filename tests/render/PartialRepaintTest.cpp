@@ -1,17 +1,17 @@
 // A window that repaints only a part of itself shows the same pixels as a whole
 // repaint: the drawings painted cell by cell, the windows refreshed with odd areas.
-#include "ScreenRenders.h"
+#include "tests/render/ScreenRenders.h"
 
-#include "BatchWindow.h"
-#include "ChildWindows.h"
-#include "DryerPicWindow.h"
-#include "PlenumView.h"
-#include "RightStatusBar.h"
-#include "ShownDrawing.h"
-#include "StatusScreens.h"
-#include "Text.h"
-#include "TextTiles.h"
-#include "WarningWindow.h"
+#include "status/BatchWindow.h"
+#include "shell/ChildWindows.h"
+#include "status/DryerPicWindow.h"
+#include "status/PlenumView.h"
+#include "status/RightStatusBar.h"
+#include "screen/ShownDrawing.h"
+#include "status/StatusScreens.h"
+#include "text/Text.h"
+#include "screen/TextTiles.h"
+#include "status/WarningWindow.h"
 
 #include <QCoreApplication>
 #include <QPainter>

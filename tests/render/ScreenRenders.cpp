@@ -9,7 +9,7 @@
 //   screen_renders --list                 the scene names
 // SCREEN_RENDERS_ONLY=NAME,NAME,... renders only those scenes (each run starts a fresh
 // process, so a scene is drawn without the others' font caches).
-#include "ScreenRenders.h"
+#include "tests/render/ScreenRenders.h"
 
 #include <QApplication>
 #include <QDir>

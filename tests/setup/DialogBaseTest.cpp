@@ -1,7 +1,7 @@
 // The dialog base itself: the press rule, the leaving command and dialogs by id.
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QKeyEvent>
 

@@ -1,14 +1,14 @@
 // The hardware setup, units, metering roll reverse and user settings dialogs driven
 // through their logic objects, without widgets: the bytes each press leaves for the
 // dryer, the dialogs each opens and how each closes.
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
 
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Dialogs.h"
-#include "WindowMetrics.h"
+#include "screen/Dialogs.h"
+#include "platform/WindowMetrics.h"
 
 using namespace setup;
 namespace off = dryer::off;

@@ -1,11 +1,11 @@
 // The drying mode dialogs' rules without widgets: what opening copies, the enabling
 // tables, which items a button queues at once and which ACCEPT queues.
-#include "DryingModes.h"
+#include "setup/DryingModes.h"
 
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <map>
 

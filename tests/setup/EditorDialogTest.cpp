@@ -1,11 +1,11 @@
 // The editor dialogs driven through their buttons: keys act on the touch, ACCEPT
 // stores and raises the flag, an out-of-range entry shows the warning and stores
 // nothing, CANCEL stores nothing; placement and drawing.
-#include "KeypadEditors.h"
+#include "setup/KeypadEditors.h"
 
-#include "PanelDialogCheck.h"
-#include "SetupFixture.h"
-#include "WindowMetrics.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "tests/setup/SetupFixture.h"
+#include "platform/WindowMetrics.h"
 
 #include <QMessageBox>
 #include <QPushButton>

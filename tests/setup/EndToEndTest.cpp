@@ -3,13 +3,13 @@
 // terminal to dryer-sim, a process of its own. The operator presses TEMPS or TIMERS, a
 // picture button, the digits and ACCEPT; the simulator's frame log shows what the
 // terminal sent.
-#include "KeypadEditors.h"
-#include "SetpointScreens.h"
+#include "setup/KeypadEditors.h"
+#include "setup/SetpointScreens.h"
 
-#include "PictureButton.h"
-#include "ScreenRules.h"
-#include "TerminalFixture.h"
-#include "Link.h"
+#include "screen/PictureButton.h"
+#include "shell/ScreenRules.h"
+#include "tests/setup/TerminalFixture.h"
+#include "link/Link.h"
 
 #include <QPaintEvent>
 

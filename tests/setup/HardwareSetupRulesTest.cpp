@@ -1,7 +1,7 @@
 // The hardware setup's rules on a DryerState of the test's own: SELECT stepping over
 // every code and family, the fan/heater codes each module count allows, the labels of
 // the three families, and exactly which items ACCEPT/EXIT queues.
-#include "HardwareSetupRules.h"
+#include "setup/HardwareSetupRules.h"
 
 #include <gtest/gtest.h>
 

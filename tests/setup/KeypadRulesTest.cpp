@@ -1,9 +1,9 @@
 // Key rules of the timer and temperature editors, ACCEPT with its range check and the
 // Celsius entry, the request filling, and the word wrap.
-#include "KeypadEditors.h"
-#include "KeypadRules.h"
+#include "setup/KeypadEditors.h"
+#include "setup/KeypadRules.h"
 
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QStringList>
 

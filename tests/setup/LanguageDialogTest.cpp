@@ -1,9 +1,9 @@
 // Dialog 615 on the real event loop (offscreen).
-#include "ButtonFaces.h"
-#include "LanguageDialog.h"
-#include "PanelDialogCheck.h"
-#include "Text.h"
-#include "TextFixture.h"
+#include "text/ButtonFaces.h"
+#include "setup/LanguageDialog.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "text/Text.h"
+#include "tests/text/TextFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,14 +1,14 @@
 // The meter-roll speed gauges (values, bar heights, colours, titles) and the rules of
 // dialog 166: what opening copies and queues, which gauges each control mode shows,
 // tracking, selection stepping, and which items ACCEPT and CANCEL queue.
-#include "MeterRoll.h"
-#include "MeterRollGauges.h"
+#include "setup/MeterRoll.h"
+#include "status/MeterRollGauges.h"
 
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "CommandBuilder.h"
-#include "Palette.h"
+#include "link/CommandBuilder.h"
+#include "screen/Palette.h"
 
 using namespace setup;
 using setuptest::FakeHost;

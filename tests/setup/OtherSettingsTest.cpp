@@ -1,8 +1,8 @@
 // The units, metering-roll reverse and user settings changes, and their dialogs
 // driven by touch.
-#include "OtherSettings.h"
+#include "setup/OtherSettings.h"
 
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QLabel>
 

@@ -1,10 +1,10 @@
 // The plenum view's layouts and state lines, and the batch drying view: its buttons,
 // layouts, timer editors and the stage restart asked for by holding a stage button.
-#include "BatchWindow.h"
-#include "PlenumView.h"
-#include "SetpointScreens.h"
+#include "status/BatchWindow.h"
+#include "status/PlenumView.h"
+#include "setup/SetpointScreens.h"
 
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The timer selection and temperature setpoint screens: which buttons they show for
 // every fan/heater count, drying mode and option, what they draw, and what a touch on
 // each button opens.
-#include "SetpointScreens.h"
+#include "setup/SetpointScreens.h"
 
-#include "ScreenHub.h"
-#include "SetupFixture.h"
+#include "screen/ScreenHub.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "ButtonFaces.h"
+#include "text/ButtonFaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,19 +2,19 @@
 // does: every template opens by its id as a proper panel dialog with all its controls,
 // presses reach the logic, chained dialogs close together, help boxes show, and the
 // drawings land on the screen.
-#include "BurnerSettings.h"
-#include "DryingModes.h"
-#include "MeterRoll.h"
-#include "SettingsDialogs.h"
-#include "UnloadSettings.h"
+#include "setup/BurnerSettings.h"
+#include "setup/DryingModes.h"
+#include "setup/MeterRoll.h"
+#include "setup/SettingsDialogs.h"
+#include "setup/UnloadSettings.h"
 
-#include "PanelDialogCheck.h"
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Dialogs.h"
-#include "Palette.h"
-#include "VolumeRoot.h"
+#include "screen/Dialogs.h"
+#include "screen/Palette.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QDir>

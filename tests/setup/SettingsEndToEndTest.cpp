@@ -2,22 +2,22 @@
 // the real event loop, dryer-sim on a pseudo-terminal; the operator opens a dialog,
 // presses its buttons, and the simulator's frame log shows exactly which items the
 // terminal sent; the simulator echoes them and the dialogs show the echoed values.
-#include "BurnerSettings.h"
-#include "DryingModes.h"
-#include "MeterRoll.h"
-#include "UnloadSettings.h"
+#include "setup/BurnerSettings.h"
+#include "setup/DryingModes.h"
+#include "setup/MeterRoll.h"
+#include "setup/UnloadSettings.h"
 
-#include "MoistureDialogs.h"
+#include "moisture/MoistureDialogs.h"
 
-#include "PictureButton.h"
-#include "MainWindow.h"
-#include "ScreenRules.h"
-#include "SerialPort.h"
-#include "SetupFixture.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "screen/PictureButton.h"
+#include "shell/MainWindow.h"
+#include "shell/ScreenRules.h"
+#include "platform/SerialPort.h"
+#include "tests/setup/SetupFixture.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
 
-#include "Dialogs.h"
+#include "screen/Dialogs.h"
 
 #include <QRadioButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // A host for the settings dialogs' logic without widgets: it records what the logic
 // asked of the world and answers questions from a script (NO when the script is empty).
-#include "SettingsDialog.h"
+#include "setup/SettingsDialog.h"
 
 #include <deque>
 #include <string>

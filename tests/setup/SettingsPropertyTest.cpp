@@ -2,14 +2,14 @@
 // every queued value lies within its limits, and no item is queued that the buttons
 // pressed (or the opening and paint rules) do not queue. The logic runs with a host that
 // answers questions at random; a share of the runs also paints the real widgets.
-#include "BurnerSettings.h"
-#include "DryingModes.h"
-#include "MeterRoll.h"
-#include "SettingsDialogs.h"
-#include "UnloadSettings.h"
+#include "setup/BurnerSettings.h"
+#include "setup/DryingModes.h"
+#include "setup/MeterRoll.h"
+#include "setup/SettingsDialogs.h"
+#include "setup/UnloadSettings.h"
 
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QImage>
 

@@ -1,13 +1,13 @@
 // Burner mode, burner differential, plenum temperature manager and unload rates: the
 // rules without widgets, and which items ACCEPT queues.
-#include "BurnerSettings.h"
-#include "UnloadSettings.h"
+#include "setup/BurnerSettings.h"
+#include "setup/UnloadSettings.h"
 
-#include "SettingsHostFake.h"
-#include "SetupFixture.h"
+#include "tests/setup/SettingsHostFake.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "Helpers.h"
-#include "Palette.h"
+#include "screen/Helpers.h"
+#include "screen/Palette.h"
 
 using namespace setup;
 using setuptest::FakeHost;

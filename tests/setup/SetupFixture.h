@@ -1,10 +1,10 @@
 #pragma once
 // A clean DryerState per test, a temporary volume root (no card unless a test writes
 // one), and helpers to drive modal dialogs the way an operator does.
-#include "DryerState.h"
-#include "ModalWait.h"
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "tests/support/ModalWait.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>

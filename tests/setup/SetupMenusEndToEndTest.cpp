@@ -3,16 +3,16 @@
 // pseudo-terminal to dryer-sim, a process of its own. SETUP, EXTENDED SETUP, a picture
 // button, the dialog's buttons; the simulator's frame log shows what the terminal
 // sent, and its "setup" report what the dryer made of it.
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
-#include "SetpointScreens.h"
-#include "SetupMenus.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
+#include "setup/SetpointScreens.h"
+#include "setup/SetupMenus.h"
 
-#include "PictureButton.h"
-#include "ScreenRules.h"
-#include "TerminalFixture.h"
-#include "Ticks.h"
-#include "Text.h"
+#include "screen/PictureButton.h"
+#include "shell/ScreenRules.h"
+#include "tests/setup/TerminalFixture.h"
+#include "shell/Ticks.h"
+#include "text/Text.h"
 
 #include <QLabel>
 

@@ -2,15 +2,15 @@
 // button opens (by template id, over which owner), the auto-start start, the ways
 // between the menus and back to the main screen, and the hardware setup dialog driven
 // by touch.
-#include "HardwareSetup.h"
-#include "SetpointScreens.h"
-#include "SetupMenus.h"
+#include "setup/HardwareSetup.h"
+#include "setup/SetpointScreens.h"
+#include "setup/SetupMenus.h"
 
-#include "Dialogs.h"
-#include "ScreenHub.h"
-#include "SetupFixture.h"
+#include "screen/Dialogs.h"
+#include "screen/ScreenHub.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "PanelDialog.h"
+#include "platform/PanelDialog.h"
 
 #include <QMessageBox>
 

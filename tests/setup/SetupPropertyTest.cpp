@@ -1,14 +1,14 @@
 // Every setup menu and dialog of this folder draws any DryerState, and random touches
 // queue only what the operator changed, within its range. Also: the units switch
 // repaints every screen, and the language dialog brings the new button faces.
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
-#include "SetpointScreens.h"
-#include "SetupMenus.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
+#include "setup/SetpointScreens.h"
+#include "setup/SetupMenus.h"
 
-#include "Dialogs.h"
-#include "SetupFixture.h"
-#include "TextServicesInternal.h"
+#include "screen/Dialogs.h"
+#include "tests/setup/SetupFixture.h"
+#include "text/TextServicesInternal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The menus and the hardware setup rendered with the card the build lays out: the
 // faces and texts of the language are where the operator looks for them. With
 // SETUP_RENDER_DIR set, the images are also written there as PNG files.
-#include "HardwareSetup.h"
-#include "OtherSettings.h"
-#include "SetupMenus.h"
+#include "setup/HardwareSetup.h"
+#include "setup/OtherSettings.h"
+#include "setup/SetupMenus.h"
 
-#include "Pictures.h"
-#include "SetupFixture.h"
-#include "Text.h"
-#include "WindowMetrics.h"
+#include "pictures/Pictures.h"
+#include "tests/setup/SetupFixture.h"
+#include "text/Text.h"
+#include "platform/WindowMetrics.h"
 
-#include "Draw.h"
+#include "screen/Draw.h"
 
 #include <QFontMetrics>
 

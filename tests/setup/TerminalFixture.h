@@ -2,12 +2,12 @@
 // The terminal (main window, link thread, ticks) in this process on the real event
 // loop, talking over a pseudo-terminal to dryer-sim, a process of its own; and what
 // the simulator's frame log says the terminal sent.
-#include "SetupFixture.h"
+#include "tests/setup/SetupFixture.h"
 
-#include "MainWindow.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "Startup.h"
+#include "shell/MainWindow.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "shell/Startup.h"
 
 #include <optional>
 #include <string>

@@ -1,20 +1,20 @@
 // A language chosen in dialog 615 while the terminal runs shows at once on every
 // screen: the texts each window draws and the faces of its buttons.
-#include "Support.h"
+#include "tests/shell/Support.h"
 
-#include "CardInstall.h"
-#include "ChildWindows.h"
-#include "Draw.h"
-#include "PictureButton.h"
-#include "Hooks.h"
-#include "LanguageDialog.h"
-#include "ScreenRules.h"
-#include "Startup.h"
-#include "Text.h"
-#include "TextServicesInternal.h"
-#include "WarningWindow.h"
-#include "MessageBox.h"
-#include "Dialog.h"
+#include "text/CardInstall.h"
+#include "shell/ChildWindows.h"
+#include "screen/Draw.h"
+#include "screen/PictureButton.h"
+#include "shell/Hooks.h"
+#include "setup/LanguageDialog.h"
+#include "shell/ScreenRules.h"
+#include "shell/Startup.h"
+#include "text/Text.h"
+#include "text/TextServicesInternal.h"
+#include "status/WarningWindow.h"
+#include "screen/MessageBox.h"
+#include "screen/Dialog.h"
 
 #include <QAbstractButton>
 #include <QLabel>

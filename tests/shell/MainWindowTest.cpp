@@ -1,18 +1,18 @@
-#include "Support.h"
+#include "tests/shell/Support.h"
 
-#include "ChildWindows.h"
-#include "Controls.h"
-#include "PictureButton.h"
-#include "Hooks.h"
-#include "MainWindow.h"
-#include "Preferences.h"
-#include "SelectionScreens.h"
-#include "ViewSelection.h"
+#include "shell/ChildWindows.h"
+#include "shell/Controls.h"
+#include "screen/PictureButton.h"
+#include "shell/Hooks.h"
+#include "shell/MainWindow.h"
+#include "shell/Preferences.h"
+#include "shell/SelectionScreens.h"
+#include "shell/ViewSelection.h"
 
-#include "PanelDialogCheck.h"
-#include "BatchWindow.h"
-#include "KeypadEditors.h"
-#include "Registry.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "status/BatchWindow.h"
+#include "setup/KeypadEditors.h"
+#include "platform/Registry.h"
 
 #include <QFile>
 #include <QPainter>

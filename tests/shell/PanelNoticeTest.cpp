@@ -1,6 +1,6 @@
 // The notice over the screens while the dryer line's device is away or the panel's
 // storage cannot be written, and what the journal hears of it.
-#include "PanelNotice.h"
+#include "shell/PanelNotice.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Preferences.h"
+#include "shell/Preferences.h"
 
-#include "Registry.h"
-#include "VolumeRoot.h"
+#include "platform/Registry.h"
+#include "platform/VolumeRoot.h"
 
-#include "StorageTrouble.h"
+#include "platform/StorageTrouble.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
-#include "Support.h"
+#include "tests/shell/Support.h"
 
-#include "ChildWindows.h"
-#include "DeferredRequests.h"
-#include "EffectRouter.h"
-#include "EffectsMailbox.h"
-#include "Hooks.h"
+#include "shell/ChildWindows.h"
+#include "shell/DeferredRequests.h"
+#include "shell/EffectRouter.h"
+#include "shell/EffectsMailbox.h"
+#include "shell/Hooks.h"
 
-#include "Effects.h"
+#include "link/Effects.h"
 
 #include <QDialog>
 #include <QEvent>

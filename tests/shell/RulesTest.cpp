@@ -1,6 +1,6 @@
-#include "ScreenRules.h"
+#include "shell/ScreenRules.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #pragma once
-#include "EventLoopWait.h"
-#include "ModalWait.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
 // What the shell's screen tests share: a fresh volume root and dryer state per test,
 // a main window built as start-up builds it, and answering the next message box.
-#include "MainWindow.h"
+#include "shell/MainWindow.h"
 
-#include "DryerState.h"
-#include "VolumeRoot.h"
+#include "link/DryerState.h"
+#include "platform/VolumeRoot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

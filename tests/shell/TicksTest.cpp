@@ -1,17 +1,17 @@
-#include "BurnerSettings.h"
-#include "Support.h"
+#include "setup/BurnerSettings.h"
+#include "tests/shell/Support.h"
 
-#include "ChildWindows.h"
-#include "Controls.h"
-#include "EffectsMailbox.h"
-#include "PictureButton.h"
-#include "Hooks.h"
-#include "Ticks.h"
+#include "shell/ChildWindows.h"
+#include "shell/Controls.h"
+#include "shell/EffectsMailbox.h"
+#include "screen/PictureButton.h"
+#include "shell/Hooks.h"
+#include "shell/Ticks.h"
 
-#include "Clock.h"
-#include "LogSteps.h"
-#include "StatusScreens.h"
-#include "WarningWindow.h"
+#include "platform/Clock.h"
+#include "logs/LogSteps.h"
+#include "status/StatusScreens.h"
+#include "status/WarningWindow.h"
 
 #include <QPushButton>
 

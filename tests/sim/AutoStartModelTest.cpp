@@ -1,6 +1,6 @@
 // The simulated dryer's auto-start sequence, as the terminal sees it in the frame.
-#include "DryerModel.h"
-#include "DryerState.h"
+#include "sim/DryerModel.h"
+#include "link/DryerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The simulated Display I/O's switch inputs, light outputs and output voltage, as the
 // status frame carries them.
-#include "DryerState.h"
-#include "SimHarness.h"
-#include "Simulator.h"
+#include "link/DryerState.h"
+#include "tests/support/SimHarness.h"
+#include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
 

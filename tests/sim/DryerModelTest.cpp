@@ -1,6 +1,6 @@
-#include "Crc16.h"
-#include "DryerModel.h"
-#include "DryerState.h"
+#include "link/Crc16.h"
+#include "sim/DryerModel.h"
+#include "link/DryerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // dryer-sim --replay: reading a terminal's link log back as its exchange (bad input
 // named by its line, left out when asked), and the replay's answers, pacing and
 // comparison of the terminal's frames with the recorded ones.
-#include "Crc16.h"
-#include "DryerState.h"
-#include "FrameText.h"
-#include "Replayer.h"
-#include "ReplayLog.h"
-#include "SimHarness.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
+#include "link/FrameText.h"
+#include "sim/Replayer.h"
+#include "sim/ReplayLog.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The simulated Display I/O with the settings items: setpoints sent become the knob's
 // working copies, the knob's own bits of byte 159 stay the dryer's, the knob moves the
 // selected setpoint within 0 to 100 and announces itself, and the report shows it all.
-#include "DryerState.h"
-#include "SimHarness.h"
-#include "Simulator.h"
+#include "link/DryerState.h"
+#include "tests/support/SimHarness.h"
+#include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The simulated dryer's side of the setup screens: it stores and echoes the hardware
 // setup, notes every change in its log, reports the setup on "setup", and carries out
 // the save and restore requests of the user settings.
-#include "FrameLog.h"
-#include "SimHarness.h"
-#include "Simulator.h"
+#include "sim/FrameLog.h"
+#include "tests/support/SimHarness.h"
+#include "sim/Simulator.h"
 
-#include "DryerState.h"
+#include "link/DryerState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // dryer-sim as its own process on a real pseudo-terminal, driven through the harness.
-#include "DryerState.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
+#include "link/DryerState.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Crc16.h"
-#include "DryerState.h"
-#include "FrameLog.h"
-#include "SimHarness.h"
-#include "Simulator.h"
+#include "link/Crc16.h"
+#include "link/DryerState.h"
+#include "sim/FrameLog.h"
+#include "tests/support/SimHarness.h"
+#include "sim/Simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Crc16.h"
-#include "TerminalFrame.h"
+#include "link/Crc16.h"
+#include "sim/TerminalFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // that does not answer, and named pipes (with a writer, so a plain read would wait for
 // good) in place of every file read at start. The terminal comes up and talks to the
 // dryer, or says why it does not and exits with 1; nothing outside the root changes.
-#include "SimHarness.h"
+#include "tests/support/SimHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The terminal's command line and its single instance per volume root, in process and
 // as the program itself.
-#include "CommandLine.h"
-#include "EffectsMailbox.h"
-#include "SerialPort.h"
-#include "SimHarness.h"
-#include "SingleInstance.h"
+#include "shell/CommandLine.h"
+#include "shell/EffectsMailbox.h"
+#include "platform/SerialPort.h"
+#include "tests/support/SimHarness.h"
+#include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

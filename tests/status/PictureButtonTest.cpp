@@ -1,10 +1,10 @@
 // The one picture button of every screen: what it draws held, locked and without a
 // picture, and that its faces are loaded and fitted once, not at every paint.
-#include "PictureButton.h"
+#include "screen/PictureButton.h"
 
-#include "ButtonFaces.h"
-#include "Palette.h"
-#include "TestCard.h"
+#include "text/ButtonFaces.h"
+#include "screen/Palette.h"
+#include "tests/status/TestCard.h"
 
 #include <QDir>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "PictureLines.h"
-#include "StateFixture.h"
+#include "status/PictureLines.h"
+#include "tests/status/StateFixture.h"
 
 using namespace status;
 using namespace screen;

@@ -1,5 +1,5 @@
-#include "PictureOverlay.h"
-#include "StateFixture.h"
+#include "status/PictureOverlay.h"
+#include "tests/status/StateFixture.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
-#include "PictureLines.h"
-#include "PictureView.h"
-#include "Pictures.h"
-#include "StateFixture.h"
+#include "status/PictureLines.h"
+#include "status/PictureView.h"
+#include "pictures/Pictures.h"
+#include "tests/status/StateFixture.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,10 +1,10 @@
 // Any state the dryer can report must draw: random DryerStates through every
 // "what to show" function and, now and then, through the paints.
-#include "DryerPicWindow.h"
-#include "Pictures.h"
-#include "RightStatusBar.h"
-#include "StateFixture.h"
-#include "WarningWindow.h"
+#include "status/DryerPicWindow.h"
+#include "pictures/Pictures.h"
+#include "status/RightStatusBar.h"
+#include "tests/status/StateFixture.h"
+#include "status/WarningWindow.h"
 
 #include <random>
 

@@ -1,13 +1,13 @@
 // Rendered screens, checked where the pixels are the point.
-#include "DryerPicWindow.h"
-#include "ModalWait.h"
-#include "PanelDialogCheck.h"
-#include "Pictures.h"
-#include "RightStatusBar.h"
-#include "StateFixture.h"
-#include "WarningWindow.h"
+#include "status/DryerPicWindow.h"
+#include "tests/support/ModalWait.h"
+#include "tests/support/PanelDialogCheck.h"
+#include "pictures/Pictures.h"
+#include "status/RightStatusBar.h"
+#include "tests/status/StateFixture.h"
+#include "status/WarningWindow.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #pragma once
 // A clean DryerState for each test, with helpers to set fields by offset.
-#include "DryerState.h"
-#include "TestCard.h"
-#include "StatusScreens.h"
+#include "link/DryerState.h"
+#include "tests/status/TestCard.h"
+#include "status/StatusScreens.h"
 
 #include <gtest/gtest.h>
 

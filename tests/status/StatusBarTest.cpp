@@ -1,5 +1,5 @@
-#include "StatusBarView.h"
-#include "StateFixture.h"
+#include "status/StatusBarView.h"
+#include "tests/status/StateFixture.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "TestCard.h"
+#include "tests/status/TestCard.h"
 
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "WarningHelpDialog.h"
-#include "WarningView.h"
-#include "WarningWindow.h"
-#include "StateFixture.h"
+#include "status/WarningHelpDialog.h"
+#include "status/WarningView.h"
+#include "status/WarningWindow.h"
+#include "tests/status/StateFixture.h"
 
-#include "EventLoopWait.h"
-#include "ModalWait.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // The modal boxes and dialogs that the code under test opens with exec(): watched
 // from timers of the event loop, which run inside the dialogs' own loops too.
-#include "EventLoopWait.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

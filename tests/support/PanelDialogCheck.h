@@ -3,7 +3,7 @@
 // manager: frameless, modal, its caption drawn in the bar at its top, its contents
 // below the bar, centred over its parent's client area and never at a negative
 // coordinate. Header only; include with ${CMAKE_SOURCE_DIR}/tests/support.
-#include "PanelDialog.h"
+#include "platform/PanelDialog.h"
 
 #include <QDialog>
 #include <QImage>

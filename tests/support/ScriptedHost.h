@@ -1,7 +1,7 @@
 #pragma once
 // A dialog host for driving a dialog's rules without widgets: it answers the questions
 // from a script and keeps what the rules asked for.
-#include "Dialog.h"
+#include "screen/Dialog.h"
 
 #include <gtest/gtest.h>
 

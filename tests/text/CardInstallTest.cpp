@@ -1,6 +1,6 @@
 // First run: the built card goes into an empty volume root, never over a card.
-#include "CardInstall.h"
-#include "TextFixture.h"
+#include "text/CardInstall.h"
+#include "tests/text/TextFixture.h"
 
 #include <QDirIterator>
 

@@ -1,12 +1,12 @@
 // The built card read back through the text services, as the terminal reads it.
-#include "CardFaces.h"
-#include "CardFormats.h"
-#include "CardInstall.h"
-#include "CardInventory.h"
-#include "CardSources.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "TextFixture.h"
+#include "card/tool/CardFaces.h"
+#include "card/tool/CardFormats.h"
+#include "text/CardInstall.h"
+#include "card/tool/CardInventory.h"
+#include "card/tool/CardSources.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "tests/text/TextFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Language texts are never format strings: only integer placeholders are filled.
-#include "Text.h"
+#include "text/Text.h"
 
 #include <gtest/gtest.h>
 

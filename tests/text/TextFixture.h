@@ -1,7 +1,7 @@
 #pragma once
 // A fresh volume root per test, and writers for the card's file formats.
-#include "TextServicesInternal.h"
-#include "VolumeRoot.h"
+#include "text/TextServicesInternal.h"
+#include "platform/VolumeRoot.h"
 
 #include <QByteArray>
 #include <QDir>

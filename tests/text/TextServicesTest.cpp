@@ -1,8 +1,8 @@
 // The text services against real files under a temporary volume root.
-#include "ButtonFaces.h"
-#include "Text.h"
-#include "TextFiles.h"
-#include "TextFixture.h"
+#include "text/ButtonFaces.h"
+#include "text/Text.h"
+#include "text/TextFiles.h"
+#include "tests/text/TextFixture.h"
 
 #include <QImage>
 #include <QSignalSpy>
