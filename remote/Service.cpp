@@ -2,6 +2,8 @@
 
 #include "remote/Token.h"
 
+#include <QByteArrayList>
+
 #include <algorithm>
 #include <chrono>
 
