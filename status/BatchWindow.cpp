@@ -2,6 +2,7 @@
 #include "status/BatchWindow.h"
 
 #include "screen/Helpers.h"
+#include "screen/MessageBox.h"
 #include "screen/Palette.h"
 #include "platform/PanelDialog.h"
 #include "text/Text.h"
@@ -277,10 +278,8 @@ void runStagePrompts(QWidget* batchWindow, StageHoldCounters& counters)
         if (QAbstractButton* btn = buttonOf(prompt.button))
             btn->setDown(false);
         prompting = true;
-        QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, batchWindow);
-        box.setObjectName(QStringLiteral("MessageBox"));
-        platform::makePanelDialog(&box);
-        const int answer = box.exec();
+        const int answer = screen::ask(batchWindow, {caption, question, QMessageBox::Yes | QMessageBox::No,
+                                                     QMessageBox::Question, QStringLiteral("MessageBox")});
         prompting = false;
         if (answer == QMessageBox::Yes) {
             if (!s.flag(timer.setpointItem)) {

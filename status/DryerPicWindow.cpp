@@ -1,7 +1,7 @@
 #include "status/DryerPicWindow.h"
 
+#include "screen/MessageBox.h"
 #include "screen/Palette.h"
-#include "platform/PanelDialog.h"
 #include "status/StatusScreens.h"
 #include "text/Text.h"
 
@@ -168,10 +168,8 @@ void DryerPicWindow::drawInto(QPainter& p, const screen::DrawList& list, const Q
 void DryerPicWindow::showNotice()
 {
     Q_EMIT noticeShown();
-    QMessageBox box(QMessageBox::NoIcon, text::fetchText(452), text::fetchText(451), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("BATCH_RUN_NOTICE"));
-    platform::makePanelDialog(&box);
-    box.exec();
+    screen::ask(this, {text::fetchText(452), text::fetchText(451), QMessageBox::Ok, QMessageBox::NoIcon,
+                       QStringLiteral("BATCH_RUN_NOTICE")});
 }
 
 } // namespace status

@@ -1,5 +1,6 @@
 #include "status/ShutdownHistoryDialog.h"
 
+#include "screen/MessageBox.h"
 #include "status/StatusScreens.h"
 
 #include "screen/Dialogs.h"
@@ -44,10 +45,7 @@ QFont buttonFont() { return screen::fontFor(screen::tahoma(13, 700)); }
 QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const QString& caption,
                                 QMessageBox::StandardButtons buttons, const char* name)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, parent);
-    box.setObjectName(QLatin1String(name));
-    platform::makePanelDialog(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return screen::ask(parent, {caption, text, buttons, QMessageBox::NoIcon, QLatin1String(name)});
 }
 
 QPushButton* addButton(QWidget* parent, int id, const QRect& client, const QString& text)

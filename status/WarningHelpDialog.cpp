@@ -2,6 +2,7 @@
 
 #include "screen/Draw.h"
 #include "pictures/Fonts.h"
+#include "screen/MessageBox.h"
 #include "screen/Palette.h"
 #include "platform/PanelDialog.h"
 #include "status/StatusScreens.h"
@@ -127,11 +128,8 @@ void WarningHelpDialog::paintEvent(QPaintEvent*)
 
 void WarningHelpDialog::askAfterPictureFailure()
 {
-    QMessageBox box(QMessageBox::Information, text::fetchText(467), text::fetchText(468),
-                    QMessageBox::Retry | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("HELP_PICTURE_MISSING"));
-    platform::makePanelDialog(&box);
-    if (box.exec() == QMessageBox::Retry) {
+    if (screen::ask(this, {text::fetchText(467), text::fetchText(468), QMessageBox::Retry | QMessageBox::Cancel,
+                           QMessageBox::Information, QStringLiteral("HELP_PICTURE_MISSING")}) == QMessageBox::Retry) {
         pictureFailed_ = false;
         update();
     } else {
