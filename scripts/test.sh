@@ -146,8 +146,9 @@ if [[ " $STAGES " == *" asan "* ]]; then
   # The reliability scripts' short modes run in the normal stage only: they drive whole
   # programs for a minute each, which under the sanitizers would take several; so
   # does the service test (label service), a script rather than a test program, and
-  # the power-cut scripts (label powercut), whose interposer cannot come before them.
-  mapfile -t targets < <(test_targets '^(link|reliability|service|powercut)' ON)
+  # the power-cut scripts (label powercut), whose interposer cannot come before them,
+  # and the include graph (label layers), which reads sources and runs no program of ours.
+  mapfile -t targets < <(test_targets '^(link|reliability|service|powercut|layers)' ON)
   fuzzers=()
   if [[ " $STAGES " == *" fuzz "* ]] && asan_build; then
     mapfile -t fuzzers < <(fuzz_targets)
@@ -155,7 +156,7 @@ if [[ " $STAGES " == *" asan "* ]]; then
   if [ ${#targets[@]} -eq 0 ]; then
     record "asan" 0 "no other tests"
   elif asan_build && cmake --build build-asan -j"$JOBS" --target "${targets[@]}" "${fuzzers[@]}"; then
-    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|service|powercut)' -E '_NOT_BUILT$'
+    run_ctest "asan+ubsan (others)" build-asan -LE '^(link|reliability|service|powercut|layers)' -E '_NOT_BUILT$'
   else
     record "asan" 1 "build failed"
   fi
