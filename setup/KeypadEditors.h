@@ -3,10 +3,9 @@
 // editor (dialog 101). The caller fills a fresh request for every opening; the editor
 // writes the accepted value into the pending image and raises the item's flag, and
 // never talks to the dryer itself.
+#include "screen/Dialog.h"
 #include "screen/Draw.h"
 #include "setup/KeypadRules.h"
-
-#include <QDialog>
 
 class QPushButton;
 
@@ -44,54 +43,69 @@ screen::DrawList temperatureEditorDrawing(const TemperatureEditRequest& r, bool 
 // its caption bar when it draws one), never negative.
 QPoint dialogPosition(const QWidget* parent, const QSize& size);
 
-class KeypadDialog : public QDialog {
+// The rules of the two editors without widgets: the keys work on the editor's copy of
+// the request; ACCEPT stores into the pending image and raises the flag, or warns and
+// stores nothing; both ACCEPT and CANCEL close, with their ids as the result.
+class TimerKeypadLogic : public screen::DialogLogic {
 public:
-    // The command of a button: what a press of that button does.
-    virtual void command(int id) = 0;
-    QPushButton* key(int id) const;
-
-    struct KeyDef {
-        int id;
-        const char* label;
-        int x, y, w, h; // dialog units
-    };
-
-protected:
-    KeypadDialog(QWidget* parent, int dialogId);
-    void createKeys(const KeyDef* defs, int count);
-    // Shows the "WARNING!" box over the editor.
-    void warnOutOfRange();
-    // After a key: the value display is repainted.
-    void valueChanged();
-    void setLabels(std::initializer_list<std::pair<int, int>> idAndString);
-};
-
-class TimerEditor : public KeypadDialog {
-public:
-    TimerEditor(QWidget* parent, const TimerEditRequest& request);
+    TimerKeypadLogic(dryer::DryerState& state, screen::DialogHost& host, const TimerEditRequest& request)
+        : DialogLogic(state, host), r_(request)
+    {
+    }
+    void open() override {}
     void command(int id) override;
+    screen::DrawList drawing() const override { return timerEditorDrawing(r_); }
     const TimerEditRequest& request() const { return r_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     TimerEditRequest r_;
 };
 
-class TemperatureEditor : public KeypadDialog {
+class TemperatureKeypadLogic : public screen::DialogLogic {
 public:
-    TemperatureEditor(QWidget* parent, const TemperatureEditRequest& request);
+    // `siUnits`: degrees C are shown and entered; the working value starts converted.
+    TemperatureKeypadLogic(dryer::DryerState& state, screen::DialogHost& host, const TemperatureEditRequest& request,
+                           bool siUnits);
+    void open() override {}
     void command(int id) override;
+    screen::DrawList drawing() const override { return temperatureEditorDrawing(r_, si_); }
     const TemperatureEditRequest& request() const { return r_; }
     bool siUnits() const { return si_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     TemperatureEditRequest r_;
     bool si_;
+};
+
+// The editors' templates (dialog units).
+extern const screen::DialogTemplate kTimerEditorTemplate;
+extern const screen::DialogTemplate kTemperatureEditorTemplate;
+
+class KeypadDialog : public screen::Dialog {
+public:
+    QPushButton* key(int id) const;
+
+protected:
+    KeypadDialog(QWidget* parent, const screen::DialogTemplate& t, const screen::LogicFactory& makeLogic)
+        : Dialog(parent, t, makeLogic)
+    {
+    }
+};
+
+class TimerEditor : public KeypadDialog {
+public:
+    TimerEditor(QWidget* parent, const TimerEditRequest& request);
+    const TimerEditRequest& request() const { return static_cast<const TimerKeypadLogic&>(logic()).request(); }
+};
+
+class TemperatureEditor : public KeypadDialog {
+public:
+    TemperatureEditor(QWidget* parent, const TemperatureEditRequest& request);
+    const TemperatureEditRequest& request() const
+    {
+        return static_cast<const TemperatureKeypadLogic&>(logic()).request();
+    }
+    bool siUnits() const { return static_cast<const TemperatureKeypadLogic&>(logic()).siUnits(); }
 };
 
 // Modal; return the id of the button that closed the editor (1090 ACCEPT or 1089

@@ -67,6 +67,34 @@ void BM_PaintTemperatureEditor(benchmark::State& state)
     paint(state, &editor);
 }
 
+// Opening an editor: the keys built, shown and the first frame drawn, then closed.
+template <typename Editor, typename Request> void openAndPaint(benchmark::State& state, const Request& r)
+{
+    QImage image;
+    for (auto _ : state) {
+        Editor editor(nullptr, r);
+        editor.show();
+        if (image.size() != editor.size())
+            image = QImage(editor.size(), QImage::Format_RGB32);
+        editor.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_OpenTimerEditor(benchmark::State& state)
+{
+    fillState();
+    openAndPaint<setup::TimerEditor>(state, setup::timerRequestFor(dryer::dryerState(), dryer::off::loadDelaySetpoint,
+                                                                   dryer::itemLoadDelaySetpoint, {10, 0, 1, 0, 0, 1}));
+}
+
+void BM_OpenTemperatureEditor(benchmark::State& state)
+{
+    fillState();
+    openAndPaint<setup::TemperatureEditor>(
+        state, setup::temperatureRequestFor(dryer::dryerState(), 69, dryer::itemPlenumSetpoint1, 50, 250, 180));
+}
+
 void BM_PaintTimerSelectWindow(benchmark::State& state)
 {
     fillState();
@@ -108,6 +136,8 @@ void BM_PaintBatchWindow(benchmark::State& state)
 
 BENCHMARK(BM_PaintTimerEditor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintTemperatureEditor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenTimerEditor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenTemperatureEditor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintTimerSelectWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintTempSelectWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintPlenumViewSixPlenums)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// The editor dialogs driven through their buttons: keys act on the touch, ACCEPT
+// The editor dialogs driven through their buttons: keys act when released, ACCEPT
 // stores and raises the flag, an out-of-range entry shows the warning and stores
 // nothing, CANCEL stores nothing; placement and drawing.
 #include "setup/KeypadEditors.h"
@@ -41,7 +41,7 @@ QString valueText(const screen::DrawList& d) { return d.texts.empty() ? QString(
 
 } // namespace
 
-TEST_F(EditorTest, TimerKeysActWhenTouchedAndShowTheFields)
+TEST_F(EditorTest, TimerKeysActWhenReleasedAndShowTheFields)
 {
     setStatus(off::loadDelaySetpoint, 1);
     setStatus(off::loadDelaySetpoint + 1, 30);
@@ -51,14 +51,22 @@ TEST_F(EditorTest, TimerKeysActWhenTouchedAndShowTheFields)
     ASSERT_NE(seven, nullptr);
     EXPECT_EQ(seven->text(), "7");
 
-    // The press alone acts; the pressed face shows while the finger stays.
+    // The pressed face shows while the finger stays; the key acts when it leaves, once.
     QTest::mousePress(seven, Qt::LeftButton, Qt::NoModifier, seven->rect().center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(editor.request().leftValue, 7);
+    EXPECT_EQ(editor.request().leftValue, 1) << "the touch alone does not act";
     EXPECT_TRUE(seven->isDown());
     QTest::mouseRelease(seven, Qt::LeftButton, Qt::NoModifier, seven->rect().center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(editor.request().leftValue, 7) << "the release does not press again";
+    EXPECT_EQ(editor.request().leftValue, 7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.request().leftValue, 7) << "one touch, one digit";
+    // A finger that slides off a key has not pressed it.
+    QPushButton* three = editor.key(timerKey::leftDigit[3]);
+    QTest::mousePress(three, Qt::LeftButton, Qt::NoModifier, three->rect().center());
+    QTest::mouseRelease(three, Qt::LeftButton, Qt::NoModifier, three->rect().bottomRight() + QPoint(40, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.request().leftValue, 7) << "the slide off a key does not type";
 
     touchKeys(&editor, {timerKey::rightDigit[4], timerKey::rightDigit[5], timerKey::rightDigit[9]});
     EXPECT_EQ(editor.request().rightValue, 45);
