@@ -1,5 +1,5 @@
 #pragma once
-#include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
 // Driving the boot loader's real windows on the offscreen platform, and dryer-sim as a
 // separate process on a pseudo-terminal.
 #include <QAbstractButton>
@@ -64,17 +64,12 @@ inline QStringList lines(const char* windowName, const char* id)
 
 inline QMessageBox* messageBox()
 {
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return testwait::activeModal<QMessageBox>();
 }
 
 inline void closeModals()
 {
-    for (int i = 0; i < 20; ++i) {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        d->done(QDialog::Rejected);
-    }
+    testwait::rejectModals(20);
 }
 
 // Steps run in order, each when its condition holds, polled every 20 ms from the

@@ -6,6 +6,7 @@
 #include "diagnostics/Diagnostics.h"
 #include "screen/Dialogs.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/ModalWait.h"
 #include "tests/setup/SetupFixture.h"
 
 #include "link/Link.h"
@@ -42,10 +43,9 @@ QCheckBox* box(QWidget* d, int id) { return d->findChild<QCheckBox*>(QString::nu
 // After a sub-dialog has closed, EXIT of the diagnostics dialog under it.
 void thenLeaveDiagnostics()
 {
-    QTimer::singleShot(50, [] {
-        if (QWidget* d = QApplication::activeModalWidget(); d && d->objectName() == QStringLiteral("168"))
-            press(d, id::diagnosticsExit);
-    });
+    testwait::laterIfModal<QWidget>(
+        50, [](QWidget* d) { press(d, id::diagnosticsExit); },
+        [](QWidget* d) { return d->objectName() == QStringLiteral("168"); });
 }
 
 // One link cycle, and what the decoding, the hand-over to the screen and the paint add.

@@ -250,54 +250,36 @@ TEST_F(LogsVsSim, TheCloseToFullQuestionAndTheLoggerDialogItOpensDoNotStopTheLog
     // Each window is watched for a second and a half of real time (over half an hour
     // of panel time) while the operator does not answer.
     enum Phase { waitQuestion, questionOpen, waitDialog, dialogOpen, done } phase = waitQuestion;
-    QElapsedTimer since;
     LogSizes atOpen, duringQuestion, atDialog, duringDialog;
     bool activeDuringQuestion = false;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        auto* box = qobject_cast<QMessageBox*>(w);
-        switch (phase) {
-        case waitQuestion:
-            if (box && box->isVisible()) {
-                EXPECT_EQ(box->text(), QLatin1String(logscreens::msg::closeToFull));
-                atOpen = logSizes();
-                since.start();
-                phase = questionOpen;
-            }
-            break;
-        case questionOpen:
-            if (since.elapsed() > 1500) {
+    testwait::onNextModal<QMessageBox>(
+        [](QMessageBox* box) { return box->isVisible(); },
+        [&](QMessageBox* box) {
+            EXPECT_EQ(box->text(), QLatin1String(logscreens::msg::closeToFull));
+            atOpen = logSizes();
+            phase = questionOpen;
+            QTimer::singleShot(1500, box, [&, box] {
                 duringQuestion = logSizes();
                 activeDuringQuestion = logs::loggingActive();
                 phase = waitDialog;
+                testwait::onNextModal<QWidget>(
+                    [](QWidget* w) { return w->objectName() == "258" && w->isVisible(); },
+                    [&](QWidget* w) {
+                        atDialog = logSizes();
+                        phase = dialogOpen;
+                        QTimer::singleShot(1500, w, [&, w] {
+                            duringDialog = logSizes();
+                            phase = done;
+                            if (auto* exit = w->findChild<QAbstractButton*>("1219"))
+                                QTimer::singleShot(0, exit, &QAbstractButton::click);
+                        });
+                    },
+                    10, 30000);
                 QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
-            }
-            break;
-        case waitDialog:
-            if (w && w->objectName() == "258" && w->isVisible()) {
-                atDialog = logSizes();
-                since.start();
-                phase = dialogOpen;
-            }
-            break;
-        case dialogOpen:
-            if (since.elapsed() > 1500) {
-                duringDialog = logSizes();
-                phase = done;
-                if (auto* exit = w ? w->findChild<QAbstractButton*>("1219") : nullptr)
-                    QTimer::singleShot(0, exit, &QAbstractButton::click);
-            }
-            break;
-        case done:
-            break;
-        }
-    });
-    watch.start();
-    ASSERT_TRUE(waitUntil([&] { return phase == done && QApplication::activeModalWidget() == nullptr; }, 30000))
-        << "phase " << phase;
-    watch.stop();
+            });
+        },
+        10, 30000);
+    ASSERT_TRUE(testwait::waitForNoModal([&] { return phase == done; }, 30000)) << "phase " << phase;
     EXPECT_TRUE(activeDuringQuestion);
     // Half an hour of panel time: about 150 long-term lines, 180 graph records and 30
     // short-term records in each window.

@@ -485,7 +485,7 @@ TEST_F(HistoryInTerminal, TheDipswitchDialogComesOnceAndExitAcknowledgesIt)
     });
     decoder.defaultsSwitchRequest = 1;
     terminal_->requests().schedule();
-    ASSERT_TRUE(testwait::waitUntil([&] { return shown && !QApplication::activeModalWidget(); }, 5000));
+    ASSERT_TRUE(testwait::waitForNoModal([&] { return shown; }, 5000));
     EXPECT_EQ(decoder.defaultsSwitchAcknowledged.load(), 1);
 
     // Asked again in the same run: nothing opens, and the request stays without effect.

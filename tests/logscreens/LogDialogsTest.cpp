@@ -249,10 +249,7 @@ TEST_F(LogDialogs, CloseToFullQuestionOnceAndYesOpensTheDataLogger)
     for (int i = 0; i < 30; ++i)
         logscreens::longTermSecond();
     // The question follows from the event loop, after the tick.
-    QElapsedTimer waited;
-    waited.start();
-    while (!loggerOpened && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testwait::waitUntil([&] { return loggerOpened; }, 5000);
     for (int i = 0; i < 30; ++i)
         logscreens::longTermSecond();
     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include "shell/ScreenRules.h"
 #include "platform/SerialPort.h"
 #include "tests/setup/SetupFixture.h"
+#include "tests/support/ModalWait.h"
 #include "tests/support/SimHarness.h"
 #include "shell/Startup.h"
 
@@ -259,7 +260,7 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
         [&] {
             touchAndWait(wizard->button(moisture::wizardKey::initiate));
             EXPECT_FALSE(wizard->isVisible()) << "back to the main screens";
-            waitUntil([&] { return start.stepsRun() == 2 && !QApplication::activeModalWidget(); }, 10s);
+            testwait::waitForNoModal([&] { return start.stepsRun() == 2; }, 10000);
         },
         14000);
 
@@ -303,7 +304,7 @@ TEST_F(MoistureEndToEnd, WizardStartsAutoStartAndTheStatusFollowsTheDryer)
         message = mb->text();
         mb->button(QMessageBox::Ok)->click();
     }});
-    finished.run([&] { waitUntil([&] { return boxes > 0 && !QApplication::activeModalWidget(); }, 20s); }, 25000);
+    finished.run([&] { testwait::waitForNoModal([&] { return boxes > 0; }, 20000); }, 25000);
     // The file's byte-order mark stays in the text and shows as nothing.
     EXPECT_EQ(message, QChar(0xFEFF) + QStringLiteral("AUTO-START HAS FINISHED (F)"));
     EXPECT_EQ(accepted(), 1) << "the acceptance is in the shutdown history";

@@ -207,10 +207,7 @@ TEST_F(SettingsDialogTest, HelpShowsTheFileInABox)
             EXPECT_NE(m->button(QMessageBox::Ok), nullptr);
             EXPECT_NE(m->button(QMessageBox::Cancel), nullptr);
             m->button(QMessageBox::Ok)->click();
-            QTimer::singleShot(50, [] {
-                if (QWidget* d = QApplication::activeModalWidget())
-                    touch(button(d, plenumManagerId::cancel));
-            });
+            testwait::laterIfModal<QWidget>(50, [](QWidget* d) { touch(button(d, plenumManagerId::cancel)); });
         },
     });
     script.run([&] { screen::openDialog(screen::dialogId::plenumTemperatureManager, &owner); });

@@ -75,7 +75,7 @@ TEST_F(RequestsTest, ARequestWaitsWhileAMessageBoxIsOpen)
         dryer::decoderState().autoStartStatusRequest = 1;
         QTimer::singleShot(200, [&] {
             EXPECT_TRUE(sent.empty());
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (auto* box = testwait::activeModal<QMessageBox>())
                 box->done(QMessageBox::Ok);
         });
     });

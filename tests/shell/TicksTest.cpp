@@ -358,7 +358,7 @@ TEST_F(TicksTest, WatchdogKeepsCountingWhileAStageQuestionIsOpen)
                 box->done(QMessageBox::No);
         },
         20);
-    ASSERT_TRUE(shelltest::waitUntil([&] { return prompts == 1 && !QApplication::activeModalWidget(); }, 6000));
+    ASSERT_TRUE(testwait::waitForNoModal([&] { return prompts == 1; }, 6000));
     answers.stop();
     ticks().timer(timerId::second).stop();
     // 9 -> 8 by the prompting tick, and at least two more inside the question.

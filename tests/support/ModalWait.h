@@ -4,6 +4,7 @@
 #include "tests/support/EventLoopWait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -79,11 +80,41 @@ inline bool waitForNoModal(int timeoutMs)
     return waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, timeoutMs);
 }
 
+// Runs the event loop until no modal widget is open and `also` holds, or the time is up.
+template <typename Cond> bool waitForNoModal(Cond also, int timeoutMs)
+{
+    return waitUntil([&] { return QApplication::activeModalWidget() == nullptr && also(); }, timeoutMs);
+}
+
+// Once, `delayMs` from now: hands the modal T on top to `act` when one is open and
+// `wanted` holds; does nothing when none is (the box may already have gone).
+template <typename T = QWidget>
+void laterIfModal(int delayMs, std::function<void(T*)> act, std::function<bool(T*)> wanted = {})
+{
+    QTimer::singleShot(delayMs, [act = std::move(act), wanted = std::move(wanted)] {
+        if (T* w = activeModal<T>(); w && (!wanted || wanted(w)))
+            act(w);
+    });
+}
+
 // Closes every open modal widget, the top one first (a failed step's leftovers).
 inline void closeModals()
 {
     while (QWidget* m = QApplication::activeModalWidget())
         m->close();
+}
+
+// Ends the open modal dialogs by done(Rejected), the top one first, at most `upTo` of
+// them: a dialog that opens another when rejected cannot hold the test in a loop. Stops
+// at a modal widget that is no dialog.
+inline void rejectModals(int upTo)
+{
+    for (int i = 0; i < upTo; ++i) {
+        auto* d = activeModal<QDialog>();
+        if (!d)
+            return;
+        d->done(QDialog::Rejected);
+    }
 }
 
 } // namespace testwait
