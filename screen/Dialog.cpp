@@ -388,8 +388,7 @@ QMessageBox::StandardButton Dialog::ask(const Question& q) { return screen::ask(
 
 void Dialog::showHelp(const char* fileName, int characters, int captionString)
 {
-    // The limit is in bytes of UTF-16 text, after the byte-order mark.
-    showHelpText(this, text::fetchText(captionString), text::readHelpFile(fileName, 2 * characters + 2));
+    showHelpFile(this, fileName, captionString, 2 * characters + 2);
 }
 
 int Dialog::openChild(int dialogId)
@@ -748,11 +747,6 @@ void TemplateDialog::displayOnly(int id)
         b->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TemplateDialog::showHelp(const char* fileName, int, int captionString)
-{
-    showHelpFile(this, fileName, captionString);
-}
-
 void TemplateDialog::paintEvent(QPaintEvent*)
 {
     if (logic().finished())
@@ -762,12 +756,6 @@ void TemplateDialog::paintEvent(QPaintEvent*)
     sync();
     QPainter p(this);
     paint(p, logic().drawing(), platform::clientRect(this));
-}
-
-void showHelpFile(QWidget* owner, const char* fileName, int captionString)
-{
-    showHelpText(owner, T(captionString), text::readHelpFile(fileName, 1999), QMessageBox::Ok | QMessageBox::Cancel,
-                 QStringLiteral("HELP"));
 }
 
 } // namespace screen
