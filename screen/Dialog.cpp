@@ -662,6 +662,12 @@ void TemplateLogic::mark(int id, bool on)
     check(id, on);
 }
 
+void TemplateLogic::touched(int id, bool on)
+{
+    shown_.check(id, on);
+    check(id, on);
+}
+
 void TemplateLogic::setTemplate(std::span<const ControlDef> defs, const FontSpec& font)
 {
     defs_ = defs;
@@ -727,8 +733,12 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
 {
     const QFont qfont = fontFor(font);
     for (const ControlDef& d : defs)
-        if (QAbstractButton* b = button(d.id))
+        if (QAbstractButton* b = button(d.id)) {
             b->setFont(qfont);
+            // Taken at the touch, before its press runs: the press keeps the touched mark.
+            if (d.kind == ControlKind::check)
+                connect(b, &QAbstractButton::clicked, this, [this, id = d.id](bool on) { logic().touched(id, on); });
+        }
     logic().setTemplate(defs, font);
 }
 

@@ -276,6 +276,9 @@ public:
         return c && c->checked;
     }
     void mark(int id, bool on);
+    // A box the operator touched: its mark shows until the next paint, which shows the
+    // view's again.
+    void touched(int id, bool on);
 
     // The template the view is drawn on, and its face.
     void setTemplate(std::span<const ControlDef> defs, const FontSpec& font);

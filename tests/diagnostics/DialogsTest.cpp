@@ -511,3 +511,20 @@ TEST_F(Dialogs, ASwitchBoxTouchedShowsTheDryersBitAgainAtTheNextPaint)
     render(&d);
     EXPECT_TRUE(stop->isChecked()) << "the next paint shows the received bit";
 }
+
+TEST_F(Dialogs, ASwitchBoxTouchedKeepsItsMarkThroughItsPressUntilThePaint)
+{
+    setStatus(179, 0x01); // STOP closed
+    SwitchTestDialog d(panel.get());
+    d.show();
+    render(&d);
+    QCheckBox* stop = box(&d, 1067);
+    // No paint while the touch's press runs.
+    d.setUpdatesEnabled(false);
+    QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, QPoint(6, stop->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stop->isChecked()) << "the press keeps the touched mark";
+    d.setUpdatesEnabled(true);
+    render(&d);
+    EXPECT_TRUE(stop->isChecked()) << "the next paint shows the received bit";
+}
