@@ -145,6 +145,39 @@ TEST_F(Logic, QuestionAnswersSendWhatTheDryerNeeds)
     }
 }
 
+// The one question logic puts the card's Yes, No and CANCEL on every drawn question's
+// buttons, beside the lines the question draws.
+TEST_F(Logic, DrawnQuestionsCarryTheCardsAnswersBesideTheirLines)
+{
+    auto& s = state();
+    const std::pair<int, std::function<QuestionRules()>> questions[] = {
+        {599, [&] { return batchCounterRules(s); }},
+        {605, [&] { return cycledSamplerRules(s, {}); }},
+        {606, [&] { return screenSpeedRules(dryer::decoderState().meterRollScreenControl); }},
+        {607, [&] { return sensorShutdownRules(s); }},
+        {608, [&] { return airSwitchRules(s); }},
+    };
+    for (const auto& [dialogId, rules] : questions) {
+        SCOPED_TRACE(dialogId);
+        const QuestionRules r = rules();
+        screen::QuestionLogic logic(s, host, questionSpec(dialogId, r));
+        const DialogView& v = logic.paint();
+        const DialogView own = r.view();
+        EXPECT_EQ(v.caption, own.caption);
+        for (const ControlView& line : own.controls) {
+            ASSERT_NE(v.control(line.id), nullptr);
+            EXPECT_EQ(v.control(line.id)->stringNumber, line.stringNumber);
+        }
+        const QuestionButtons b = questionButtons(dialogId);
+        for (const auto& [button, string] : {std::pair{b.yes, 134}, {b.no, 135}, {b.cancel, 10}}) {
+            ASSERT_NE(v.control(button), nullptr) << button;
+            EXPECT_EQ(v.control(button)->stringNumber, string) << button;
+        }
+        logic.command(4711);
+        EXPECT_FALSE(logic.finished()) << "a control not of the three answers nothing";
+    }
+}
+
 TEST_F(Logic, AirSwitchAsksTwiceBeforeItDisablesTesting)
 {
     setStatus(off::fanHeaterCount, 1);
