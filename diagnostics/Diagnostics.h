@@ -8,6 +8,7 @@
 // installDiagnostics() registers the ones other folders open by template id.
 #include "diagnostics/DiagnosticsRules.h"
 #include "screen/Dialog.h"
+#include "screen/MessageBox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -122,19 +123,9 @@ QuestionRules sensorShutdownRules(dryer::DryerState& s);
 // Opening the air switch question clears airSwitchConfirm.
 QuestionRules airSwitchRules(dryer::DryerState& s);
 
-// The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608).
-class QuestionLogic : public TemplateLogic {
-public:
-    QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules);
-    void command(int id) override;
-    DialogView paintView() override { return view_(); }
-
-private:
-    QuestionButtons buttons_;
-    std::function<DialogView()> view_;
-    std::function<bool()> yes_;
-    std::function<void()> no_;
-};
+// The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608), on the one question
+// logic.
+screen::QuestionSpec questionSpec(int dialogId, QuestionRules rules);
 
 // Clock (199): the entry starts at the panel's time; ACCEPT sets the program's clock
 // and queues the clock item.

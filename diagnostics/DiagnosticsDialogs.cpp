@@ -11,6 +11,10 @@ using dryer::dryerState;
 
 using screen::logicOf;
 
+// The service help files show their first 1999 bytes: the byte-order mark and 998
+// characters (an odd last byte makes no character).
+constexpr int kHelpCharacters = 998;
+
 // ---- System Diagnostics - 14 (168) --------------------------------------------------
 
 namespace {
@@ -118,7 +122,7 @@ void DiagnosticsLogic::command(int id)
         host_.openChild(screen::dialogId::moistureCalibration);
         break;
     case id::diagnosticsHelp:
-        host_.showHelp("DiagnosticScreenHelp.txt", 999, 390);
+        host_.showHelp("DiagnosticScreenHelp.txt", kHelpCharacters, 390);
         break;
     case id::diagnosticsExit:
         finish(id);
@@ -192,7 +196,7 @@ DialogView LightOutputsLogic::paintView() { return lightOutputsView(s_); }
 void LightOutputsLogic::command(int id)
 {
     if (id == id::lightOutputsHelp)
-        host_.showHelp("CheckLightOutputsHelp.txt", 999, 387);
+        host_.showHelp("CheckLightOutputsHelp.txt", kHelpCharacters, 387);
     else if (id == id::lightOutputsExit)
         finish(id);
 }

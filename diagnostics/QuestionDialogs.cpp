@@ -71,13 +71,6 @@ const QuestionTemplate& questionTemplate(int dialogId)
     return kQuestions[0];
 }
 
-void yesNoCancel(DialogView& v, QuestionButtons b)
-{
-    v.text(b.yes, 134, "Yes");
-    v.text(b.no, 135, "No");
-    v.text(b.cancel, 10, "CANCEL");
-}
-
 // A line by string number; 0 leaves it empty.
 void line(DialogView& v, int id, int stringNumber)
 {
@@ -91,16 +84,16 @@ void line(DialogView& v, int id, int stringNumber)
 
 QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
 
-QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, int dialogId, QuestionRules rules)
-    : TemplateLogic(s, host), buttons_(questionTemplate(dialogId).buttons), view_(std::move(rules.view)),
-      yes_(std::move(rules.yes)), no_(std::move(rules.no))
+screen::QuestionSpec questionSpec(int dialogId, QuestionRules rules)
 {
+    const QuestionButtons b = questionButtons(dialogId);
+    return {b.yes, b.no, b.cancel, 0, {}, {}, std::move(rules.yes), std::move(rules.no), std::move(rules.view)};
 }
 
 QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
     : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs,
                      [dialogId, rules](dryer::DryerState& s, DialogHost& host) {
-                         return std::make_unique<QuestionLogic>(s, host, dialogId, rules);
+                         return std::make_unique<screen::QuestionLogic>(s, host, questionSpec(dialogId, rules));
                      })
 {
     setLeavingCommand(questionButtons(dialogId).cancel);
@@ -112,20 +105,6 @@ QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, std::function<Dial
 {
 }
 
-void QuestionLogic::command(int id)
-{
-    if (id == buttons_.yes) {
-        if (yes_ && !yes_())
-            return;
-    } else if (id == buttons_.no) {
-        if (no_)
-            no_();
-    } else if (id != buttons_.cancel) {
-        return;
-    }
-    finish(id);
-}
-
 // ---- views -------------------------------------------------------------------------
 
 DialogView batchCounterView()
@@ -134,7 +113,6 @@ DialogView batchCounterView()
     v.caption = screen::textOr(221, "Clear Batch Counter");
     v.captionString = 221;
     v.text(1392, 220, "Do you wish to clear the batch counter?");
-    yesNoCancel(v, questionButtons(dialog::batchCounter));
     return v;
 }
 
@@ -144,7 +122,6 @@ DialogView cycledSamplerView()
     v.caption = screen::T(388);
     v.captionString = 388;
     v.text(1436, 389);
-    yesNoCancel(v, questionButtons(dialog::cycledSampler));
     return v;
 }
 
@@ -156,7 +133,6 @@ DialogView screenSpeedView(bool meterRollScreenControl)
     v.captionString = t.caption;
     line(v, 1456, t.line1);
     line(v, 1457, t.line2);
-    yesNoCancel(v, questionButtons(dialog::screenSpeed));
     return v;
 }
 
@@ -168,7 +144,6 @@ DialogView sensorShutdownView(const dryer::DryerState& s)
     v.captionString = t.caption;
     line(v, 1457, t.line1);
     line(v, 1461, t.line2);
-    yesNoCancel(v, questionButtons(dialog::sensorShutdown));
     return v;
 }
 
@@ -178,7 +153,6 @@ DialogView airSwitchView(const dryer::DryerState& s, bool confirm)
     v.caption = screen::T(417);
     v.captionString = 417;
     v.text(1465, airSwitchQuestion(s, confirm));
-    yesNoCancel(v, questionButtons(dialog::airSwitch));
     return v;
 }
 

@@ -388,8 +388,7 @@ QMessageBox::StandardButton Dialog::ask(const Question& q) { return screen::ask(
 
 void Dialog::showHelp(const char* fileName, int characters, int captionString)
 {
-    // The limit is in bytes of UTF-16 text, after the byte-order mark.
-    showHelpText(this, text::fetchText(captionString), text::readHelpFile(fileName, 2 * characters + 2));
+    showHelpFile(this, fileName, captionString, 2 * characters + 2);
 }
 
 int Dialog::openChild(int dialogId)
@@ -663,6 +662,12 @@ void TemplateLogic::mark(int id, bool on)
     check(id, on);
 }
 
+void TemplateLogic::touched(int id, bool on)
+{
+    shown_.check(id, on);
+    check(id, on);
+}
+
 void TemplateLogic::setTemplate(std::span<const ControlDef> defs, const FontSpec& font)
 {
     defs_ = defs;
@@ -728,8 +733,12 @@ TemplateDialog::TemplateDialog(QWidget* parent, int templateId, QSize dialogUnit
 {
     const QFont qfont = fontFor(font);
     for (const ControlDef& d : defs)
-        if (QAbstractButton* b = button(d.id))
+        if (QAbstractButton* b = button(d.id)) {
             b->setFont(qfont);
+            // Taken at the touch, before its press runs: the press keeps the touched mark.
+            if (d.kind == ControlKind::check)
+                connect(b, &QAbstractButton::clicked, this, [this, id = d.id](bool on) { logic().touched(id, on); });
+        }
     logic().setTemplate(defs, font);
 }
 
@@ -748,11 +757,6 @@ void TemplateDialog::displayOnly(int id)
         b->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TemplateDialog::showHelp(const char* fileName, int, int captionString)
-{
-    showHelpFile(this, fileName, captionString);
-}
-
 void TemplateDialog::paintEvent(QPaintEvent*)
 {
     if (logic().finished())
@@ -762,12 +766,6 @@ void TemplateDialog::paintEvent(QPaintEvent*)
     sync();
     QPainter p(this);
     paint(p, logic().drawing(), platform::clientRect(this));
-}
-
-void showHelpFile(QWidget* owner, const char* fileName, int captionString)
-{
-    showHelpText(owner, T(captionString), text::readHelpFile(fileName, 1999), QMessageBox::Ok | QMessageBox::Cancel,
-                 QStringLiteral("HELP"));
 }
 
 } // namespace screen

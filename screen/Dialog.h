@@ -9,6 +9,7 @@
 #include "screen/Draw.h"
 #include "link/DryerState.h"
 #include "screen/EditRequests.h"
+#include "screen/HelpBox.h"
 #include "screen/Question.h"
 
 #include <QDialog>
@@ -35,7 +36,8 @@ class DialogHost {
 public:
     virtual ~DialogHost() = default;
     virtual QMessageBox::StandardButton ask(const Question& q) = 0;
-    // A screen help file (at most `characters` long) in a box with OK and Cancel.
+    // A screen help file (at most `characters` long, after the byte-order mark) in the
+    // help box, with OK and Cancel.
     virtual void showHelp(const char* fileName, int characters, int captionString) = 0;
     // Runs another dialog over this one; its result.
     virtual int openChild(int dialogId) = 0;
@@ -274,6 +276,9 @@ public:
         return c && c->checked;
     }
     void mark(int id, bool on);
+    // A box the operator touched: its mark shows until the next paint, which shows the
+    // view's again.
+    void touched(int id, bool on);
 
     // The template the view is drawn on, and its face.
     void setTemplate(std::span<const ControlDef> defs, const FontSpec& font);
@@ -304,8 +309,6 @@ public:
     // The view applied at the last paint.
     const DialogView& shown() { return logic().shown(); }
 
-    void showHelp(const char* fileName, int characters, int captionString) override;
-
 protected:
     // `units`: the client area in dialog units; `caption`: the title until the first paint.
     TemplateDialog(QWidget* parent, int templateId, QSize dialogUnits, std::span<const ControlDef> defs,
@@ -315,8 +318,5 @@ protected:
     // Controls that only show a state take no touch.
     void displayOnly(int id);
 };
-
-// Shows a screen help file in a message box with OK and Cancel.
-void showHelpFile(QWidget* owner, const char* fileName, int captionString);
 
 } // namespace screen

@@ -1,6 +1,7 @@
 #include "screen/HelpBox.h"
 
 #include "platform/PanelDialog.h"
+#include "text/Text.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -130,6 +131,11 @@ QMessageBox::StandardButton showHelpText(QWidget* owner, const QString& caption,
     HelpBox box(caption, text, buttons, owner);
     box.setObjectName(name);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void showHelpFile(QWidget* owner, const char* fileName, int captionString, int limit)
+{
+    showHelpText(owner, text::fetchText(captionString), text::readHelpFile(fileName, limit));
 }
 
 } // namespace screen

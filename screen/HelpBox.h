@@ -31,4 +31,9 @@ QMessageBox::StandardButton showHelpText(QWidget* owner, const QString& caption,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok | QMessageBox::Cancel,
                                          const QString& name = QStringLiteral("help"));
 
+// Every screen help of the program: the help file's first `limit` bytes (UTF-16, the
+// byte-order mark included) in the help box with OK and Cancel, captioned by the text
+// of `captionString`.
+void showHelpFile(QWidget* owner, const char* fileName, int captionString, int limit = 1999);
+
 } // namespace screen

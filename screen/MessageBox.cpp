@@ -35,12 +35,25 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
 }
 
 QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec)
-    : DialogLogic(s, host), spec_(std::move(spec))
+    : TemplateLogic(s, host), spec_(std::move(spec))
 {
+}
+
+DialogView QuestionLogic::paintView()
+{
+    DialogView v = spec_.view ? spec_.view() : DialogView{};
+    v.text(spec_.yes, 134, "Yes");
+    v.text(spec_.no, 135, "No");
+    v.text(spec_.cancel, 10, "CANCEL");
+    return v;
 }
 
 void QuestionLogic::refresh()
 {
+    if (spec_.view) {
+        TemplateLogic::refresh();
+        return;
+    }
     setCaption(spec_.caption());
     label(spec_.question, spec_.text());
     label(spec_.yes, textOr(134, "Yes"));
@@ -53,7 +66,10 @@ void QuestionLogic::command(int id)
     if (id == spec_.yes) {
         if (spec_.onYes && !spec_.onYes())
             return;
-    } else if (id != spec_.no && id != spec_.cancel) {
+    } else if (id == spec_.no) {
+        if (spec_.onNo)
+            spec_.onNo();
+    } else if (id != spec_.cancel) {
         return;
     }
     finish(id);

@@ -24,21 +24,27 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
 QString standardButtonText(int standardButton);
 
 // The one question dialog of a template: a question above Yes, No and CANCEL (the
-// card's texts 134, 135 and 10). Yes does the change; No and CANCEL leave.
+// card's texts 134, 135 and 10). Yes does the change; No and CANCEL leave. A drawn
+// question (the service dialogs) gives its caption and lines as a view, which the
+// drawn dialog draws; the others show the text in the question's label.
 struct QuestionSpec {
     int yes, no, cancel, question; // control ids
     std::function<QString()> caption;
     std::function<QString()> text;
     // Returns false to keep the dialog open.
     std::function<bool()> onYes;
+    std::function<void()> onNo = {};
+    // A drawn question: its caption and lines, in place of caption and text.
+    std::function<DialogView()> view = {};
 };
 
-class QuestionLogic : public DialogLogic {
+class QuestionLogic : public TemplateLogic {
 public:
     QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec);
     void open() override {}
     void command(int id) override;
     void refresh() override;
+    DialogView paintView() override;
 
 private:
     QuestionSpec spec_;

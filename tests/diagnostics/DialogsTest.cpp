@@ -5,12 +5,16 @@
 #include "screen/Dialogs.h"
 #include "tests/support/EventLoopWait.h"
 #include "platform/PanelDialog.h"
+#include "platform/VolumeRoot.h"
+#include "screen/HelpBox.h"
+#include "screen/Helpers.h"
 #include "tests/setup/SetupFixture.h"
 
 #include "link/Link.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
@@ -278,6 +282,54 @@ TEST_F(Dialogs, AirSwitchDisabledAfterTheSecondYes)
     again.run([&] { touch(button(&d, id::airSwitchButton)); });
 }
 
+// The service helps show the file's first 1999 bytes: the mark and 998 characters, in
+// the help box with OK and Cancel under the card's caption.
+TEST_F(Dialogs, ServiceHelpShowsTheFilesFirstBytesInTheHelpBox)
+{
+    struct Case {
+        const char* file;
+        int caption;
+        std::function<QWidget*(QWidget*)> make;
+        int help;
+    } cases[] = {
+        {"DiagnosticScreenHelp.txt", 390, [](QWidget* p) { return new DiagnosticsDialog(p); }, id::diagnosticsHelp},
+        {"CheckLightOutputsHelp.txt", 387, [](QWidget* p) { return new LightOutputsDialog(p); }, id::lightOutputsHelp},
+    };
+    const QString folder = QString::fromStdString(platform::volumeRoot()) + "/Hard Disk/Languages/EN";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QString body;
+        for (int i = 0; body.size() < 1200; ++i)
+            body += QString::number(i % 10);
+        QFile f(folder + "/" + c.file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char*>(body.utf16()), body.size() * 2);
+        f.close();
+        std::unique_ptr<QWidget> d(c.make(panel.get()));
+        d->show();
+        QString shown, caption;
+        QMessageBox::StandardButtons buttons;
+        bool helpBox = false;
+        ModalScript script({[&](QWidget* w) {
+            auto* m = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(m, nullptr);
+            helpBox = dynamic_cast<screen::HelpBox*>(m) != nullptr;
+            shown = m->text();
+            caption = m->windowTitle();
+            buttons = m->standardButtons();
+            m->button(QMessageBox::Cancel)->click();
+        }});
+        script.run([&] { touch(button(d.get(), c.help)); });
+        EXPECT_TRUE(helpBox);
+        EXPECT_EQ(shown, body.left(998));
+        EXPECT_EQ(caption, screen::T(c.caption));
+        EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_TRUE(d->isVisible()) << "the answer is ignored";
+    }
+}
+
 TEST_F(Dialogs, OutputVoltageStepsSendAndLeavingResetsTheControlByte)
 {
     setStatus(off::meterRollVoltage237, 0);
@@ -508,6 +560,23 @@ TEST_F(Dialogs, ASwitchBoxTouchedShowsTheDryersBitAgainAtTheNextPaint)
     ASSERT_TRUE(stop->isChecked());
     QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, QPoint(6, stop->height() / 2));
     EXPECT_FALSE(stop->isChecked()) << "the box toggles when touched";
+    render(&d);
+    EXPECT_TRUE(stop->isChecked()) << "the next paint shows the received bit";
+}
+
+TEST_F(Dialogs, ASwitchBoxTouchedKeepsItsMarkThroughItsPressUntilThePaint)
+{
+    setStatus(179, 0x01); // STOP closed
+    SwitchTestDialog d(panel.get());
+    d.show();
+    render(&d);
+    QCheckBox* stop = box(&d, 1067);
+    // No paint while the touch's press runs.
+    d.setUpdatesEnabled(false);
+    QTest::mouseClick(stop, Qt::LeftButton, Qt::NoModifier, QPoint(6, stop->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stop->isChecked()) << "the press keeps the touched mark";
+    d.setUpdatesEnabled(true);
     render(&d);
     EXPECT_TRUE(stop->isChecked()) << "the next paint shows the received bit";
 }

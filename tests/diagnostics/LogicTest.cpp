@@ -134,7 +134,7 @@ TEST_F(Logic, QuestionAnswersSendWhatTheDryerNeeds)
         SCOPED_TRACE(c.name);
         diagtest::resetState();
         c.before();
-        QuestionLogic logic(state(), host, c.dialogId, c.rules());
+        screen::QuestionLogic logic(state(), host, questionSpec(c.dialogId, c.rules()));
         const QuestionButtons b = questionButtons(c.dialogId);
         const int pressed = c.answer == 0 ? b.yes : c.answer == 1 ? b.no : b.cancel;
         logic.command(pressed);
@@ -145,11 +145,44 @@ TEST_F(Logic, QuestionAnswersSendWhatTheDryerNeeds)
     }
 }
 
+// The one question logic puts the card's Yes, No and CANCEL on every drawn question's
+// buttons, beside the lines the question draws.
+TEST_F(Logic, DrawnQuestionsCarryTheCardsAnswersBesideTheirLines)
+{
+    auto& s = state();
+    const std::pair<int, std::function<QuestionRules()>> questions[] = {
+        {599, [&] { return batchCounterRules(s); }},
+        {605, [&] { return cycledSamplerRules(s, {}); }},
+        {606, [&] { return screenSpeedRules(dryer::decoderState().meterRollScreenControl); }},
+        {607, [&] { return sensorShutdownRules(s); }},
+        {608, [&] { return airSwitchRules(s); }},
+    };
+    for (const auto& [dialogId, rules] : questions) {
+        SCOPED_TRACE(dialogId);
+        const QuestionRules r = rules();
+        screen::QuestionLogic logic(s, host, questionSpec(dialogId, r));
+        const DialogView& v = logic.paint();
+        const DialogView own = r.view();
+        EXPECT_EQ(v.caption, own.caption);
+        for (const ControlView& line : own.controls) {
+            ASSERT_NE(v.control(line.id), nullptr);
+            EXPECT_EQ(v.control(line.id)->stringNumber, line.stringNumber);
+        }
+        const QuestionButtons b = questionButtons(dialogId);
+        for (const auto& [button, string] : {std::pair{b.yes, 134}, {b.no, 135}, {b.cancel, 10}}) {
+            ASSERT_NE(v.control(button), nullptr) << button;
+            EXPECT_EQ(v.control(button)->stringNumber, string) << button;
+        }
+        logic.command(4711);
+        EXPECT_FALSE(logic.finished()) << "a control not of the three answers nothing";
+    }
+}
+
 TEST_F(Logic, AirSwitchAsksTwiceBeforeItDisablesTesting)
 {
     setStatus(off::fanHeaterCount, 1);
     airSwitchConfirm = 1; // left over from an earlier opening
-    QuestionLogic logic(state(), host, 608, airSwitchRules(state()));
+    screen::QuestionLogic logic(state(), host, questionSpec(608, airSwitchRules(state())));
     EXPECT_EQ(logic.paint().control(1465)->stringNumber, 419);
     logic.command(1462);
     EXPECT_FALSE(logic.finished()) << "the first Yes asks again";
