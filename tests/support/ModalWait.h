@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace testwait {
 
@@ -116,5 +118,58 @@ inline void rejectModals(int upTo)
         d->done(QDialog::Rejected);
     }
 }
+
+// Runs `open` (which opens modal dialogs) while a script handles them: step i runs on
+// the i-th modal widget that appears (each one being a new widget), given that widget.
+// Steps act through the widgets' buttons and return; the dialog's own loop then runs
+// what they pressed. Fails and closes everything if a step does not come in time.
+class ModalScript {
+public:
+    using Step = std::function<void(QWidget* modal)>;
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+    void run(const std::function<void()>& open, int timeoutMs = 5000)
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && !seen(modal) && next_ < steps_.size() && !running_) {
+                seen_.emplace_back(modal);
+                running_ = true;
+                steps_[next_++](modal);
+                running_ = false;
+            }
+            if (clock.elapsed() > timeoutMs) {
+                timedOut_ = true;
+                closeModals();
+            }
+        });
+        poll.start();
+        open();
+        poll.stop();
+        EXPECT_FALSE(timedOut_) << "a dialog stayed open";
+        EXPECT_EQ(next_, steps_.size()) << "not every expected dialog opened";
+    }
+    size_t stepsRun() const { return next_; }
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    // Pointers to dialogs that are gone become null, so a new dialog at the same
+    // address counts as new.
+    bool seen(QWidget* w) const
+    {
+        for (const QPointer<QWidget>& p : seen_)
+            if (p == w)
+                return true;
+        return false;
+    }
+    std::vector<QPointer<QWidget>> seen_;
+    bool running_ = false;
+    bool timedOut_ = false;
+};
 
 } // namespace testwait
