@@ -125,7 +125,7 @@ QuestionRules airSwitchRules(dryer::DryerState& s);
 
 // The small Yes / No / CANCEL dialogs (599, 605, 606, 607, 608), on the one question
 // logic.
-screen::QuestionSpec questionSpec(int dialogId, QuestionRules rules);
+screen::QuestionParts questionParts(int dialogId, QuestionRules rules);
 
 // Clock (199): the entry starts at the panel's time; ACCEPT sets the program's clock
 // and queues the clock item.

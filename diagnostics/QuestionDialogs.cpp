@@ -84,7 +84,7 @@ void line(DialogView& v, int id, int stringNumber)
 
 QuestionButtons questionButtons(int dialogId) { return questionTemplate(dialogId).buttons; }
 
-screen::QuestionSpec questionSpec(int dialogId, QuestionRules rules)
+screen::QuestionParts questionParts(int dialogId, QuestionRules rules)
 {
     const QuestionButtons b = questionButtons(dialogId);
     return {b.yes, b.no, b.cancel, 0, {}, {}, std::move(rules.yes), std::move(rules.no), std::move(rules.view)};
@@ -93,7 +93,7 @@ screen::QuestionSpec questionSpec(int dialogId, QuestionRules rules)
 QuestionDialog::QuestionDialog(QWidget* parent, int dialogId, QuestionRules rules)
     : TemplateDialog(parent, dialogId, questionTemplate(dialogId).size, questionTemplate(dialogId).defs,
                      [dialogId, rules](dryer::DryerState& s, DialogHost& host) {
-                         return std::make_unique<screen::QuestionLogic>(s, host, questionSpec(dialogId, rules));
+                         return std::make_unique<screen::QuestionLogic>(s, host, questionParts(dialogId, rules));
                      })
 {
     setLeavingCommand(questionButtons(dialogId).cancel);

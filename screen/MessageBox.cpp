@@ -34,42 +34,42 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& text, con
     return ask(parent, {caption, text, buttons, icon, QStringLiteral("MessageBox")});
 }
 
-QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec)
-    : TemplateLogic(s, host), spec_(std::move(spec))
+QuestionLogic::QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionParts parts)
+    : TemplateLogic(s, host), parts_(std::move(parts))
 {
 }
 
 DialogView QuestionLogic::paintView()
 {
-    DialogView v = spec_.view ? spec_.view() : DialogView{};
-    v.text(spec_.yes, 134, "Yes");
-    v.text(spec_.no, 135, "No");
-    v.text(spec_.cancel, 10, "CANCEL");
+    DialogView v = parts_.view ? parts_.view() : DialogView{};
+    v.text(parts_.yes, 134, "Yes");
+    v.text(parts_.no, 135, "No");
+    v.text(parts_.cancel, 10, "CANCEL");
     return v;
 }
 
 void QuestionLogic::refresh()
 {
-    if (spec_.view) {
+    if (parts_.view) {
         TemplateLogic::refresh();
         return;
     }
-    setCaption(spec_.caption());
-    label(spec_.question, spec_.text());
-    label(spec_.yes, textOr(134, "Yes"));
-    label(spec_.no, textOr(135, "No"));
-    label(spec_.cancel, textOr(10, "CANCEL"));
+    setCaption(parts_.caption());
+    label(parts_.question, parts_.text());
+    label(parts_.yes, textOr(134, "Yes"));
+    label(parts_.no, textOr(135, "No"));
+    label(parts_.cancel, textOr(10, "CANCEL"));
 }
 
 void QuestionLogic::command(int id)
 {
-    if (id == spec_.yes) {
-        if (spec_.onYes && !spec_.onYes())
+    if (id == parts_.yes) {
+        if (parts_.onYes && !parts_.onYes())
             return;
-    } else if (id == spec_.no) {
-        if (spec_.onNo)
-            spec_.onNo();
-    } else if (id != spec_.cancel) {
+    } else if (id == parts_.no) {
+        if (parts_.onNo)
+            parts_.onNo();
+    } else if (id != parts_.cancel) {
         return;
     }
     finish(id);

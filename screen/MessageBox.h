@@ -27,7 +27,7 @@ QString standardButtonText(int standardButton);
 // card's texts 134, 135 and 10). Yes does the change; No and CANCEL leave. A drawn
 // question (the service dialogs) gives its caption and lines as a view, which the
 // drawn dialog draws; the others show the text in the question's label.
-struct QuestionSpec {
+struct QuestionParts {
     int yes, no, cancel, question; // control ids
     std::function<QString()> caption;
     std::function<QString()> text;
@@ -40,14 +40,14 @@ struct QuestionSpec {
 
 class QuestionLogic : public TemplateLogic {
 public:
-    QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionSpec spec);
+    QuestionLogic(dryer::DryerState& s, DialogHost& host, QuestionParts parts);
     void open() override {}
     void command(int id) override;
     void refresh() override;
     DialogView paintView() override;
 
 private:
-    QuestionSpec spec_;
+    QuestionParts parts_;
 };
 
 } // namespace screen

@@ -99,18 +99,18 @@ const screen::DialogTemplate kUserSettings{screen::dialogId::userSettings, "USER
 
 std::unique_ptr<screen::DialogLogic> unitsLogic(dryer::DryerState& s, screen::DialogHost& host)
 {
-    screen::QuestionSpec spec{unitsId::yes, unitsId::no, unitsId::cancel, unitsId::question, {}, {}, {}};
-    spec.caption = [] {
+    screen::QuestionParts parts{unitsId::yes, unitsId::no, unitsId::cancel, unitsId::question, {}, {}, {}};
+    parts.caption = [] {
         return siShown() ? textOr(136, "Switch to US units of Measure") : textOr(132, "Switch to SI units of Measure");
     };
-    spec.text = [] { return siShown() ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?"); };
-    spec.onYes = [&s] {
+    parts.text = [] { return siShown() ? textOr(137, "Switch to degrees F?") : textOr(133, "Switch to degrees C?"); };
+    parts.onYes = [&s] {
         switchUnits(s, dryer::decoderState());
         // Temperatures show in the new units at once, before the dryer confirms.
         repaintEveryScreen();
         return true;
     };
-    return std::make_unique<screen::QuestionLogic>(s, host, std::move(spec));
+    return std::make_unique<screen::QuestionLogic>(s, host, std::move(parts));
 }
 
 UnitsDialog::UnitsDialog(QWidget* parent) : Dialog(parent, kUnitsQuestion, unitsLogic) {}
@@ -119,19 +119,19 @@ UnitsDialog::UnitsDialog(QWidget* parent) : Dialog(parent, kUnitsQuestion, units
 
 std::unique_ptr<screen::DialogLogic> meteringRollReverseLogic(dryer::DryerState& s, screen::DialogHost& host)
 {
-    screen::QuestionSpec spec{reverseId::yes, reverseId::no, reverseId::cancel, reverseId::question, {}, {}, {}};
-    spec.caption = [] { return textOr(138, "METERING ROLL REVERSE OPTION"); };
-    spec.text = [&s] {
+    screen::QuestionParts parts{reverseId::yes, reverseId::no, reverseId::cancel, reverseId::question, {}, {}, {}};
+    parts.caption = [] { return textOr(138, "METERING ROLL REVERSE OPTION"); };
+    parts.text = [&s] {
         // The question follows what the dryer reports, not a change on its way.
         const bool on = (s.u8(off::optionBits49) & kReverseBit) != 0;
         return on ? textOr(140, "Turn the metering roll reverse option OFF?")
                   : textOr(139, "Turn the metering roll reverse option ON?");
     };
-    spec.onYes = [&s] {
+    parts.onYes = [&s] {
         switchMeteringRollReverse(s);
         return true;
     };
-    return std::make_unique<screen::QuestionLogic>(s, host, std::move(spec));
+    return std::make_unique<screen::QuestionLogic>(s, host, std::move(parts));
 }
 
 MeteringRollReverseDialog::MeteringRollReverseDialog(QWidget* parent)

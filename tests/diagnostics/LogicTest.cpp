@@ -134,7 +134,7 @@ TEST_F(Logic, QuestionAnswersSendWhatTheDryerNeeds)
         SCOPED_TRACE(c.name);
         diagtest::resetState();
         c.before();
-        screen::QuestionLogic logic(state(), host, questionSpec(c.dialogId, c.rules()));
+        screen::QuestionLogic logic(state(), host, questionParts(c.dialogId, c.rules()));
         const QuestionButtons b = questionButtons(c.dialogId);
         const int pressed = c.answer == 0 ? b.yes : c.answer == 1 ? b.no : b.cancel;
         logic.command(pressed);
@@ -160,7 +160,7 @@ TEST_F(Logic, DrawnQuestionsCarryTheCardsAnswersBesideTheirLines)
     for (const auto& [dialogId, rules] : questions) {
         SCOPED_TRACE(dialogId);
         const QuestionRules r = rules();
-        screen::QuestionLogic logic(s, host, questionSpec(dialogId, r));
+        screen::QuestionLogic logic(s, host, questionParts(dialogId, r));
         const DialogView& v = logic.paint();
         const DialogView own = r.view();
         EXPECT_EQ(v.caption, own.caption);
@@ -182,7 +182,7 @@ TEST_F(Logic, AirSwitchAsksTwiceBeforeItDisablesTesting)
 {
     setStatus(off::fanHeaterCount, 1);
     airSwitchConfirm = 1; // left over from an earlier opening
-    screen::QuestionLogic logic(state(), host, questionSpec(608, airSwitchRules(state())));
+    screen::QuestionLogic logic(state(), host, questionParts(608, airSwitchRules(state())));
     EXPECT_EQ(logic.paint().control(1465)->stringNumber, 419);
     logic.command(1462);
     EXPECT_FALSE(logic.finished()) << "the first Yes asks again";
